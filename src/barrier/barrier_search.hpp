@@ -1,0 +1,26 @@
+#pragma once
+
+#include "reaction.hpp"
+
+namespace hifus {
+
+// Barrier of the Woods-Saxon plus Coulomb potential. B0 and R0 are the
+// highest grid point of the barrier; hw is the negated r^2 coefficient of the
+// least-squares parabola through the points around it (MeV/fm^2).
+struct BarrierParams {
+    double B0 = 0.0;
+    double R0 = 0.0;
+    double hw = 0.0;
+};
+
+struct BarrierSearchResult {
+    BarrierParams barrier;
+    bool fitted = true;     // false when the fit objective was not finite: hw is then NaN
+    long lineSearches = 0;  // line searches the minimiser needed
+    double stepLeft = 0.0;  // the minimiser's step after its last reduction
+};
+
+// `incoming` supplies B0 and R0 when no grid point qualifies as the barrier.
+BarrierSearchResult barrierSearch(const Reaction& reaction, BarrierParams incoming = {});
+
+}  // namespace hifus

@@ -1,0 +1,63 @@
+#include "driver/reaction_input.hpp"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "driver/element_tables.hpp"
+#include "format/list_input.hpp"
+
+namespace hifus {
+namespace {
+
+constexpr std::array<const char*, 4> kNames = {"A1", "Z1", "A2", "Z2"};
+constexpr const char* kExpected = "expected four numbers A1, Z1, A2, Z2 (projectile, then target)";
+
+void checkNucleus(const fmt::ListValue& mass, const char* massName, const fmt::ListValue& charge,
+                  const char* chargeName) {
+    if (mass.value < 1.0) {
+        throw InputError(std::string("mass number ") + massName + " = " + mass.text + " is below 1");
+    }
+    // Compared in double: the integer part indexes the element tables.
+    const double element = std::trunc(charge.value);
+    if (element < 1.0 || element > kHeaviestElement) {
+        throw InputError(std::string("charge number ") + chargeName + " = " + charge.text +
+                         " is outside 1 to 110 (its integer part names the element)");
+    }
+    if (charge.value > mass.value) {
+        throw InputError(std::string("charge number ") + chargeName + " = " + charge.text +
+                         " is above mass number " + massName + " = " + mass.text);
+    }
+}
+
+}  // namespace
+
+Reaction readReaction(std::istream& in) {
+    std::vector<fmt::ListValue> values;
+    try {
+        values = fmt::readListValues(in, 4);
+    } catch (const fmt::ListInputError& error) {
+        switch (error.kind) {
+            case fmt::ListInputError::Kind::EndOfInput:
+                throw InputError("input ended after " + std::to_string(error.valuesRead) + " of 4 numbers; " +
+                                 kExpected);
+            case fmt::ListInputError::Kind::NotANumber:
+                throw InputError(std::string(kNames[static_cast<std::size_t>(error.valuesRead)]) + " = '" +
+                                 error.token + "' is not a number; " + kExpected);
+            case fmt::ListInputError::Kind::EmptyValue:
+                throw InputError(std::string(kNames[static_cast<std::size_t>(error.valuesRead)]) +
+                                 " is empty (two commas in a row); " + kExpected);
+        }
+        throw;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!std::isfinite(values[i].value)) {
+            throw InputError(std::string(kNames[i]) + " = " + values[i].text + " is not a finite number");
+        }
+    }
+    checkNucleus(values[0], "A1", values[1], "Z1");
+    checkNucleus(values[2], "A2", values[3], "Z2");
+    return Reaction{values[0].value, values[1].value, values[2].value, values[3].value};
+}
+
+}  // namespace hifus

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <iosfwd>
+#include <set>
+#include <utility>
+
+#include "masses/mass_table.hpp"
+
+namespace hifus {
+
+// A run's access to the mass table: a nuclide missing from it is named once
+// per run on the warning stream.
+class MassLookup {
+public:
+    MassLookup(const MassTable& table, std::ostream& warnings) : table_(table), warnings_(warnings) {}
+
+    // Selected mass excess (MeV), 0 for a nuclide that is not in the table.
+    double massExcess(double A, double Z);
+
+private:
+    const MassTable& table_;
+    std::ostream& warnings_;
+    std::set<std::pair<double, double>> warned_;
+};
+
+// Q-value of compound-nucleus formation and the total binding energies of the
+// two nuclei of this call (MeV).
+struct QValue {
+    double Q = 0.0;
+    double BindingEnergy1 = 0.0;
+    double BindingEnergy2 = 0.0;
+};
+
+QValue fusionQValue(MassLookup& masses, double Aa, double Za, double Ab, double Zb);
+
+}  // namespace hifus

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hifus {
+
+// One record of the mass-excess table (MeV).
+struct MassExcessRecord {
+    double A = 0.0;
+    double Z = 0.0;
+    double secondChoice = 0.0;  // column 3, used when column 4 is exactly 0
+    double firstChoice = 0.0;   // column 4
+};
+
+// A token that is not a number or an incomplete last record.
+class MassTableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Mexcess95.dat, read once per run and held in memory.
+class MassTable {
+public:
+    // A missing file gives an empty table with missing() set; a malformed one
+    // throws MassTableError naming the file, the line and the token.
+    static MassTable load(const std::filesystem::path& path);
+    static MassTable parse(std::string_view text, const std::string& name);
+
+    bool missing() const { return missing_; }
+    const std::vector<MassExcessRecord>& records() const { return records_; }
+
+    // Selected mass excess of the first record with exactly this A and Z.
+    std::optional<double> massExcess(double A, double Z) const;
+
+private:
+    std::vector<MassExcessRecord> records_;
+    bool missing_ = false;
+};
+
+}  // namespace hifus

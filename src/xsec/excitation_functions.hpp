@@ -1,0 +1,31 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "masses/fusion_q_value.hpp"
+#include "reaction.hpp"
+
+namespace hifus {
+
+struct ExcitationInputs {
+    double R0 = 0.0;     // barrier radius (fm)
+    double B0 = 0.0;     // barrier height (MeV)
+    double hw = 0.0;     // barrier curvature, used in place of hbar*omega
+    double Emin = 0.0;   // lowest centre-of-mass energy (MeV)
+    double Emax = 0.0;   // highest centre-of-mass energy (MeV)
+    double f = 0.0;      // Bf = f * B0
+    double gamma = 1.0;  // width parameter of D_1
+};
+
+struct ExcitationStreams {
+    std::ostream& xsecout;  // XSECOUT.DAT, after its reaction line
+    std::ostream& deff;     // Deff.DAT, after its heading
+    std::ostream& console;
+};
+
+// Writes the excitation functions and the effective weight function; returns
+// the undivided first moment of D_eff (0 when no energy row was written).
+double excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& inputs,
+                           const ExcitationStreams& streams);
+
+}  // namespace hifus

@@ -1,0 +1,74 @@
+// The driver end to end, against the real binary in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_support.hpp"
+
+namespace hifus {
+namespace {
+
+using test::readFile;
+using test::runHifusBinary;
+using test::TempDir;
+using test::writeFile;
+
+constexpr const char* kPrompt = " INPUT REACTION: A1, Z1, A2, Z2\n";
+const char* const kOutputFiles[] = {"XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT"};
+
+TEST(RunDriver, BadInputLeavesEarlierResultsUntouched) {
+    const struct {
+        const char* input;
+        const char* complaint;
+    } cases[] = {
+        {"16 8 foo 82\n", "'foo' is not a number"},
+        {"16 8 208\n", "input ended after 3 of 4 numbers"},
+        {"", "input ended after 0 of 4 numbers"},
+        {"16 8 inf 82\n", "A2 = inf is not a finite number"},
+        {"0 0 208 82\n", "A1 = 0 is below 1"},
+        {"16 8 208 120\n", "Z2 = 120 is outside 1 to 110"},
+        {"16 17 208 82\n", "Z1 = 17 is above mass number A1 = 16"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const char* name : kOutputFiles) writeFile(dir.path() / name, std::string("old ") + name + "\n");
+
+        const test::ProcessResult result = runHifusBinary(dir.path(), c.input);
+
+        EXPECT_EQ(result.exitCode, 2) << c.input;
+        EXPECT_EQ(result.out, kPrompt) << c.input;
+        EXPECT_NE(result.err.find(c.complaint), std::string::npos) << c.input << " gave: " << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        for (const char* name : kOutputFiles) {
+            EXPECT_EQ(readFile(dir.path() / name), std::string("old ") + name + "\n") << c.input;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "Mexcess95.dat")) << "no mass table created";
+    }
+}
+
+TEST(RunDriver, AnOutputFileThatCannotBeOpenedIsNamed) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "Deff.DAT");
+    const test::ProcessResult result = runHifusBinary(dir.path(), "16 8 208 82\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("cannot open Deff.DAT for writing: "), std::string::npos) << result.err;
+}
+
+TEST(RunDriver, FirstRecordOfEachFile) {
+    TempDir dir;
+    runHifusBinary(dir.path(), "16 8 208 82\n");
+    const std::string reactionRecord = "          16 O +         208 Pb\n";
+    EXPECT_EQ(readFile(dir.path() / "XSECOUT.DAT").substr(0, reactionRecord.size()), reactionRecord);
+    EXPECT_EQ(readFile(dir.path() / "POTENTIAL.DAT").substr(0, reactionRecord.size()), reactionRecord);
+    const std::string heading = " effective weight function: D_eff,   D_1,   D_2\n";
+    EXPECT_EQ(readFile(dir.path() / "Deff.DAT").substr(0, heading.size()), heading);
+}
+
+TEST(RunDriver, NonIntegerMassNumberPrintsTruncated) {
+    TempDir dir;
+    runHifusBinary(dir.path(), "16.7 8.9 208.99 82\n");
+    EXPECT_EQ(readFile(dir.path() / "XSECOUT.DAT").substr(0, 32), "          16 O +         208 Pb\n");
+}
+
+}  // namespace
+}  // namespace hifus

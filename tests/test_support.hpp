@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace hifus::test {
+
+// A fresh directory under the system's temporary folder, removed with the
+// object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& text);
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the real hifus binary in `workDir` with `input` on its standard input.
+ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::string& input);
+
+// The bundled default mass table and the small fixture tables of the tests.
+std::filesystem::path sourceDir();
+
+}  // namespace hifus::test
