@@ -1,0 +1,34 @@
+#include "barrier/ws_potential.hpp"
+
+#include <cmath>
+
+namespace hifus {
+namespace {
+
+constexpr double kCubeRootExponent = 0.3333f;  // not 1/3: the radii are tuned with it
+constexpr double kRadiusSlope = 1.27f;         // fm
+constexpr double kRadiusOffset = 1.37f;        // fm
+constexpr double kDepthScale = -44.16f;        // MeV
+constexpr double kIsospinDepth = 0.4f;
+constexpr double kDiffuseness = 0.75;          // fm
+constexpr double kCoulombConstant = 1.44f;     // e^2, MeV fm
+
+}  // namespace
+
+WoodsSaxonPotential::WoodsSaxonPotential(const Reaction& reaction) {
+    const double a1 = std::pow(reaction.A1, kCubeRootExponent);
+    const double a2 = std::pow(reaction.A2, kCubeRootExponent);
+    const double I1 = (reaction.A1 - 2 * reaction.Z1) / reaction.A1;
+    const double I2 = (reaction.A2 - 2 * reaction.Z2) / reaction.A2;
+    R_ = kRadiusSlope * (a1 + a2) - kRadiusOffset;
+    V0_ = kDepthScale * (1 - kIsospinDepth * (I1 + I2)) * a1 * a2 / (a1 + a2);
+    coulomb_ = kCoulombConstant * reaction.Z1 * reaction.Z2;
+}
+
+double WoodsSaxonPotential::operator()(double r) const {
+    return V0_ / (1 + std::exp((r - R_) / kDiffuseness)) + coulomb_ / r;
+}
+
+double wsPotential(double r, const Reaction& reaction) { return WoodsSaxonPotential(reaction)(r); }
+
+}  // namespace hifus
