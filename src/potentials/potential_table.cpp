@@ -1,9 +1,138 @@
 #include "potentials/potential_table.hpp"
 
-#include "not_built.hpp"
+#include <cmath>
+#include <ostream>
+
+#include "barrier/ws_potential.hpp"
+#include "format/list_record.hpp"
+#include "format/record_format.hpp"
+#include "potentials/lookup_empirical_barrier.hpp"
+#include "potentials/proximity_potential.hpp"
 
 namespace hifus {
+namespace {
 
-void writePotentialTable(const Reaction&, std::ostream&, std::ostream&) { throw NotBuiltYet("the potential table"); }
+constexpr double kCoulombConstant = 1.44f;  // e^2, MeV fm
+
+constexpr int kGridPoints = 160;
+constexpr double kGridStart = 4.0;  // fm
+constexpr double kGridStep = 0.1f;  // fm
+
+// Bass (1980) nucleus-nucleus potential.
+class BassPotential {
+public:
+    explicit BassPotential(const Reaction& reaction)
+        : C1_(centralRadius(reaction.A1)),
+          C2_(centralRadius(reaction.A2)),
+          coulomb_(kCoulombConstant * reaction.Z1 * reaction.Z2) {}
+
+    double operator()(double r) const {
+        const double s = r - C1_ - C2_;
+        return coulomb_ / r - (C1_ * C2_ / (C1_ + C2_)) / (kLongRange * std::exp(s / kLongLength) +
+                                                            kShortRange * std::exp(s / kShortLength));
+    }
+
+private:
+    static constexpr double kCubeRootExponent = 0.3333f;
+    static constexpr double kRadiusSlope = 1.28f;        // fm
+    static constexpr double kRadiusOffset = 0.76f;       // fm
+    static constexpr double kRadiusInverse = 0.8f;       // fm
+    static constexpr double kCentralCorrection = 0.98f;  // fm^2
+    static constexpr double kLongRange = 0.033f;    // fm/MeV
+    static constexpr double kLongLength = 3.5;      // fm
+    static constexpr double kShortRange = 0.007f;   // fm/MeV
+    static constexpr double kShortLength = 0.65f;   // fm
+
+    static double centralRadius(double A) {
+        const double a = std::pow(A, kCubeRootExponent);
+        const double R = kRadiusSlope * a - kRadiusOffset + kRadiusInverse / a;
+        return R * (1 - kCentralCorrection / (R * R));
+    }
+
+    double C1_;
+    double C2_;
+    double coulomb_;  // e^2 Z1 Z2 (MeV fm)
+};
+
+// Bass (1974) fusion and interaction barriers, in closed form.
+struct Bass74Barriers {
+    double Bfu;
+    double Bint;
+};
+
+Bass74Barriers bass74Barriers(const Reaction& reaction) {
+    constexpr double kCubeRootExponent = 0.33333f;
+    constexpr double kRadiusScale = 1.07f;         // fm
+    constexpr double kSurfaceEnergy = 17;          // MeV
+    constexpr double kRangeLength = 1.35f;         // fm
+    constexpr double kInteractionDistance = 2.7f;  // fm
+
+    const double c1 = std::pow(reaction.A1, kCubeRootExponent);
+    const double c2 = std::pow(reaction.A2, kCubeRootExponent);
+    const double Rs = kRadiusScale * (c1 + c2);
+    const double x = kCoulombConstant * reaction.Z1 * reaction.Z2 /
+                     (kRadiusScale * kSurfaceEnergy * c1 * c2 * (c1 + c2));
+    const double d = -kRangeLength * std::log(x) / (1 - kInteractionDistance / Rs);
+    const double k = kRangeLength / (x * Rs);
+    const double coulombAtTouching = kCoulombConstant * reaction.Z1 * reaction.Z2 / Rs;
+    return {coulombAtTouching * (Rs / (Rs + d) - k * std::exp(-d / kRangeLength)),
+            coulombAtTouching * (Rs / (Rs + kInteractionDistance) - k * std::exp(-2.0))};
+}
+
+}  // namespace
+
+void writePotentialTable(const Reaction& reaction, std::ostream& potentialDat, std::ostream& console) {
+    fmt::writeListRecord(potentialDat, {"        R(fm),     Vprox,      Vmws,       Vbass"});
+
+    const WoodsSaxonPotential woodsSaxon(reaction);
+    const BassPotential bass80(reaction);
+    static const fmt::RecordFormat kRow("6F12.2");
+
+    // Largest value of each potential over the grid and the r where it occurred.
+    double Bprox = 0.0, Rprox = 0.0;
+    double Bws = 0.0, Rfus = 0.0;
+    double Bbs = 0.0, Rbs = 0.0;
+    double r = kGridStart;
+    for (int row = 0; row < kGridPoints; ++row) {
+        const double Vprox = proximityPotential(r, reaction);
+        const double Vmws = woodsSaxon(r);
+        const double Vbass = bass80(r);
+        kRow.write(potentialDat, {r, Vprox, Vmws, Vbass});
+
+        // Rows inside the overlap (Vprox exactly 0) would give Vmws and Vbass
+        // their inner values, far above the barriers. The Bass record follows
+        // the Woods-Saxon one: it moves only where that one does.
+        if (Vprox != 0) {
+            if (Vprox > Bprox) {
+                Bprox = Vprox;
+                Rprox = r;
+            }
+            if (Vmws > Bws) {
+                Bws = Vmws;
+                Rfus = r;
+                if (Vbass > Bbs) {
+                    Bbs = Vbass;
+                    Rbs = r;
+                }
+            }
+        }
+        r = r + kGridStep;
+    }
+
+    const Bass74Barriers bass74 = bass74Barriers(reaction);
+    static const fmt::RecordFormat kBass80("('BASS80:\t    Bbs,   Rbs =',2F12.2)");
+    static const fmt::RecordFormat kBass74("('BASS74:            Bfu,   Bint=',2F12.2)");
+    static const fmt::RecordFormat kProximity("('Proximity potential: Bprox, Rprox=',2F12.2)");
+    static const fmt::RecordFormat kWoodsSaxon("('Modified Woods-Saxon: Bws,   Rfus=',2F12.2)");
+    kBass80.write(console, {Bbs, Rbs});
+    kBass74.write(console, {bass74.Bfu, bass74.Bint});
+    kProximity.write(console, {Bprox, Rprox});
+    kWoodsSaxon.write(console, {Bws, Rfus});
+
+    // Only the printed line matters here.
+    double empiricalRfus = 0.0;
+    double empiricalBmean = 0.0;
+    lookupEmpiricalBarrier(reaction, empiricalRfus, empiricalBmean, console);
+}
 
 }  // namespace hifus
