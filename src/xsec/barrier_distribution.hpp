@@ -1,0 +1,75 @@
+#pragma once
+
+#include <iosfwd>
+
+namespace hifus {
+
+// The distribution of barrier heights over which the cross sections are
+// averaged: two Gaussians D_1 (width set by gamma) and D_2, D_1 with gamma = 1,
+// and the effective weight function D_eff built from D_1 and D_2, together
+// with the grid of barrier heights they are summed on.
+class BarrierDistribution {
+public:
+    // Grid step of the barrier heights (MeV), also the energy step of the
+    // excitation functions.
+    static constexpr double kBarrierStep = 0.1f;
+
+    // Derived once from B0, f and gamma, in this order.
+    struct Parameters {
+        double gamma = 1.0;
+        double Bf = 0.0;   // below it D_eff may switch to D_1
+        double W = 0.0;    // width of the distribution
+        double Bc1 = 0.0;  // centre of D_1 and D_1g1
+        double Bc2 = 0.0;  // centre of D_2
+        double S1 = 0.0;   // exponent scale of D_1, D_1g1
+        double S2 = 0.0;   // exponent scale of D_2
+        double N1 = 0.0;   // norm of D_1g1
+        double N0 = 0.0;   // norm of D_1
+        double N2 = 0.0;   // norm of D_2
+        double Blo = 0.0;  // lowest grid point
+        int nB = 0;        // grid points; 0 when the count is not a number within the int range
+    };
+
+    BarrierDistribution(double B0, double f, double gamma);
+
+    const Parameters& parameters() const { return p_; }
+
+    double D_1(double B) const;
+    double D_1g1(double B) const;
+    double D_2(double B) const;
+    double D_eff(double B) const;
+
+    // Calls visit(B) for B(0) = Blo, B(j+1) = B(j) + kBarrierStep, nB points.
+    template <class Visit>
+    void walkGrid(Visit&& visit) const {
+        double B = p_.Blo;
+        for (int j = 0; j < p_.nB; ++j) {
+            visit(B);
+            B = B + kBarrierStep;
+        }
+    }
+
+    // One walk over the grid: Dnorm, Bmp, and the first-moment terms, each
+    // added to DeffFirstMoment as it is formed; Bm is DeffFirstMoment / Dnorm
+    // afterwards.
+    void takeStatistics(double& DeffFirstMoment);
+
+    // All zero until the statistics are taken.
+    double Dnorm() const { return Dnorm_; }
+    double Bm() const { return Bm_; }
+    double Bmp() const { return Bmp_; }
+
+    // One row per grid point: B, D_eff / Dnorm, D_1, D_2.
+    void writeTable(std::ostream& deff) const;
+
+    // Bm and Bmp on the console, then a rule and the same two lines in Deff.DAT.
+    void writeSummary(std::ostream& console, std::ostream& deff) const;
+
+private:
+    Parameters p_;
+    double Dnorm_ = 0.0;
+    double Bm_ = 0.0;
+    double Bmp_ = 0.0;
+};
+
+}  // namespace hifus

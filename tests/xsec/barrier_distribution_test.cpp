@@ -1,0 +1,124 @@
+#include "xsec/barrier_distribution.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace hifus {
+namespace {
+
+constexpr double kF = 0.926f;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+TEST(BarrierDistribution, GridCountTruncatesAQuotientJustBelowAnInteger) {
+    const BarrierDistribution distribution(75, kF, 1.0);
+    const BarrierDistribution::Parameters& p = distribution.parameters();
+    EXPECT_NEAR(p.W, 5.55, 1e-6);
+    EXPECT_NEAR(p.Bc1, 70.8375, 1e-6);
+    EXPECT_NEAR(p.Bc2, 72.225, 1e-6);
+    EXPECT_NEAR(p.Blo, 55.575, 1e-6);
+    EXPECT_EQ(p.nB, 333) << "the quotient 333.9999993 truncates, it is not rounded to 334";
+
+    int visited = 0;
+    double last = 0.0;
+    distribution.walkGrid([&](double B) {
+        ++visited;
+        last = B;
+    });
+    EXPECT_EQ(visited, 333);
+    EXPECT_NEAR(last, 55.575 + 332 * 0.1, 1e-6);
+}
+
+TEST(BarrierDistribution, StatisticsOfAnUnnormalisedWeight) {
+    BarrierDistribution distribution(75, kF, 1.0);
+    double DeffFirstMoment = 0.0;
+    distribution.takeStatistics(DeffFirstMoment);
+    EXPECT_NEAR(distribution.Dnorm(), 0.965, 5e-4);
+    EXPECT_NEAR(DeffFirstMoment, 69.26, 5e-3);
+    EXPECT_NEAR(distribution.Bm(), 71.77, 5e-3);
+    EXPECT_EQ(distribution.Bm(), DeffFirstMoment / distribution.Dnorm());
+}
+
+TEST(BarrierDistribution, FirstMomentIsAddedToTheAccumulator) {
+    BarrierDistribution fresh(10, kF, 1.0);
+    double alone = 0.0;
+    fresh.takeStatistics(alone);
+    EXPECT_NEAR(alone, 9.2401414, 5e-8);
+
+    BarrierDistribution added(10, kF, 1.0);
+    double DeffFirstMoment = 1.0;
+    added.takeStatistics(DeffFirstMoment);
+    EXPECT_NEAR(DeffFirstMoment, 1.0 + alone, 1e-12);
+    EXPECT_EQ(added.Bm(), DeffFirstMoment / added.Dnorm());
+}
+
+TEST(BarrierDistribution, TableAndSummaryForB0Of10) {
+    BarrierDistribution distribution(10, kF, 1.0);
+    EXPECT_EQ(distribution.parameters().nB, 45);
+    EXPECT_NEAR(distribution.parameters().Blo, 7.41, 1e-6);
+    double DeffFirstMoment = 0.0;
+    distribution.takeStatistics(DeffFirstMoment);
+    EXPECT_NEAR(distribution.Dnorm(), 0.96561, 5e-6);
+
+    std::ostringstream table;
+    distribution.writeTable(table);
+    const std::vector<std::string> rows = lines(table.str());
+    ASSERT_EQ(rows.size(), 45u);
+    EXPECT_EQ(rows[0], "    7.410000    0.000000    0.000000    0.000094");
+    EXPECT_EQ(rows[21], "    9.510000    1.150117    1.478496    0.742631") << "the maximum of D_eff";
+    EXPECT_EQ(rows[44], "   11.810000    0.000067    0.000000    0.000130");
+
+    std::ostringstream console, deff;
+    distribution.writeSummary(console, deff);
+    EXPECT_EQ(console.str(),
+              "Mean value of barrier by Deff: Bm =       9.5692\n"
+              "Most probable barrier height : Bmp=       9.5100\n");
+    EXPECT_EQ(deff.str(),
+              " ======================================================\n"
+              "Mean value of barrier by Deff: Bm =       9.5692\n"
+              "Most probable barrier height : Bmp=       9.5100\n");
+}
+
+TEST(BarrierDistribution, SummaryBeforeStatisticsShowsZeros) {
+    const BarrierDistribution distribution(10, kF, 1.0);
+    std::ostringstream console, deff;
+    distribution.writeSummary(console, deff);
+    EXPECT_EQ(console.str(),
+              "Mean value of barrier by Deff: Bm =       0.0000\n"
+              "Most probable barrier height : Bmp=       0.0000\n");
+}
+
+TEST(BarrierDistribution, EffectiveWeightSwitchesToD1OnlyBelowBf) {
+    const BarrierDistribution distribution(10, kF, 1.0);
+    const double Bf = distribution.parameters().Bf;
+    const double below = Bf - 0.5;  // far on the low side, where D_1 <= D_2
+    ASSERT_LE(distribution.D_1(below), distribution.D_2(below));
+    EXPECT_EQ(distribution.D_eff(below), distribution.D_1(below));
+    EXPECT_EQ(distribution.D_eff(Bf), (distribution.D_1(Bf) + distribution.D_2(Bf)) * 0.5) << "Bf itself is not below";
+    const double above = distribution.parameters().Bc2 + 1.0;
+    EXPECT_EQ(distribution.D_eff(above), (distribution.D_1(above) + distribution.D_2(above)) * 0.5);
+}
+
+TEST(BarrierDistribution, GammaNarrowsD1Only) {
+    const BarrierDistribution plain(10, kF, 1.0);
+    const BarrierDistribution narrow(10, kF, 4.0);
+    const double Bc1 = plain.parameters().Bc1;
+    EXPECT_EQ(narrow.D_1(Bc1), 2 * narrow.D_1g1(Bc1)) << "peak raised by sqrt(gamma)";
+    EXPECT_LT(narrow.D_1(Bc1 + 0.3), plain.D_1(Bc1 + 0.3));
+    for (double B : {8.0, Bc1, 10.5}) {
+        EXPECT_EQ(narrow.D_1g1(B), plain.D_1g1(B));
+        EXPECT_EQ(narrow.D_2(B), plain.D_2(B));
+        EXPECT_EQ(plain.D_1(B), plain.D_1g1(B));
+    }
+}
+
+}  // namespace
+}  // namespace hifus
