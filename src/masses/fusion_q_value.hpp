@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <set>
 #include <utility>
@@ -9,7 +10,8 @@
 namespace hifus {
 
 // A run's access to the mass table: a nuclide missing from it is named once
-// per run on the warning stream.
+// per run on the warning stream (unless the whole table is missing, which the
+// driver reports once for all).
 class MassLookup {
 public:
     MassLookup(const MassTable& table, std::ostream& warnings) : table_(table), warnings_(warnings) {}
@@ -20,7 +22,7 @@ public:
 private:
     const MassTable& table_;
     std::ostream& warnings_;
-    std::set<std::pair<double, double>> warned_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> warned_;  // bit patterns of (A, Z)
 };
 
 // Q-value of compound-nucleus formation and the total binding energies of the
@@ -31,6 +33,9 @@ struct QValue {
     double BindingEnergy2 = 0.0;
 };
 
+// Q of a + b -> compound nucleus (Aa + Ab, Za + Zb), from the binding energies
+// of the three nuclei; positive when forming the compound nucleus releases
+// energy.
 QValue fusionQValue(MassLookup& masses, double Aa, double Za, double Ab, double Zb);
 
 }  // namespace hifus

@@ -17,28 +17,40 @@ struct MassExcessRecord {
     double firstChoice = 0.0;   // column 4
 };
 
-// A token that is not a number or an incomplete last record.
+// A token that is not a number, an incomplete last record, or a file that
+// exists but cannot be read.
 class MassTableError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Mexcess95.dat, read once per run and held in memory.
+// Mexcess95.dat, read once per run and held in memory. Its content does not
+// change during a run, so searching the records gives what re-reading the
+// file would.
 class MassTable {
 public:
-    // A missing file gives an empty table with missing() set; a malformed one
-    // throws MassTableError naming the file, the line and the token.
+    // A missing file gives an empty table with missing() set (no file is
+    // created); a malformed one throws MassTableError naming the file, the
+    // line and the token.
     static MassTable load(const std::filesystem::path& path);
+
+    // Records read list-directed: four values each, separated by blanks,
+    // commas or line ends; a record may continue on the next line and values
+    // after the fourth on its last line are ignored. White space after the
+    // last record ends the table.
     static MassTable parse(std::string_view text, const std::string& name);
 
     bool missing() const { return missing_; }
+    const std::string& name() const { return name_; }
     const std::vector<MassExcessRecord>& records() const { return records_; }
 
-    // Selected mass excess of the first record with exactly this A and Z.
+    // Selected mass excess of the first record with exactly this A and Z:
+    // column 4 unless it is exactly 0, then column 3.
     std::optional<double> massExcess(double A, double Z) const;
 
 private:
     std::vector<MassExcessRecord> records_;
+    std::string name_;
     bool missing_ = false;
 };
 

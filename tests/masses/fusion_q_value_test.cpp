@@ -1,0 +1,118 @@
+#include "masses/fusion_q_value.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include "test_support.hpp"
+
+namespace hifus {
+namespace {
+
+// The binding-energy constants as the program holds them: single precision,
+// widened.
+double constituents(double A, double Z) {
+    return (A * static_cast<double>(0.008665f) - Z * static_cast<double>(0.00084f)) *
+           static_cast<double>(931.4943f);
+}
+
+TEST(MassLookup, SelectsTheMassExcessOfTheFirstExactMatch) {
+    const MassTable table = MassTable::parse(
+        "16 8 -4.8 -4.7\n"
+        "12 6 0 0\n"
+        "100 50 -57.0 0\n"
+        "30 15 -9.5 -0.0\n"
+        "20 10 -7.0 -7.04\n"
+        "20 10 -1.0 -1.0\n"
+        "20 40 3.0 4.0\n"
+        "7 7 1.5 2.5\n",
+        "fixture.dat");
+    const struct {
+        const char* label;
+        double A, Z;
+        double expected;
+        bool found;
+    } cases[] = {
+        {"column 4 when it is not 0", 16, 8, -4.7, true},
+        {"column 3 when column 4 is 0, both 0", 12, 6, 0.0, true},
+        {"column 3 when column 4 is 0", 100, 50, -57.0, true},
+        {"column 4 of -0 counts as 0", 30, 15, -9.5, true},
+        {"first of two rows for the same nuclide", 20, 10, -7.04, true},
+        {"non-integer mass number matches nothing", 16.5, 8, 0.0, false},
+        {"row written Z, A does not match (A, Z)", 40, 20, 0.0, false},
+        {"the same row read in its own order", 20, 40, 4.0, true},
+        {"A = Z matches in either order", 7, 7, 2.5, true},
+        {"absent nuclide", 208, 82, 0.0, false},
+    };
+    std::ostringstream warnings;
+    MassLookup lookup(table, warnings);
+    for (const auto& c : cases) {
+        EXPECT_EQ(table.massExcess(c.A, c.Z).has_value(), c.found) << c.label;
+        EXPECT_EQ(lookup.massExcess(c.A, c.Z), c.expected) << c.label;
+    }
+}
+
+TEST(FusionQValue, IsTheMassExcessBalanceAndLeavesBothBindingEnergies) {
+    const MassTable table = MassTable::parse("16 8 0 -5.0\n208 82 0 -20.0\n224 90 0 20.0\n", "fixture.dat");
+    std::ostringstream warnings;
+    MassLookup lookup(table, warnings);
+
+    const QValue result = fusionQValue(lookup, 16, 8, 208, 82);
+
+    EXPECT_NEAR(result.Q, -45.0, 1e-9);
+    EXPECT_EQ(result.BindingEnergy1, constituents(16, 8) + 5.0);
+    EXPECT_EQ(result.BindingEnergy2, constituents(208, 82) + 20.0);
+    EXPECT_EQ(result.Q, ((constituents(224, 90) - 20.0) - result.BindingEnergy2) - result.BindingEnergy1)
+        << "Q = (BC - BindingEnergy2) - BindingEnergy1, in this order";
+    EXPECT_EQ(warnings.str(), "");
+
+    // Every call overwrites both binding energies.
+    const QValue swapped = fusionQValue(lookup, 208, 82, 16, 8);
+    EXPECT_EQ(swapped.BindingEnergy1, result.BindingEnergy2);
+    EXPECT_EQ(swapped.BindingEnergy2, result.BindingEnergy1);
+}
+
+TEST(FusionQValue, MissingNuclidesCountAsZeroAndAreNamedOncePerRun) {
+    const MassTable table = MassTable::parse("16 8 0 -5.0\n208 82 0 -20.0\n", "Mexcess95.dat");
+    std::ostringstream warnings;
+    MassLookup lookup(table, warnings);
+
+    const QValue first = fusionQValue(lookup, 16, 8, 208, 82);  // 224Th absent
+    EXPECT_EQ(first.BindingEnergy1, constituents(16, 8) + 5.0);
+    EXPECT_NEAR(first.Q, -5.0 - 20.0 - 0.0, 1e-9);
+    fusionQValue(lookup, 16, 8, 208, 82);
+    fusionQValue(lookup, 16.5, 8, 208, 82);  // 16.5 and 224.5 absent
+    fusionQValue(lookup, 16.5, 8, 208, 82);
+
+    EXPECT_EQ(warnings.str(),
+              "hifus: warning: no mass excess for A = 224, Z = 90 in Mexcess95.dat; it is taken as 0\n"
+              "hifus: warning: no mass excess for A = 16.5, Z = 8 in Mexcess95.dat; it is taken as 0\n"
+              "hifus: warning: no mass excess for A = 224.5, Z = 90 in Mexcess95.dat; it is taken as 0\n");
+
+    std::ostringstream otherRun;
+    MassLookup nextRun(table, otherRun);
+    fusionQValue(nextRun, 16, 8, 208, 82);
+    const std::string again = otherRun.str();
+    EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 1) << "a new run warns again";
+}
+
+TEST(FusionQValue, WithoutATableEveryMassExcessIsZeroAndNothingMoreIsSaid) {
+    // The driver names the missing file once; the nuclides are not named again.
+    std::ostringstream warnings;
+    test::TempDir dir;
+    const MassTable missing = MassTable::load(dir.path() / "Mexcess95.dat");
+    ASSERT_TRUE(missing.missing());
+    MassLookup lookup(missing, warnings);
+
+    const QValue result = fusionQValue(lookup, 16, 8, 208, 82);
+
+    EXPECT_NEAR(result.Q, 0.0, 1e-9);
+    EXPECT_EQ(result.BindingEnergy1, constituents(16, 8));
+    EXPECT_EQ(result.BindingEnergy2, constituents(208, 82));
+    EXPECT_EQ(warnings.str(), "");
+}
+
+}  // namespace
+}  // namespace hifus

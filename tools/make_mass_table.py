@@ -1,0 +1,227 @@
+#!/usr/bin/python3
+"""Makes data/Mexcess95.dat, the default mass-excess table of hifus.
+
+Source: the isotope masses of the Debian package python3-periodictable, the
+NIST compilation of the 1995 update of the atomic mass evaluation (Audi and
+Wapstra). Values marked '#' there are the evaluation's systematics
+(extrapolations), not measurements.
+
+Each row holds A, Z, a liquid-drop model mass excess (second choice) and the
+evaluation's mass excess (first choice, 0 where the evaluation has none), all
+in MeV. Rows are ordered by Z, then A. The model's five coefficients (volume,
+surface, Coulomb, symmetry, pairing) are fitted by linear least squares to the
+measured masses with A >= 16; model-only rows cover the nuclides with
+Z = 1..130 and max(0, Z - 10) <= N <= 1.6 Z + 10 that the evaluation lacks.
+
+Usage: /usr/bin/python3 tools/make_mass_table.py [--check]
+  without options: writes data/Mexcess95.dat and prints a summary;
+  --check: regenerates the table in memory and compares it byte for byte with
+  data/Mexcess95.dat; exits 1 when they differ.
+
+Debian's own interpreter is meant: a python3 installed elsewhere may not see
+the Debian package. Plain Python only, so that the output does not depend on
+a linear-algebra library.
+"""
+
+import importlib
+import math
+import sys
+from pathlib import Path
+
+TABLE_PATH = Path(__file__).resolve().parent.parent / "data" / "Mexcess95.dat"
+
+MEV_PER_U = 931.494
+
+# Model-only rows: Z = 1..MAX_Z, max(0, Z - 10) <= N <= 1.6 Z + 10.
+MAX_Z = 130
+
+# The fit uses measured masses from this mass number on; lighter nuclei are
+# far from the liquid-drop picture.
+FIT_MIN_A = 16
+
+DECIMALS = 6
+
+
+class Nuclide:
+    def __init__(self, Z, A, mass_excess, systematic):
+        self.Z = Z
+        self.A = A
+        self.mass_excess = mass_excess  # MeV
+        self.systematic = systematic
+
+
+def load_evaluation():
+    """The evaluation's nuclides with a mass, keyed by (Z, A).
+
+    periodictable parses '207.976636(3)' and '12.05378(107)#' alike into a
+    float and drops the '#', so the raw text of its mass module is read here.
+    Its lines are 'Z-Symbol-A,mass(unc)[#],abundance,atomic weight'; rows of
+    elements without an evaluated mass have an empty mass field.
+    """
+    try:
+        mass_module = importlib.import_module("periodictable.mass")
+    except ImportError:
+        sys.exit("make_mass_table: the Python package periodictable is not importable; "
+                 "install Debian's python3-periodictable and run this script with /usr/bin/python3")
+    nuclides = {}
+    for line in mass_module.massdata.split("\n"):
+        isotope, mass_field = line.split(",")[:2]
+        z_text, _symbol, a_text = isotope.split("-")
+        Z, A = int(z_text), int(a_text)
+        if mass_field == "":
+            continue
+        systematic = mass_field.endswith("#")
+        value_text = mass_field.rstrip("#").split("(")[0]
+        mass_u = float(value_text)
+        if (Z, A) in nuclides:
+            sys.exit("make_mass_table: nuclide Z=%d A=%d listed twice" % (Z, A))
+        nuclides[(Z, A)] = Nuclide(Z, A, (mass_u - A) * MEV_PER_U, systematic)
+    return nuclides, mass_module
+
+
+def pairing_sign(Z, N):
+    if Z % 2 == 0 and N % 2 == 0:
+        return 1.0
+    if Z % 2 == 1 and N % 2 == 1:
+        return -1.0
+    return 0.0
+
+
+def features(Z, A):
+    """Liquid-drop terms whose coefficients give the binding energy (MeV)."""
+    N = A - Z
+    return [
+        float(A),                                    # volume
+        -(A ** (2.0 / 3.0)),                         # surface
+        -(Z * (Z - 1) / A ** (1.0 / 3.0)),           # Coulomb
+        -((N - Z) ** 2 / A),                         # symmetry
+        pairing_sign(Z, N) / math.sqrt(A),           # pairing
+    ]
+
+
+def solve(matrix, rhs):
+    """Gaussian elimination with partial pivoting on a small dense system."""
+    n = len(rhs)
+    a = [row[:] + [rhs[i]] for i, row in enumerate(matrix)]
+    for col in range(n):
+        pivot = max(range(col, n), key=lambda r: abs(a[r][col]))
+        a[col], a[pivot] = a[pivot], a[col]
+        for r in range(col + 1, n):
+            factor = a[r][col] / a[col][col]
+            for c in range(col, n + 1):
+                a[r][c] -= factor * a[col][c]
+    x = [0.0] * n
+    for r in range(n - 1, -1, -1):
+        x[r] = (a[r][n] - math.fsum(a[r][c] * x[c] for c in range(r + 1, n))) / a[r][r]
+    return x
+
+
+def least_squares(rows, targets):
+    """Least-squares coefficients from the normal equations.
+
+    The columns are scaled to unit length first, which keeps the 5x5 system
+    well conditioned although the terms differ by orders of magnitude; math.fsum
+    makes every sum independent of the order of the rows.
+    """
+    k = len(rows[0])
+    scale = [math.sqrt(math.fsum(row[j] ** 2 for row in rows)) for j in range(k)]
+    scaled = [[row[j] / scale[j] for j in range(k)] for row in rows]
+    normal = [[math.fsum(row[i] * row[j] for row in scaled) for j in range(k)] for i in range(k)]
+    rhs = [math.fsum(row[i] * t for row, t in zip(scaled, targets)) for i in range(k)]
+    solution = solve(normal, rhs)
+    return [solution[j] / scale[j] for j in range(k)]
+
+
+def formatted(value):
+    text = "%.*f" % (DECIMALS, value)
+    if float(text) == 0.0:
+        text = "%.*f" % (DECIMALS, 0.0)  # never "-0.000000"
+    return text
+
+
+def build():
+    nuclides, mass_module = load_evaluation()
+
+    hydrogen_excess = nuclides[(1, 1)].mass_excess
+    neutron_excess = (mass_module.neutron_mass - 1.0) * MEV_PER_U
+
+    def binding_from_excess(Z, A, excess):
+        return Z * hydrogen_excess + (A - Z) * neutron_excess - excess
+
+    fitted = [n for n in sorted(nuclides.values(), key=lambda n: (n.Z, n.A))
+              if not n.systematic and n.A >= FIT_MIN_A]
+    rows = [features(n.Z, n.A) for n in fitted]
+    targets = [binding_from_excess(n.Z, n.A, n.mass_excess) for n in fitted]
+    coefficients = least_squares(rows, targets)
+
+    def model_excess(Z, A):
+        binding = math.fsum(c * f for c, f in zip(coefficients, features(Z, A)))
+        return Z * hydrogen_excess + (A - Z) * neutron_excess - binding
+
+    residuals = [model_excess(n.Z, n.A) - n.mass_excess for n in fitted]
+    rms = math.sqrt(math.fsum(r * r for r in residuals) / len(residuals))
+
+    keys = set(nuclides)
+    for Z in range(1, MAX_Z + 1):
+        for N in range(max(0, Z - 10), (8 * Z + 50) // 5 + 1):  # N <= 1.6 Z + 10, in integers
+            keys.add((Z, Z + N))
+
+    lines = []
+    counts = {"measured": 0, "systematics": 0, "model-only": 0}
+    for Z, A in sorted(keys):
+        model = formatted(model_excess(Z, A))
+        nuclide = nuclides.get((Z, A))
+        if nuclide is None:
+            evaluated = formatted(0.0)
+            counts["model-only"] += 1
+        else:
+            evaluated = formatted(nuclide.mass_excess)
+            counts["systematics" if nuclide.systematic else "measured"] += 1
+            if float(evaluated) == 0.0:
+                # 12C: the evaluation's 0 would be read as "no value" and the
+                # model taken instead, so the second choice holds it too.
+                model = evaluated
+        lines.append("%4d%5d%15s%15s\n" % (A, Z, model, evaluated))
+
+    summary = {
+        "coefficients": coefficients,
+        "rms": rms,
+        "fitted": len(fitted),
+        "counts": counts,
+        "rows": len(lines),
+    }
+    return "".join(lines), summary
+
+
+def print_summary(summary):
+    av, as_, ac, asym, delta = summary["coefficients"]
+    print("liquid-drop fit to %d measured masses with A >= %d (MeV): volume %.4f, surface %.4f, "
+          "Coulomb %.4f, symmetry %.4f, pairing %.4f"
+          % (summary["fitted"], FIT_MIN_A, av, as_, ac, asym, delta))
+    print("rms deviation of the model from those masses: %.3f MeV" % summary["rms"])
+    counts = summary["counts"]
+    print("rows: %d (measured %d, systematics %d, model only %d)"
+          % (summary["rows"], counts["measured"], counts["systematics"], counts["model-only"]))
+
+
+def main(argv):
+    if argv not in ([], ["--check"]):
+        sys.exit("usage: make_mass_table.py [--check]")
+    text, summary = build()
+    print_summary(summary)
+    if argv == ["--check"]:
+        try:
+            committed = TABLE_PATH.read_bytes()
+        except OSError as error:
+            sys.exit("make_mass_table: cannot read %s: %s" % (TABLE_PATH, error.strerror))
+        if committed != text.encode("ascii"):
+            sys.exit("make_mass_table: %s differs from what this script makes" % TABLE_PATH)
+        print("%s is what this script makes" % TABLE_PATH)
+        return
+    TABLE_PATH.parent.mkdir(parents=True, exist_ok=True)
+    TABLE_PATH.write_bytes(text.encode("ascii"))
+    print("wrote %s" % TABLE_PATH)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
