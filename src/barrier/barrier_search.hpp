@@ -1,5 +1,6 @@
 #pragma once
 
+#include "barrier/potential_grid.hpp"
 #include "reaction.hpp"
 
 namespace hifus {
@@ -15,12 +16,15 @@ struct BarrierParams {
 
 struct BarrierSearchResult {
     BarrierParams barrier;
-    bool fitted = true;     // false when the fit objective was not finite: hw is then NaN
+    bool fitted = true;     // false when no parabola could be fitted: hw is then NaN
     long lineSearches = 0;  // line searches the minimiser needed
     double stepLeft = 0.0;  // the minimiser's step after its last reduction
 };
 
 // `incoming` supplies B0 and R0 when no grid point qualifies as the barrier.
 BarrierSearchResult barrierSearch(const Reaction& reaction, BarrierParams incoming = {});
+
+// The same search on a grid already tabulated.
+BarrierSearchResult barrierSearch(const PotentialGrid& grid, BarrierParams incoming = {});
 
 }  // namespace hifus

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cmath>
+
+#include "barrier/fit_window.hpp"
+#include "barrier/parameter_vector.hpp"
+
+namespace hifus {
+
+struct LineMinimum {
+    double lambda = 0.0;  // multiplier of the best point x + lambda u found
+    double Fmin = 0.0;    // objective there
+};
+
+// Minimum of an objective along x + lambda u: brackets it with doubling steps
+// from the trial step h (Davies-Swann-Campey), then refines the bracket by
+// quadratic interpolation (Powell). Every test that reads "not worse" also
+// holds for a value that is not a number, so such an objective closes the
+// bracket at once and gives lambda = h.
+//
+// `objective` is any callable double(const ParameterVector&); the fit passes
+// windowResidual over its window. No allocation per evaluation.
+template <class Objective>
+LineMinimum lineMinimise(const Objective& objective, const ParameterVector& x, const ParameterVector& u, double h) {
+    constexpr double kAbsoluteBelow = 0.1f;  // |F_b| under which the tolerance is absolute
+    constexpr double kTolerance = 1e-5f;
+
+    ParameterVector point;
+    const auto at = [&](double alpha) {
+        for (int k = 0; k < kParameterSlots; ++k) point[k] = x[k] + alpha * u[k];
+        return objective(point);
+    };
+
+    const double F0 = objective(x);
+    const double Fh = at(h);
+
+    double aa, Fa, ab, Fb, sigma;
+    if (!(Fh > F0)) {
+        aa = 0.0, Fa = F0, ab = h, Fb = Fh, sigma = h;
+    } else {
+        aa = h, Fa = Fh, ab = 0.0, Fb = F0, sigma = -h;
+    }
+
+    double ac, Fc;
+    for (;;) {
+        ac = ab + sigma;
+        Fc = at(ac);
+        if (!(Fb > Fc)) break;
+        aa = ab, Fa = Fb;
+        ab = ac, Fb = Fc;
+        sigma = 2 * sigma;
+    }
+
+    double Sac = (Fc - Fa) / (ac - aa);
+    double Sab = (Fb - Fa) / (ab - aa);
+    double delta = ab - ac;
+    double kappa = (Sab - Sac) / delta;
+    if (kappa == 0) return {ab, Fb};
+    double q = ((aa + ac) - Sac / kappa) * 0.5;
+    if (!((ac - q) * (q - aa) > 0)) return {ab, Fb};
+
+    for (;;) {
+        const double Fq = at(q);
+        const double D = std::fabs(Fb) >= kAbsoluteBelow ? std::fabs(Fb) : 1.0;
+        if (std::fabs(Fb - Fq) / D < kTolerance) {
+            if (Fq < Fb) return {q, Fq};
+            return {ab, Fb};
+        }
+
+        if (!((q - ab) * sigma > 0)) {  // q at b or behind it
+            if (!(Fq < Fb)) {
+                Sab = (Fb - Fq) / (ab - q);
+                aa = q, Fa = Fq;
+            } else {
+                Sab = (Fq - Fa) / (q - aa);
+                delta = q - ab;
+                ac = ab, Fc = Fb;
+                ab = q, Fb = Fq;
+            }
+        } else {  // q ahead of b
+            if (!(Fq < Fb)) {
+                delta = ab - q;
+                ac = q, Fc = Fq;
+            } else {
+                Sab = (Fq - Fb) / (q - ab);
+                delta = q - ac;
+                aa = ab, Fa = Fb;
+                ab = q, Fb = Fq;
+            }
+        }
+
+        Sac = (Fc - Fa) / (ac - aa);
+        kappa = (Sab - Sac) / delta;
+        if (kappa == 0) return {ab, Fb};
+        q = ((aa + ac) - Sac / kappa) * 0.5;
+        if (!((ac - q) * (q - aa) > 0)) return {ab, Fb};
+    }
+}
+
+// The line search of the barrier fit: the objective is windowResidual over
+// `window`.
+LineMinimum lineMinimise(const FitWindow& window, const ParameterVector& x, const ParameterVector& u, double h);
+
+}  // namespace hifus

@@ -1,0 +1,163 @@
+#include "barrier/barrier_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "barrier/fit_window.hpp"
+#include "barrier/locate_barrier.hpp"
+#include "barrier/potential_grid.hpp"
+
+namespace hifus {
+namespace {
+
+constexpr double kUnchecked = std::numeric_limits<double>::quiet_NaN();
+
+// The exact path of the minimiser: hw to the last bit, the number of line
+// searches and the step it ends with. Any change in the order of operations
+// of the search, the minimiser or the line search shows here.
+TEST(BarrierSearch, FingerprintsOfTheWholeFit) {
+    const struct {
+        const char* name;
+        Reaction reaction;
+        double hw;
+        long lineSearches;
+        double stepLeft;
+    } cases[] = {
+        {"16O + 208Pb", {16, 8, 208, 82}, 3.653913906763674, 129893, 1.0000000819563889e-09},
+        {"16O + 16O", {16, 8, 16, 8}, 0.6890638084733168, 52, 1.0000000223517415e-05},
+        {"48Ca + 208Pb", {48, 20, 208, 82}, 4.480900011365597, 146, 1.0000000819563889e-09},
+        {"238U + 238U", {238, 92, 238, 92}, -27.707895449251993, 52, 1.0000000223517415e-05},
+    };
+    for (const auto& c : cases) {
+        const BarrierSearchResult result = barrierSearch(c.reaction);
+        EXPECT_TRUE(result.fitted) << c.name;
+        EXPECT_EQ(result.barrier.hw, c.hw) << c.name;
+        EXPECT_EQ(result.lineSearches, c.lineSearches) << c.name;
+        EXPECT_EQ(result.stepLeft, c.stepLeft) << c.name;
+    }
+}
+
+// The standard grid radii with potential values given per slot.
+PotentialGrid handMadeGrid(double (*V)(int slot)) {
+    PotentialGrid grid;
+    double r = 16.0;
+    for (int k = 0; k < PotentialGrid::kTabulatedSlots; ++k) {
+        grid.r[k] = r;
+        grid.V[k] = V(k + 1);
+        r -= 0.25;
+    }
+    return grid;
+}
+
+// V = 100 - 16 (r - 12.375)^2: equal tops at 12.5 and 12.25 fm. Inside, a flat
+// pocket bottom at 10.25 to 9.75 fm, then a rise.
+double flatTopAndPocket(int k) {
+    if (k <= 24) return 100 - (k - 15.5) * (k - 15.5);
+    if (k <= 26) return 100 - 8.5 * 8.5;
+    return 50;
+}
+
+struct BarrierCase {
+    const char* name;
+    PotentialGrid grid;
+    double R0, B0, B0tolerance, rmin;
+    int windowPoints;
+    double windowOuter, windowInner;
+    double hw, hwTolerance;
+};
+
+TEST(BarrierSearch, BarrierSlotWindowAndCurvature) {
+    const BarrierCase cases[] = {
+        {"16O + 208Pb: pocket at 8.25 fm cuts nothing", tabulatePotential({16, 8, 208, 82}), 11.0, 78.72, 0.005, 8.25,
+         11, 12.25, 9.75, 3.654, 0.0005},
+        {"16O + 16O: no pocket, window ends at the grid", tabulatePotential({16, 8, 16, 8}), 8.0, 10.4796, 0.00005,
+         0.0, 10, 9.25, 7.0, 0.68906, 0.000005},
+        {"4He + 4He", tabulatePotential({4, 2, 4, 2}), 7.25, 0.7174, 0.00005, 0.0, 7, 8.5, 7.0, 0.02576, 0.000005},
+        {"12C + 12C: positive down to 7 fm, so no pocket", tabulatePotential({12, 6, 12, 6}), 7.75, 6.08, 0.005, 0.0,
+         9, 9.0, 7.0, kUnchecked, 0.0},
+        {"238U + 238U: still rising at 7 fm, convex fit", tabulatePotential({238, 92, 238, 92}), 7.0, 1629.196,
+         0.0005, 0.0, 6, 8.25, 7.0, -27.708, 0.0005},
+        {"1n + 208Pb: barrier at the outer end, the zero slot is the pocket", tabulatePotential({1, 0, 208, 82}),
+         16.0, -0.00021, 0.00001, 7.0, 6, 16.0, 14.75, kUnchecked, 0.0},
+        {"flat top and flat pocket: the innermost slot of each", handMadeGrid(flatTopAndPocket), 12.25, 99.75, 0.0,
+         9.75, 11, 13.5, 11.0, 16.0, 1e-4},
+    };
+    for (const BarrierCase& c : cases) {
+        const BarrierSlot slot = locateBarrier(c.grid);
+        EXPECT_TRUE(slot.found) << c.name;
+        EXPECT_EQ(slot.R0, c.R0) << c.name;
+        EXPECT_NEAR(slot.B0, c.B0, c.B0tolerance) << c.name;
+        EXPECT_EQ(slot.rmin, c.rmin) << c.name;
+
+        const FitWindow window = selectFitWindow(c.grid, slot.R0, slot.rmin);
+        EXPECT_EQ(window.n, c.windowPoints) << c.name;
+        EXPECT_EQ(window.X[0], c.windowOuter) << c.name;
+        EXPECT_EQ(window.X[window.n - 1], c.windowInner) << c.name;
+
+        const BarrierSearchResult result = barrierSearch(c.grid);
+        EXPECT_TRUE(result.fitted) << c.name;
+        EXPECT_EQ(result.barrier.B0, slot.B0) << c.name;
+        EXPECT_EQ(result.barrier.R0, slot.R0) << c.name;
+        if (!std::isnan(c.hw)) {
+            EXPECT_NEAR(result.barrier.hw, c.hw, c.hwTolerance) << c.name;
+        }
+    }
+}
+
+// V = -16 (r - 1.25)^2 rises inwards over the whole grid and stays below the
+// zero slots, so no slot is higher than the one inside it.
+double risingAllTheWay(int k) { return -(k - 60.0) * (k - 60.0); }
+
+TEST(BarrierSearch, WithoutABarrierSlotTheCallersValuesStandAndCentreTheWindow) {
+    const PotentialGrid grid = handMadeGrid(risingAllTheWay);
+    EXPECT_FALSE(locateBarrier(grid).found);
+    EXPECT_EQ(selectFitWindow(grid, 15.0, 0.0).n, 10);  // 16.0 down to 13.75 fm
+
+    const BarrierSearchResult result = barrierSearch(grid, {5.0, 15.0, 0.0});
+    EXPECT_EQ(result.barrier.B0, 5.0);
+    EXPECT_EQ(result.barrier.R0, 15.0);
+    EXPECT_TRUE(result.fitted);
+    EXPECT_NEAR(result.barrier.hw, 16.0, 1e-3);
+}
+
+// A barrier at 16 fm with the pocket one step inside: two points.
+double pocketRightInsideTheTop(int k) { return k == 1 ? 5.0 : k == 2 ? 4.0 : 6.0; }
+
+// Windows that define no parabola make every objective value not a number (or,
+// for an empty window, leave nothing to fit): the search returns at once
+// instead of running forever.
+TEST(BarrierSearch, NoParabolaReturnsAtOnceWithHwNotANumber) {
+    const struct {
+        const char* name;
+        PotentialGrid grid;
+        BarrierParams incoming;
+        int windowPoints;
+        long lineSearches;
+    } cases[] = {
+        {"two points", handMadeGrid(pocketRightInsideTheTop), {}, 2, 1},
+        {"one point", handMadeGrid(risingAllTheWay), {0.0, 17.25, 0.0}, 1, 1},
+        {"no point", handMadeGrid(risingAllTheWay), {0.0, 30.0, 0.0}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const BarrierSlot slot = locateBarrier(c.grid);
+        const double R0 = slot.found ? slot.R0 : c.incoming.R0;
+        EXPECT_EQ(selectFitWindow(c.grid, R0, slot.rmin).n, c.windowPoints) << c.name;
+
+        const BarrierSearchResult result = barrierSearch(c.grid, c.incoming);
+        EXPECT_FALSE(result.fitted) << c.name;
+        EXPECT_TRUE(std::isnan(result.barrier.hw)) << c.name;
+        EXPECT_EQ(result.lineSearches, c.lineSearches) << c.name;
+    }
+}
+
+TEST(BarrierSearch, ZeroMassNumberFlowsOnAsNotANumber) {
+    const BarrierSearchResult result = barrierSearch(Reaction{0, 0, 208, 82});
+    EXPECT_FALSE(result.fitted);
+    EXPECT_TRUE(std::isnan(result.barrier.hw));
+    EXPECT_EQ(result.lineSearches, 1);
+}
+
+}  // namespace
+}  // namespace hifus

@@ -1,0 +1,18 @@
+#include "barrier/ws_potential.hpp"
+
+#include <gtest/gtest.h>
+
+namespace hifus {
+namespace {
+
+TEST(WsPotential, OxygenOnLeadRadiusDepthAndBarrierValue) {
+    const Reaction reaction{16, 8, 208, 82};
+    const WoodsSaxonPotential potential(reaction);
+    EXPECT_NEAR(potential.radius(), 9.353, 0.0005);
+    EXPECT_NEAR(potential.depth(), -71.46, 0.005);
+    EXPECT_NEAR(wsPotential(11.0, reaction), 78.72, 0.005);
+    EXPECT_EQ(wsPotential(11.0, reaction), potential(11.0));
+}
+
+}  // namespace
+}  // namespace hifus
