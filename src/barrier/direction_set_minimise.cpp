@@ -7,8 +7,7 @@ namespace hifus {
 MinimiserOutcome directionSetMinimise(const FitWindow& window, int n, double& step, double eps,
                                       const ParameterVector& start, const DirectionMatrix& directions,
                                       ParameterVector& result, long maxLineSearches) {
-    const auto objective = [&window](const ParameterVector& p) { return windowResidual(window, p); };
-    return directionSetMinimise(objective, n, step, eps, start, directions, result, maxLineSearches);
+    return directionSetMinimise(WindowObjective{window}, n, step, eps, start, directions, result, maxLineSearches);
 }
 
 }  // namespace hifus

@@ -42,32 +42,40 @@ MinimiserOutcome directionSetMinimise(const Objective& objective, int n, double&
     DirectionMatrix d = directions;
     DirectionMatrix A{};
     ParameterVector x0 = start;
+    double F0 = objective(x0);  // objective at x0 when a full stage starts
     ParameterVector x{}, xs{}, xn{}, u{};
     double s[kParameterSlots] = {};
     double t[kParameterSlots] = {};
     MinimiserOutcome outcome;
 
     // One line search from x along u; false when the minimiser has to stop.
+    // Its end point x + lambda u is formed exactly as the search formed it, so
+    // Fline is the objective there and the next search need not evaluate it.
+    double Fx = F0;  // objective at x
     double lambda = 0.0;
+    double Fline = 0.0;
     const auto search = [&](double h) {
         if (outcome.lineSearches >= maxLineSearches) {
             outcome.stop = MinimiserStop::LineSearchLimit;
             return false;
         }
         ++outcome.lineSearches;
-        const LineMinimum line = lineMinimise(objective, x, u, h);
+        const LineMinimum line = lineMinimise(objective, x, Fx, u, h);
         if (!std::isfinite(line.Fmin)) {
             outcome.stop = MinimiserStop::NotFinite;
             return false;
         }
         lambda = line.lambda;
+        Fline = line.Fmin;
         return true;
     };
 
     for (;;) {  // full stage
         x = x0;
+        Fx = F0;
         const double h = step;
         int first = 0;
+        double Fn = 0.0;  // objective at the candidate xn
         for (;;) {  // stage, continued from direction `first` after a rotation
             for (int i = first; i < n; ++i) {
                 u = ParameterVector{};
@@ -77,6 +85,7 @@ MinimiserOutcome directionSetMinimise(const Objective& objective, int n, double&
                     return outcome;
                 }
                 for (int k = 0; k < kParameterSlots; ++k) x[k] = x[k] + lambda * u[k];
+                Fx = Fline;
                 s[i] = lambda;
             }
 
@@ -87,6 +96,7 @@ MinimiserOutcome directionSetMinimise(const Objective& objective, int n, double&
                 return outcome;
             }
             const double lambdaF = lambda;
+            Fn = Fline;
             for (int k = 0; k < kParameterSlots; ++k) xn[k] = x[k] + lambdaF * u[k];
 
             for (int k = 0; k < n; ++k) A[n - 1][k] = s[n - 1] * d[n - 1][k];
@@ -115,6 +125,7 @@ MinimiserOutcome directionSetMinimise(const Objective& objective, int n, double&
             // direction: its multiplier, unscaled, is that direction's move.
             x0 = xs;
             x = xn;
+            Fx = Fn;
             s[0] = lambdaF;
             first = 1;
         }
@@ -125,6 +136,7 @@ MinimiserOutcome directionSetMinimise(const Objective& objective, int n, double&
         }
         step *= kStepReduction;
         x0 = xn;
+        F0 = Fn;
     }
 }
 

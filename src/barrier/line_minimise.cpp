@@ -5,7 +5,7 @@
 namespace hifus {
 
 LineMinimum lineMinimise(const FitWindow& window, const ParameterVector& x, const ParameterVector& u, double h) {
-    return lineMinimise([&window](const ParameterVector& p) { return windowResidual(window, p); }, x, u, h);
+    return lineMinimise(WindowObjective{window}, x, u, h);
 }
 
 }  // namespace hifus

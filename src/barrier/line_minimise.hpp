@@ -20,18 +20,32 @@ struct LineMinimum {
 //
 // `objective` is any callable double(const ParameterVector&); the fit passes
 // windowResidual over its window. No allocation per evaluation.
+// How many leading slots of a point an objective reads: the others need not
+// be formed on every evaluation. All of them unless the objective says less.
 template <class Objective>
-LineMinimum lineMinimise(const Objective& objective, const ParameterVector& x, const ParameterVector& u, double h) {
+constexpr int slotsRead() {
+    if constexpr (requires { Objective::kSlotsRead; }) {
+        return Objective::kSlotsRead;
+    } else {
+        return kParameterSlots;
+    }
+}
+
+//
+// F0 is the objective at x itself; the minimiser knows it from its previous
+// line search, which ended on that very point.
+template <class Objective>
+LineMinimum lineMinimise(const Objective& objective, const ParameterVector& x, double F0, const ParameterVector& u,
+                         double h) {
     constexpr double kAbsoluteBelow = 0.1f;  // |F_b| under which the tolerance is absolute
     constexpr double kTolerance = 1e-5f;
 
-    ParameterVector point;
+    ParameterVector point = x;
     const auto at = [&](double alpha) {
-        for (int k = 0; k < kParameterSlots; ++k) point[k] = x[k] + alpha * u[k];
+        for (int k = 0; k < slotsRead<Objective>(); ++k) point[k] = x[k] + alpha * u[k];
         return objective(point);
     };
 
-    const double F0 = objective(x);
     const double Fh = at(h);
 
     double aa, Fa, ab, Fb, sigma;
@@ -95,6 +109,11 @@ LineMinimum lineMinimise(const Objective& objective, const ParameterVector& x, c
         q = ((aa + ac) - Sac / kappa) * 0.5;
         if (!((ac - q) * (q - aa) > 0)) return {ab, Fb};
     }
+}
+
+template <class Objective>
+LineMinimum lineMinimise(const Objective& objective, const ParameterVector& x, const ParameterVector& u, double h) {
+    return lineMinimise(objective, x, objective(x), u, h);
 }
 
 // The line search of the barrier fit: the objective is windowResidual over
