@@ -1,0 +1,373 @@
+#!/usr/bin/python3
+"""Tests of hifus-plot.
+
+  hifus_plot_test.py fixtures   figures from the files of o16_o16/ and the refusals of bad input
+  hifus_plot_test.py real-run   hifus on 16O + 208Pb with the bundled mass table, then hifus-plot;
+                                exits 77 (skipped) while hifus cannot complete a run
+
+The files of o16_o16/ are a run of 16O + 16O in the layouts hifus writes: the cross sections of
+R0 = 8.5 fm, B0 = 10 MeV, hw = 3, gamma = 1 (rows 1, 36 and 65 as 6.499999762 / 0.4053007,
+9.999999814 / 148.19666 / 0.2296161, 12.899999857 / 591.69706 / -0.0014648), the weight function of
+B0 = 10 (Bm 9.5692, Bmp 9.5100) and the potential table whose console summary reads
+BASS80 10.20 at 7.90, proximity 11.12 at 7.50, modified Woods-Saxon 10.48 at 7.90.
+
+Environment: HIFUS_PLOT (the script as built), HIFUS_BINARY, HIFUS_SOURCE_DIR.
+"""
+
+import importlib.machinery
+import importlib.util
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+PLOT = os.environ["HIFUS_PLOT"]
+HIFUS = os.environ.get("HIFUS_BINARY", "")
+SOURCE_DIR = os.environ.get("HIFUS_SOURCE_DIR", "")
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "o16_o16")
+INPUTS = ("XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT")
+FIGURES = ("fusion", "elastic", "barriers", "potentials")
+SKIPPED = 77
+
+
+def load_plot_module():
+    sys.dont_write_bytecode = True  # the script has no .py name; leave no cache beside it
+    loader = importlib.machinery.SourceFileLoader("hifus_plot", PLOT)
+    spec = importlib.util.spec_from_loader("hifus_plot", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+plot = load_plot_module()
+
+
+def run_plot(arguments, cwd=None, path=None):
+    environment = dict(os.environ)
+    if path is not None:
+        environment["PATH"] = path
+    return subprocess.run([PLOT] + arguments, cwd=cwd, env=environment, capture_output=True, text=True, timeout=120)
+
+
+def read_text(path):
+    with open(path, encoding="latin-1") as file:
+        return file.read()
+
+
+def write_text(path, text):
+    with open(path, "w", encoding="latin-1", newline="") as file:
+        file.write(text)
+
+
+def png_image(path):
+    """Width, height, bytes per pixel and the unfiltered rows of an 8-bit, non-interlaced PNG."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise AssertionError(f"{path}: not a PNG file")
+    position, header, compressed = 8, None, []
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed.append(body)
+        position += 12 + length
+    width, height, depth, colour_type, _, _, interlace = header
+    if depth != 8 or colour_type not in (2, 6) or interlace != 0:
+        raise AssertionError(f"{path}: unexpected PNG layout {header}")
+    step = 3 if colour_type == 2 else 4
+    raw = zlib.decompress(b"".join(compressed))
+    stride = width * step
+    previous, rows = bytearray(stride), []
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        if kind == 1:
+            for i in range(step, stride):
+                line[i] = (line[i] + line[i - step]) & 255
+        elif kind == 2:
+            line = bytearray((a + b) & 255 for a, b in zip(line, previous))
+        elif kind == 3:
+            for i in range(stride):
+                line[i] = (line[i] + ((line[i - step] if i >= step else 0) + previous[i]) // 2) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - step] if i >= step else 0
+                b, c = previous[i], previous[i - step] if i >= step else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        previous = line
+    return width, height, step, rows
+
+
+class FigureChecks(unittest.TestCase):
+    def assert_figures(self, directory):
+        """Four PNGs of 1200x800 with curves drawn in colour, four PDFs, nothing else left behind."""
+        for name in FIGURES:
+            width, height, step, rows = png_image(os.path.join(directory, name + ".png"))
+            self.assertEqual((width, height), (1200, 800), name)
+            background = rows[0][:3]
+            other = coloured = 0
+            for row in rows:
+                for red, green, blue in zip(row[0::step], row[1::step], row[2::step]):
+                    if (red, green, blue) != tuple(background):
+                        other += 1
+                    if max(red, green, blue) - min(red, green, blue) > 60:
+                        coloured += 1
+            self.assertGreater(other, 0.01 * width * height, f"{name}.png is nearly blank")
+            self.assertGreater(coloured, 2000, f"{name}.png has no curves drawn in colour")
+            with open(os.path.join(directory, name + ".pdf"), "rb") as file:
+                pdf = file.read()
+            self.assertTrue(pdf.startswith(b"%PDF-") and b"%%EOF" in pdf[-64:], f"{name}.pdf is not a whole PDF")
+        self.assertEqual([entry for entry in os.listdir(directory) if entry.startswith(".hifus-plot")], [])
+
+
+class FixtureDirectory(unittest.TestCase):
+    """A scratch directory holding the fixture run."""
+
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="hifus-plot-test-")
+        self.copy_inputs()
+
+    def tearDown(self):
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def copy_inputs(self):
+        for entry in os.listdir(self.directory):
+            os.remove(self.path(entry))
+        for name in INPUTS:
+            shutil.copy(os.path.join(FIXTURES, name), self.directory)
+
+    def path(self, name):
+        return os.path.join(self.directory, name)
+
+
+class FixtureRun(FixtureDirectory, FigureChecks):
+    def test_writes_four_figures_as_png_and_pdf(self):
+        result = run_plot([self.directory])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assert_figures(self.directory)
+
+    def test_reads_files_with_crlf_line_ends(self):
+        for name in INPUTS:
+            write_text(self.path(name), read_text(self.path(name)).replace("\n", "\r\n"))
+        result = run_plot([self.directory])
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_figures_name_the_reaction_and_mark_the_values_of_the_files(self):
+        script = plot.figure_script(plot.read_run(self.directory), {"pngcairo", "pdfcairo"})
+        for expected in ("^{16}O + ^{16}O: fusion excitation function",
+                         "^{16}O + ^{16}O: barrier distributions",
+                         "set logscale y", "set ylabel 'σ_{fus} (mb)'", "set xlabel 'E_{c.m.} (MeV)'",
+                         "set xlabel 'r (fm)'", "set ylabel 'V (MeV)'", "set xlabel 'B (MeV)'",
+                         "set arrow from 10.0000, graph 0", "B_0 = 10.0000 MeV",
+                         "set arrow from 9.5692, graph 0", "B_m = 9.5692 MeV",
+                         "set arrow from 9.5100, graph 0", "B_{mp} = 9.5100 MeV",
+                         "B_{prox} = 11.12 MeV at r = 7.50 fm", "7.50 11.12"):
+            self.assertIn(expected, script)
+
+
+class PotentialBarriers(unittest.TestCase):
+    """The barriers are taken from the printed rows by the rule hifus applies to its unrounded values."""
+
+    @staticmethod
+    def rows(table):
+        return [tuple(plot.Printed(float(text), text) for text in row.split()) for row in table]
+
+    @staticmethod
+    def summary(mark, column):
+        return (mark.row[column].text, mark.row[0].text, [row[0].text for row in mark.candidates])
+
+    def test_overlap_rows_are_left_out_and_the_bass_record_follows_woods_saxon(self):
+        barriers = plot.potential_barriers(self.rows([
+            "4.00 0.00 164.76 -6.90",   # surfaces overlap: no record, although Vmws is largest here
+            "9.10 64.45 62.10 55.67",
+            "11.10 79.59 78.76 74.99",
+            "11.20 79.50 78.70 75.30",  # Vbass still rises, but the Woods-Saxon record does not move
+            "11.60 78.00 77.90 75.94",
+        ]))
+        self.assertEqual(self.summary(barriers["prox"], 1), ("79.59", "11.10", ["11.10"]))
+        self.assertEqual(self.summary(barriers["ws"], 2), ("78.76", "11.10", ["11.10"]))
+        self.assertEqual(self.summary(barriers["bass"], 3), ("74.99", "11.10", ["11.10"]))
+
+    def test_rows_that_tie_at_print_precision_give_every_row_the_record_may_stand_on(self):
+        # 16O + 16O: Vmws prints 10.48 at 7.90 and 8.00; hifus, with unrounded values, reports
+        # Bws = 10.48 at 7.90 and Bbs = 10.20 at 7.90.
+        barriers = plot.potential_barriers(plot.read_potential(os.path.join(FIXTURES, "POTENTIAL.DAT"))["rows"])
+        self.assertEqual(self.summary(barriers["prox"], 1), ("11.12", "7.50", ["7.50"]))
+        self.assertEqual(self.summary(barriers["ws"], 2), ("10.48", "7.90", ["7.90", "8.00"]))
+        self.assertEqual(self.summary(barriers["bass"], 3), ("10.20", "7.90", ["7.90", "8.00"]))
+        self.assertEqual(plot.barrier_label("B_{bs}", barriers["bass"], 3),
+                         "B_{bs} = 10.20–10.25 MeV at r = 7.90–8.00 fm (rows tie at 0.01 MeV)")
+
+    def test_no_row_above_zero_gives_no_mark(self):
+        barriers = plot.potential_barriers(self.rows(["4.00 0.00 5.00 4.00", "4.10 -1.00 -2.00 -3.00"]))
+        self.assertEqual(barriers, {"prox": None, "ws": None, "bass": None})
+
+
+def lines_of(name):
+    return read_text(os.path.join(FIXTURES, name)).splitlines(keepends=True)
+
+
+def replace_field(line, start, width, text):
+    return line[:start] + text.rjust(width) + line[start + width:]
+
+
+# (what is wrong, file, its new text or None to remove it, what the message says)
+BAD_INPUTS = [
+    ("missing", "XSECOUT.DAT", None, "XSECOUT.DAT: no such file"),
+    ("empty", "Deff.DAT", "", "Deff.DAT: is empty"),
+    ("cut inside the header", "XSECOUT.DAT", "".join(lines_of("XSECOUT.DAT")[:4]),
+     "XSECOUT.DAT: truncated: 4 of its 6 header lines, no data row"),
+    ("header without rows", "XSECOUT.DAT", "".join(lines_of("XSECOUT.DAT")[:6]),
+     "XSECOUT.DAT: truncated: no data row after the header"),
+    ("cut inside a row", "XSECOUT.DAT", "".join(lines_of("XSECOUT.DAT"))[:-40],
+     "XSECOUT.DAT: truncated: line 71 is cut short (36 of 75 characters)"),
+    ("cut after a row", "XSECOUT.DAT", "".join(lines_of("XSECOUT.DAT")[:-10]),
+     "XSECOUT.DAT: truncated: the energies end at 11.899999842 MeV, more than one step short of 1.3*B0 = 13.0000 MeV"),
+    ("not a number", "XSECOUT.DAT",
+     "".join(lines_of("XSECOUT.DAT")[:9] + [replace_field(lines_of("XSECOUT.DAT")[9], 15, 15, "0.4x")]
+             + lines_of("XSECOUT.DAT")[10:]),
+     "XSECOUT.DAT: line 10: Sigfus '0.4x' is not a number"),
+    ("no summary", "Deff.DAT", "".join(lines_of("Deff.DAT")[:46]),
+     "Deff.DAT: truncated: no summary (Bm, Bmp) after the table"),
+    ("summary without Bmp", "Deff.DAT", "".join(lines_of("Deff.DAT")[:48]),
+     "Deff.DAT: truncated: the summary ends before its Bmp line"),
+    ("rows missing", "POTENTIAL.DAT", "".join(lines_of("POTENTIAL.DAT")[:122]),
+     "POTENTIAL.DAT: truncated: 120 of its 160 rows"),
+    ("another reaction", "POTENTIAL.DAT",
+     "          16 O +         208 Pb\n" + "".join(lines_of("POTENTIAL.DAT")[1:]),
+     "POTENTIAL.DAT: reaction 16O + 208Pb differs from 16O + 16O in XSECOUT.DAT: files of two runs"),
+]
+
+
+class BadInput(FixtureDirectory):
+    EARLIER_FIGURE = "figure of an earlier run"
+
+    def assert_refused(self, message, path=None):
+        """Exit 1, one line naming what is wrong, and the directory as it was: no figure written or replaced."""
+        write_text(self.path("fusion.png"), self.EARLIER_FIGURE)
+        before = sorted(os.listdir(self.directory))
+        result = run_plot([self.directory], path=path)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr, f"hifus-plot: {message}\n")
+        self.assertEqual(sorted(os.listdir(self.directory)), before)
+        self.assertEqual(read_text(self.path("fusion.png")), self.EARLIER_FIGURE)
+
+    def test_a_bad_input_file_is_named_and_no_figure_is_written(self):
+        for case, name, text, message in BAD_INPUTS:
+            with self.subTest(case):
+                self.copy_inputs()
+                if text is None:
+                    os.remove(self.path(name))
+                else:
+                    write_text(self.path(name), text)
+                self.assert_refused(os.path.join(self.directory, message))
+
+    def test_without_gnuplot_it_names_the_package(self):
+        empty = tempfile.mkdtemp(prefix="hifus-plot-path-")
+        try:
+            self.assert_refused("gnuplot not found: install the Debian package gnuplot-nox "
+                                "(apt-get install gnuplot-nox)", path=empty)
+        finally:
+            os.rmdir(empty)
+
+    def test_a_failing_gnuplot_leaves_no_partial_figure(self):
+        bin_dir = tempfile.mkdtemp(prefix="hifus-plot-path-")
+        try:
+            write_text(os.path.join(bin_dir, "gnuplot"),
+                       "#!/bin/sh\n"
+                       "if [ \"$1\" = -e ]; then echo ' png pngcairo pdfcairo' >&2; exit 0; fi\n"
+                       "echo half > fusion.png; echo half > elastic.png\n"
+                       "echo '\"figures.gp\" line 40: out of memory' >&2; exit 1\n")
+            os.chmod(os.path.join(bin_dir, "gnuplot"), 0o755)
+            self.assert_refused('gnuplot failed: "figures.gp" line 40: out of memory', path=bin_dir)
+        finally:
+            shutil.rmtree(bin_dir)
+
+
+# --- a real run ------------------------------------------------------------------------------------------------------
+
+class RealRun(FigureChecks):
+    directory = None
+    console = ""
+
+    def test_figures_of_the_run_in_the_current_directory(self):
+        result = run_plot([], cwd=self.directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assert_figures(self.directory)
+
+    def test_marks_are_the_values_hifus_printed(self):
+        def console_values(label):
+            match = re.search(re.escape(label) + r"((?:\s+-?\d+\.\d+)+)", self.console)
+            self.assertIsNotNone(match, label)
+            return match.group(1).split()
+
+        run = plot.read_run(self.directory)
+        self.assertEqual(run["xsecout"]["B0"].text, console_values("FUSION BARRIER: B0, R0, hw0=")[0])
+        self.assertEqual([run["deff"]["Bm"].text], console_values("Bm ="))
+        self.assertEqual([run["deff"]["Bmp"].text], console_values("Bmp="))
+        barriers = plot.potential_barriers(run["potential"]["rows"])
+        for key, column, label, expected in (("bass", 3, "Bbs,   Rbs =", ["74.99", "11.10"]),
+                                             ("prox", 1, "Bprox, Rprox=", ["79.59", "11.10"]),
+                                             ("ws", 2, "Bws,   Rfus=", ["78.76", "11.10"])):
+            mark = barriers[key]
+            self.assertEqual(len(mark.candidates), 1, key)
+            self.assertEqual([mark.row[column].text, mark.row[0].text], console_values(label))
+            self.assertEqual([mark.row[column].text, mark.row[0].text], expected)
+
+
+def prepare_real_run():
+    """Runs hifus on 16O + 208Pb in a fresh directory; returns (directory, console) or (None, why it is skipped)."""
+    table = os.path.join(SOURCE_DIR, "data", "Mexcess95.dat")
+    if not os.path.isfile(table):
+        return None, "the bundled mass table data/Mexcess95.dat is not there yet"
+    directory = tempfile.mkdtemp(prefix="hifus-plot-run-")
+    shutil.copy(table, directory)
+    result = subprocess.run([HIFUS], input="16 8 208 82\n", cwd=directory, capture_output=True, text=True,
+                            timeout=300)
+    if result.returncode != 0 and "not built yet" in result.stderr:
+        shutil.rmtree(directory)
+        return None, "hifus cannot complete a run yet: " + result.stderr.strip()
+    if result.returncode != 0:
+        shutil.rmtree(directory)
+        raise SystemExit(f"hifus failed on 16O + 208Pb (exit {result.returncode}): {result.stderr.strip()}")
+    return directory, result.stdout
+
+
+def main():
+    mode = sys.argv[1] if len(sys.argv) > 1 else ""
+    if mode == "fixtures":
+        if shutil.which("gnuplot") is None:
+            raise SystemExit("gnuplot is missing: tools/install-deps installs gnuplot-nox")
+        cases = [FixtureRun, PotentialBarriers, BadInput]
+    elif mode == "real-run":
+        directory, console = prepare_real_run()
+        if directory is None:
+            print(f"SKIPPED: {console}")
+            return SKIPPED
+        RealRun.directory, RealRun.console = directory, console
+        cases = [RealRun]
+    else:
+        raise SystemExit(__doc__)
+    loader = unittest.TestLoader()
+    suite = unittest.TestSuite(loader.loadTestsFromTestCase(case) for case in cases)
+    try:
+        passed = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
+    finally:
+        if mode == "real-run":
+            shutil.rmtree(RealRun.directory, ignore_errors=True)
+    return 0 if passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
