@@ -1,5 +1,7 @@
 // Where a run spends its time: the barrier fit, the excitation functions and
-// the whole run, for a light, a medium and the heaviest symmetric system.
+// the whole run, for a light, a medium and the heaviest symmetric system. The
+// excitation functions run on one thread and on all cores (threads:0); times
+// are wall-clock times.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -27,8 +29,8 @@ void barrierSearch(benchmark::State& state, hifus::Reaction reaction) {
 void excitationFunctions(benchmark::State& state, hifus::Reaction reaction) {
     const hifus::MassTable table = hifus::MassTable::load(kMassTable);
     const hifus::BarrierParams barrier = hifus::barrierSearch(reaction).barrier;
-    const hifus::ExcitationInputs inputs{barrier.R0,          barrier.B0, barrier.hw, 0.65f * barrier.B0,
-                                         1.3f * barrier.B0, 0.926f,     1.0};
+    const hifus::ExcitationInputs inputs{barrier.R0,         barrier.B0, barrier.hw, 0.65f * barrier.B0,
+                                         1.3f * barrier.B0, 0.926f,     1.0,        int(state.range(0))};
     for (auto _ : state) {
         std::ostringstream xsecout, deff, console, warnings;
         hifus::MassLookup masses(table, warnings);
@@ -54,10 +56,20 @@ void wholeRun(benchmark::State& state, hifus::Reaction reaction) {
 
 BENCHMARK_CAPTURE(barrierSearch, O16_Pb208, kOxygenLead)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(barrierSearch, U238_U238, kUraniumUranium)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(excitationFunctions, O16_Pb208, kOxygenLead)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(excitationFunctions, U238_U238, kUraniumUranium)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(wholeRun, O16_Pb208, kOxygenLead)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(wholeRun, Ca48_Pb208, kCalciumLead)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(wholeRun, U238_U238, kUraniumUranium)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(excitationFunctions, O16_Pb208, kOxygenLead)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(excitationFunctions, U238_U238, kUraniumUranium)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wholeRun, O16_Pb208, kOxygenLead)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wholeRun, Ca48_Pb208, kCalciumLead)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wholeRun, U238_U238, kUraniumUranium)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

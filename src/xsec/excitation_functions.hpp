@@ -15,6 +15,7 @@ struct ExcitationInputs {
     double Emax = 0.0;   // highest centre-of-mass energy (MeV)
     double f = 0.0;      // Bf = f * B0
     double gamma = 1.0;  // width parameter of D_1
+    int threads = 0;     // threads sharing out the energy rows, 0 for one per core; the output does not depend on it
 };
 
 struct ExcitationStreams {

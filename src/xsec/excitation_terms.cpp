@@ -2,20 +2,11 @@
 
 #include <cmath>
 
+#include "xsec/excitation_constants.hpp"
+
 namespace hifus {
-namespace {
 
-constexpr double kTwoPi = 6.283185f;
-constexpr double kPi = 3.1415925f;
-constexpr double kMillibarnPerFm2 = 10;
-constexpr double kClassicalRatio = 1.3f;       // E/B above which the Wong formula is taken as its limit
-constexpr double kCoulombConstant = 1.44f;     // e^2, MeV fm
-constexpr double kCubeRootExponent = 0.3333f;  // not 1/3: the radii are tuned with it
-constexpr double kRadiusSlope = 1.27f;         // fm
-constexpr double kRadiusOffset = 1.37f;        // fm
-constexpr double kDiffuseness = 0.75;          // fm
-
-}  // namespace
+using namespace xsec;
 
 double sigmaWong(double E, double B, double R0, double hw) {
     const double x = (kTwoPi / hw) * (E - B);

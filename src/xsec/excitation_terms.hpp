@@ -6,7 +6,8 @@
 namespace hifus {
 
 // The per-energy, per-barrier terms of the excitation functions, written as
-// the formulas read; they are the reference for any faster evaluation.
+// the formulas read; they are the reference the rows of excitation_rows.hpp
+// are tested against, bit for bit.
 
 // Fusion cross section (mb) of one parabolic barrier of height B, radius R0 and
 // curvature hw at centre-of-mass energy E (Wong 1973); above E/B = 1.3 its

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "reaction.hpp"
+#include "xsec/barrier_distribution.hpp"
+#include "xsec/excitation_functions.hpp"
+
+namespace hifus {
+
+// One record of XSECOUT.DAT.
+struct ExcitationRow {
+    double E = 0.0;
+    double Sigfus = 0.0;
+    double SigfusGamma1 = 0.0;
+    double Sigel = 0.0;
+    double Sigqel = 0.0;
+};
+
+// The nE rows at E = Emin, Emin + dE, ... (accumulated), each summed over the
+// barrier grid in grid order, the first with Sigel = Sigqel = 1; the
+// distribution's statistics must have been taken. The rows are shared out
+// among inputs.threads threads (0: up to one per core); every row is the same,
+// bit for bit, whatever the number of threads.
+std::vector<ExcitationRow> excitationRows(const Reaction& reaction, const ExcitationInputs& inputs, double alpha,
+                                          const BarrierDistribution& distribution, int nE);
+
+}  // namespace hifus

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "masses/fusion_q_value.hpp"
+#include "reaction.hpp"
+
+namespace hifus {
+
+// Decay constant alpha (1/fm) of the neutron-transfer term: sqrt(2 mu eps) /
+// hbar c for a neutron bound to the rest of the target, with the mean eps of
+// the two one-neutron separation energies. Looks up the masses of the two
+// nuclei and of their one-neutron-lighter neighbours.
+double transferDecayConstant(const Reaction& reaction, MassLookup& masses);
+
+}  // namespace hifus

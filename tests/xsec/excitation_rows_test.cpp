@@ -1,0 +1,199 @@
+#include "xsec/excitation_rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "format/record_format.hpp"
+#include "masses/mass_table.hpp"
+#include "xsec/excitation_functions.hpp"
+#include "xsec/excitation_terms.hpp"
+#include "xsec/transfer_decay_constant.hpp"
+
+namespace hifus {
+namespace {
+
+constexpr double kEnergyStep = 0.1f;
+constexpr double kF = 0.926f;
+
+// The rows with every term evaluated per (E, B) pair as its formula reads:
+// the reference the fast rows must match bit for bit.
+std::vector<ExcitationRow> referenceRows(const Reaction& reaction, const ExcitationInputs& in, double alpha,
+                                         const BarrierDistribution& distribution, int nE) {
+    constexpr double dB = BarrierDistribution::kBarrierStep;
+    std::vector<ExcitationRow> rows;
+    double E = in.Emin;
+    for (int k = 1; k <= nE; ++k) {
+        double S1 = 0.0, S2 = 0.0, S1g1 = 0.0, Sel = 0.0;
+        distribution.walkGrid([&](double B) {
+            const double sigma = sigmaWong(E, B, in.R0, in.hw);
+            S1 = S1 + (sigma * distribution.D_1(B)) * dB;
+            S2 = S2 + (sigma * distribution.D_2(B)) * dB;
+            S1g1 = S1g1 + (sigma * distribution.D_1g1(B)) * dB;
+            Sel = Sel + ((elasticCorrection(E, B, reaction, in.R0) * Rrefl(E, B, in.hw)) * distribution.D_eff(B)) *
+                            dB / distribution.Dnorm();
+        });
+        const double Sigfus = (S1 + S2) * 0.5 > S1 ? S1 : (S1 + S2) * 0.5;
+        const double SigfusGamma1 = S1g1 < (S1g1 + S2) * 0.5 ? S1g1 : (S1g1 + S2) * 0.5;
+        const double transfer = qTransfer(E, alpha, reaction, in.B0, distribution);
+        double Sigel = Sel;
+        double Sigqel = Sel + transfer;
+        if (k == 1) {
+            Sigel = 1;
+            Sigqel = 1;
+        }
+        rows.push_back({E, Sigfus, SigfusGamma1, Sigel, Sigqel});
+        E = E + kEnergyStep;
+    }
+    return rows;
+}
+
+// == would let -0 pass for +0, which prints differently.
+std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+void expectSameRows(const std::vector<ExcitationRow>& fast, const std::vector<ExcitationRow>& reference) {
+    ASSERT_EQ(fast.size(), reference.size());
+    int mismatches = 0;
+    for (std::size_t k = 0; k < fast.size() && mismatches < 5; ++k) {
+        const ExcitationRow& a = fast[k];
+        const ExcitationRow& b = reference[k];
+        const bool same = bits(a.E) == bits(b.E) && bits(a.Sigfus) == bits(b.Sigfus) &&
+                          bits(a.SigfusGamma1) == bits(b.SigfusGamma1) && bits(a.Sigel) == bits(b.Sigel) &&
+                          bits(a.Sigqel) == bits(b.Sigqel);
+        if (!same) {
+            ++mismatches;
+            ADD_FAILURE() << "row " << k << std::hexfloat << ": fast " << a.E << ' ' << a.Sigfus << ' '
+                          << a.SigfusGamma1 << ' ' << a.Sigel << ' ' << a.Sigqel << ", reference " << b.E << ' '
+                          << b.Sigfus << ' ' << b.SigfusGamma1 << ' ' << b.Sigel << ' ' << b.Sigqel;
+        }
+    }
+}
+
+struct RowCase {
+    const char* name;
+    Reaction reaction;
+    double R0, B0, hw, gamma;
+    double Emin;
+    int nE;
+};
+
+// Barriers as the barrier search finds them for the real reactions. Every case
+// reaches the classical form of the Wong formula (E/B > 1.3); all but the
+// worked one have exponents 2 pi (E - B) / hw beyond the +-40 where the loop
+// skips exponentials, 16O+208Pb, 238U+238U and the sharp barrier on both sides.
+const RowCase kRowCases[] = {
+    {"worked 16O+16O", {16, 8, 16, 8}, 8.5, 10, 3, 1.0, double(0.65f) * 10, 65},
+    {"16O+208Pb, its gamma", {16, 8, 208, 82}, 11, 78.7201, 3.6539, 1.5, double(0.65f) * 78.7201, 512},
+    {"48Ca+208Pb, its gamma, upper energies", {48, 20, 208, 82}, 12, 183.1121, 4.4809, 9.5452, 1.2 * 183.1121, 184},
+    // A negative curvature turns the exponents round; the grid of 7235
+    // barriers is kept, the energies are a few near B0.
+    {"238U+238U near the barrier", {238, 92, 238, 92}, 7, 1629.1961, -27.7079, 1.0, 1629.1961, 12},
+    // Exponents of several hundred: exp overflows, the reflection turns into
+    // inf/inf, and rows into infinities and not-a-number, as the formulas give.
+    {"a sharp barrier", {16, 8, 16, 8}, 8.5, 10, 0.02, 2.0, double(0.65f) * 10, 65},
+};
+
+TEST(ExcitationRows, BitIdenticalToThePerPairFormulasOnAnyNumberOfThreads) {
+    constexpr double kAlpha = 0.8425;
+    for (const RowCase& c : kRowCases) {
+        SCOPED_TRACE(c.name);
+        BarrierDistribution distribution(c.B0, kF, c.gamma);
+        double DeffFirstMoment = 0.0;
+        distribution.takeStatistics(DeffFirstMoment);
+        ExcitationInputs inputs{c.R0, c.B0, c.hw, c.Emin, 0.0, kF, c.gamma};
+        const std::vector<ExcitationRow> reference = referenceRows(c.reaction, inputs, kAlpha, distribution, c.nE);
+        for (int threads : {1, 2, 3, 7, 0}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            inputs.threads = threads;
+            expectSameRows(excitationRows(c.reaction, inputs, kAlpha, distribution, c.nE), reference);
+        }
+    }
+}
+
+TEST(ExcitationRows, TieAtTheClassicalSwitch) {
+    // The first energy's ratio to a grid barrier is exactly the single-precision
+    // 1.3, where the logarithmic form still holds; a wide barrier (hw = 30)
+    // keeps it far from the classical one.
+    const Reaction reaction{16, 8, 16, 8};
+    BarrierDistribution distribution(10, kF, 1.0);
+    double DeffFirstMoment = 0.0;
+    distribution.takeStatistics(DeffFirstMoment);
+    double Emin = 0.0;
+    distribution.walkGrid([&](double B) {
+        if (Emin == 0.0 && (B * double(1.3f)) / B == double(1.3f)) Emin = B * double(1.3f);
+    });
+    ASSERT_NE(Emin, 0.0);
+
+    const ExcitationInputs inputs{8.5, 10, 30, Emin, 0.0, kF, 1.0, 2};
+    const std::vector<ExcitationRow> reference = referenceRows(reaction, inputs, 0.8425, distribution, 3);
+    expectSameRows(excitationRows(reaction, inputs, 0.8425, distribution, 3), reference);
+}
+
+TEST(ExcitationRows, NoEnergiesNoRows) {
+    BarrierDistribution distribution(10, kF, 1.0);
+    const ExcitationInputs inputs{8.5, 10, 3, 6.5, 0.0, kF, 1.0};
+    EXPECT_TRUE(excitationRows({16, 8, 16, 8}, inputs, 0.8425, distribution, 0).empty());
+    EXPECT_TRUE(excitationRows({16, 8, 16, 8}, inputs, 0.8425, distribution, -3).empty());
+}
+
+// Mass excesses (MeV) of the oxygen isotopes the transfer term needs and of
+// the compound nucleus 32S.
+constexpr const char* kMassFixture =
+    "15 8 0 2.855\n"
+    "16 8 0 -4.737\n"
+    "17 8 0 -0.809\n"
+    "32 16 0 -26.016\n";
+
+struct Written {
+    std::string xsecout, deff, console;
+};
+
+Written writeAll(const Reaction& reaction, const ExcitationInputs& inputs) {
+    const MassTable table = MassTable::parse(kMassFixture, "fixture");
+    std::ostringstream xsecout, deff, console, warnings;
+    MassLookup masses(table, warnings);
+    excitationFunctions(reaction, masses, inputs, {xsecout, deff, console});
+    return {xsecout.str(), deff.str(), console.str()};
+}
+
+TEST(ExcitationRows, WrittenFilesAreTheSameBytesOnAnyNumberOfThreads) {
+    const Reaction reaction{16, 8, 16, 8};
+    ExcitationInputs inputs{8.5, 10, 3, double(0.65f) * 10, double(1.3f) * 10, kF, 1.5};
+
+    // The rows of XSECOUT.DAT, after its five header records, as the
+    // reference rows print.
+    const MassTable table = MassTable::parse(kMassFixture, "fixture");
+    std::ostringstream warnings;
+    MassLookup masses(table, warnings);
+    const double alpha = transferDecayConstant(reaction, masses);
+    BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
+    double DeffFirstMoment = 0.0;
+    distribution.takeStatistics(DeffFirstMoment);
+    std::ostringstream referenceText;
+    const fmt::RecordFormat row("(6F15.9)");
+    for (const ExcitationRow& r : referenceRows(reaction, inputs, alpha, distribution, 65)) {
+        row.write(referenceText, {r.E, r.Sigfus, r.SigfusGamma1, r.Sigel, r.Sigqel});
+    }
+
+    inputs.threads = 1;
+    const Written single = writeAll(reaction, inputs);
+    std::size_t headerEnd = 0;
+    for (int record = 0; record < 5; ++record) headerEnd = single.xsecout.find('\n', headerEnd) + 1;
+    EXPECT_EQ(single.xsecout.substr(headerEnd), referenceText.str());
+
+    for (int threads : {2, 3, 7, 0}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        inputs.threads = threads;
+        const Written several = writeAll(reaction, inputs);
+        EXPECT_EQ(several.xsecout, single.xsecout);
+        EXPECT_EQ(several.deff, single.deff);
+        EXPECT_EQ(several.console, single.console);
+    }
+}
+
+}  // namespace
+}  // namespace hifus
