@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace hifus::test {
 
@@ -21,6 +22,7 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& path);
+std::vector<std::string> splitLines(const std::string& text);
 void writeFile(const std::filesystem::path& path, const std::string& text);
 
 struct ProcessResult {

@@ -16,7 +16,6 @@
 #include "format/record_format.hpp"
 #include "masses/fusion_q_value.hpp"
 #include "masses/mass_table.hpp"
-#include "not_built.hpp"
 #include "potentials/potential_table.hpp"
 #include "xsec/excitation_functions.hpp"
 
@@ -144,10 +143,6 @@ int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, c
         return kExitFileError;
     } catch (const FileError& error) {
         errors << "hifus: " << error.what() << '\n';
-        return kExitFileError;
-    } catch (const NotBuiltYet& error) {
-        console.flush();
-        errors << "hifus: run stopped: " << error.what() << '\n';
         return kExitFileError;
     }
     return kExitSuccess;

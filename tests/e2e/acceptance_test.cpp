@@ -21,12 +21,7 @@ struct RunOutputs {
     std::vector<std::string> potential;
 };
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
+using test::splitLines;
 
 const RunOutputs& runOnce(const std::string& reaction) {
     static std::map<std::string, RunOutputs> runs;
@@ -37,11 +32,11 @@ const RunOutputs& runOnce(const std::string& reaction) {
                         test::readFile(test::sourceDir() / "tests" / "e2e" / "fixture_masses.dat"));
         const test::ProcessResult result = test::runHifusBinary(dir.path(), reaction + "\n");
         it->second.exitCode = result.exitCode;
-        it->second.console = lines(result.out);
+        it->second.console = splitLines(result.out);
         it->second.errors = result.err;
-        it->second.xsecout = lines(test::readFile(dir.path() / "XSECOUT.DAT"));
-        it->second.deff = lines(test::readFile(dir.path() / "Deff.DAT"));
-        it->second.potential = lines(test::readFile(dir.path() / "POTENTIAL.DAT"));
+        it->second.xsecout = splitLines(test::readFile(dir.path() / "XSECOUT.DAT"));
+        it->second.deff = splitLines(test::readFile(dir.path() / "Deff.DAT"));
+        it->second.potential = splitLines(test::readFile(dir.path() / "POTENTIAL.DAT"));
     }
     return it->second;
 }

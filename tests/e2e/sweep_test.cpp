@@ -43,12 +43,7 @@ std::string caseName(const testing::TestParamInfo<SweepCase>& info) {
     return nucleus(info.param.A1, info.param.Z1) + "_" + nucleus(info.param.A2, info.param.Z2);
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
+using test::splitLines;
 
 class Sweep : public testing::TestWithParam<SweepCase> {};
 
@@ -67,13 +62,13 @@ TEST_P(Sweep, RunCompletesWithWellFormedOutputs) {
     if (c.measured) {
         EXPECT_EQ(run.err, "") << "every nuclide of the measured reactions is in the bundled table";
     }
-    for (const std::string& line : lines(run.err)) {
+    for (const std::string& line : splitLines(run.err)) {
         // Compound nuclei beyond Z = 130 are not in the bundled table.
         EXPECT_EQ(line.rfind("hifus: warning: no mass excess for ", 0), 0u) << line;
     }
     EXPECT_LT(seconds, 60.0) << "a run, even under the sanitizers, takes seconds";
 
-    const std::vector<std::string> console = lines(run.out);
+    const std::vector<std::string> console = splitLines(run.out);
     ASSERT_GE(console.size(), 12u);
     EXPECT_EQ(console[1].rfind("FUSION BARRIER: B0, R0, hw0=", 0), 0u);
     EXPECT_EQ(console[2].rfind("Q=", 0), 0u);
@@ -86,17 +81,17 @@ TEST_P(Sweep, RunCompletesWithWellFormedOutputs) {
                                       fmt::fixedField(c.measured->Rfus, 12, 2));
     }
 
-    const std::vector<std::string> xsecout = lines(test::readFile(dir.path() / "XSECOUT.DAT"));
+    const std::vector<std::string> xsecout = splitLines(test::readFile(dir.path() / "XSECOUT.DAT"));
     ASSERT_GT(xsecout.size(), 6u) << "header and at least one energy";
     for (std::size_t i = 6; i < xsecout.size(); ++i) ASSERT_EQ(xsecout[i].size(), 75u) << "XSECOUT.DAT row " << i;
     EXPECT_EQ(xsecout[6].substr(45), "    1.000000000    1.000000000");
 
-    const std::vector<std::string> deff = lines(test::readFile(dir.path() / "Deff.DAT"));
+    const std::vector<std::string> deff = splitLines(test::readFile(dir.path() / "Deff.DAT"));
     ASSERT_GT(deff.size(), 4u);
     for (std::size_t i = 1; i + 3 < deff.size(); ++i) ASSERT_EQ(deff[i].size(), 48u) << "Deff.DAT row " << i;
     EXPECT_EQ(deff[deff.size() - 2].rfind("Mean value of barrier by Deff: Bm = ", 0), 0u);
 
-    const std::vector<std::string> potential = lines(test::readFile(dir.path() / "POTENTIAL.DAT"));
+    const std::vector<std::string> potential = splitLines(test::readFile(dir.path() / "POTENTIAL.DAT"));
     ASSERT_EQ(potential.size(), 162u);
     for (std::size_t i = 2; i < potential.size(); ++i) ASSERT_EQ(potential[i].size(), 48u) << "row " << i;
 }

@@ -19,12 +19,6 @@ constexpr const char* kPrompt = " INPUT REACTION: A1, Z1, A2, Z2\n";
 const char* const kOutputFiles[] = {"XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT"};
 
 
-// Later steps may stop a run that has got past the masses; these tests only
-// need it to reach them.
-bool stoppedBeforeTheQValue(const test::ProcessResult& result) {
-    return result.out.find("Q=") == std::string::npos && result.err.find("is not built yet") != std::string::npos;
-}
-
 TEST(MassTableRun, MalformedTableStopsTheRunBeforeAnyOutputFileChanges) {
     const struct {
         const char* table;
@@ -71,7 +65,6 @@ TEST(MassTableRun, BlankLinesAfterTheLastRecordAreFine) {
     writeFile(dir.path() / "Mexcess95.dat", "16 8 0 -4.737\n208 82 0 -21.763\n224 90 0 19.989\n\n  \n");
     const test::ProcessResult result = runHifusBinary(dir.path(), "16 8 208 82\n");
     EXPECT_EQ(result.err.find("Mexcess95.dat,"), std::string::npos) << result.err;
-    if (stoppedBeforeTheQValue(result)) GTEST_SKIP() << "the run stops before the Q-value: " << result.err;
     EXPECT_NE(result.out.find("\nQ=    -46.4890\n"), std::string::npos) << result.out;
 }
 
@@ -80,8 +73,6 @@ TEST(MassTableRun, BundledTableGivesTheQValueAndNamesAbsentNuclidesOnce) {
     std::filesystem::copy_file(test::sourceDir() / "data" / "Mexcess95.dat", dir.path() / "Mexcess95.dat");
 
     const test::ProcessResult result = runHifusBinary(dir.path(), "16.5 8 208 82\n");
-    if (stoppedBeforeTheQValue(result)) GTEST_SKIP() << "the run stops before the Q-value: " << result.err;
-
     // 16.5 is in no table; the driver and the excitation functions ask for it
     // four times in all.
     const std::string warning =

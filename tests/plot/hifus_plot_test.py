@@ -2,8 +2,7 @@
 """Tests of hifus-plot.
 
   hifus_plot_test.py fixtures   figures from the files of o16_o16/ and the refusals of bad input
-  hifus_plot_test.py real-run   hifus on 16O + 208Pb with the bundled mass table, then hifus-plot;
-                                exits 77 (skipped) while hifus cannot complete a run
+  hifus_plot_test.py real-run   hifus on 16O + 208Pb with the bundled mass table, then hifus-plot
 
 The files of o16_o16/ are a run of 16O + 16O in the layouts hifus writes: the cross sections of
 R0 = 8.5 fm, B0 = 10 MeV, hw = 3, gamma = 1 (rows 1, 36 and 65 as 6.499999762 / 0.4053007,
@@ -32,7 +31,6 @@ SOURCE_DIR = os.environ.get("HIFUS_SOURCE_DIR", "")
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "o16_o16")
 INPUTS = ("XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT")
 FIGURES = ("fusion", "elastic", "barriers", "potentials")
-SKIPPED = 77
 
 
 def load_plot_module():
@@ -327,17 +325,12 @@ class RealRun(FigureChecks):
 
 
 def prepare_real_run():
-    """Runs hifus on 16O + 208Pb in a fresh directory; returns (directory, console) or (None, why it is skipped)."""
+    """Runs hifus on 16O + 208Pb in a fresh directory; returns (directory, console)."""
     table = os.path.join(SOURCE_DIR, "data", "Mexcess95.dat")
-    if not os.path.isfile(table):
-        return None, "the bundled mass table data/Mexcess95.dat is not there yet"
     directory = tempfile.mkdtemp(prefix="hifus-plot-run-")
     shutil.copy(table, directory)
     result = subprocess.run([HIFUS], input="16 8 208 82\n", cwd=directory, capture_output=True, text=True,
                             timeout=300)
-    if result.returncode != 0 and "not built yet" in result.stderr:
-        shutil.rmtree(directory)
-        return None, "hifus cannot complete a run yet: " + result.stderr.strip()
     if result.returncode != 0:
         shutil.rmtree(directory)
         raise SystemExit(f"hifus failed on 16O + 208Pb (exit {result.returncode}): {result.stderr.strip()}")
@@ -352,9 +345,6 @@ def main():
         cases = [FixtureRun, PotentialBarriers, BadInput]
     elif mode == "real-run":
         directory, console = prepare_real_run()
-        if directory is None:
-            print(f"SKIPPED: {console}")
-            return SKIPPED
         RealRun.directory, RealRun.console = directory, console
         cases = [RealRun]
     else:

@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support.hpp"
+
 namespace hifus {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using test::splitLines;
 
 struct TableRun {
     std::vector<std::string> file;     // header, then the rows
@@ -25,7 +22,7 @@ TableRun runTable(const Reaction& reaction) {
     std::ostringstream potentialDat;
     std::ostringstream console;
     writePotentialTable(reaction, potentialDat, console);
-    return {linesOf(potentialDat.str()), linesOf(console.str())};
+    return {splitLines(potentialDat.str()), splitLines(console.str())};
 }
 
 // The F12.2 field of a row: 0 = r, 1 = Vprox, 2 = Vmws, 3 = Vbass.

@@ -6,17 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "test_support.hpp"
+
 namespace hifus {
 namespace {
 
 constexpr double kF = 0.926f;
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
+using test::splitLines;
 
 TEST(BarrierDistribution, GridCountTruncatesAQuotientJustBelowAnInteger) {
     const BarrierDistribution distribution(75, kF, 1.0);
@@ -70,7 +67,7 @@ TEST(BarrierDistribution, TableAndSummaryForB0Of10) {
 
     std::ostringstream table;
     distribution.writeTable(table);
-    const std::vector<std::string> rows = lines(table.str());
+    const std::vector<std::string> rows = splitLines(table.str());
     ASSERT_EQ(rows.size(), 45u);
     EXPECT_EQ(rows[0], "    7.410000    0.000000    0.000000    0.000094");
     EXPECT_EQ(rows[21], "    9.510000    1.150117    1.478496    0.742631") << "the maximum of D_eff";

@@ -9,6 +9,8 @@
 #include "masses/mass_table.hpp"
 #include "xsec/barrier_distribution.hpp"
 
+#include "test_support.hpp"
+
 namespace hifus {
 namespace {
 
@@ -22,12 +24,7 @@ constexpr const char* kMassFixture =
 
 constexpr Reaction kOxygenPair{16, 8, 16, 8};
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
+using test::splitLines;
 
 struct Outputs {
     std::vector<std::string> xsecout, deff, console;
@@ -41,9 +38,9 @@ Outputs run(const ExcitationInputs& inputs, const Reaction& reaction = kOxygenPa
     MassLookup masses(table, warnings);
     Outputs result;
     result.DeffFirstMoment = excitationFunctions(reaction, masses, inputs, {xsecout, deff, console});
-    result.xsecout = lines(xsecout.str());
-    result.deff = lines(deff.str());
-    result.console = lines(console.str());
+    result.xsecout = splitLines(xsecout.str());
+    result.deff = splitLines(deff.str());
+    result.console = splitLines(console.str());
     result.warnings = warnings.str();
     return result;
 }
