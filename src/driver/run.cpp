@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -58,8 +59,8 @@ void writeReactionRecord(std::ostream& out, const Reaction& reaction) {
                                elementSymbol(Z2)});
 }
 
-void runSteps(const Reaction& reaction, const MassTable& table, std::ostream& console, std::ostream& errors,
-              const std::filesystem::path& workDir) {
+void runSteps(const Reaction& reaction, const BarrierSearchResult& search, const MassTable& table,
+              std::ostream& console, std::ostream& errors, const std::filesystem::path& workDir) {
     OutputFile xsecout{"XSECOUT.DAT", {}};
     OutputFile deff{"Deff.DAT", {}};
     OutputFile potential{"POTENTIAL.DAT", {}};
@@ -69,7 +70,6 @@ void runSteps(const Reaction& reaction, const MassTable& table, std::ostream& co
     writeReactionRecord(potential.stream, reaction);
     fmt::writeListRecord(deff.stream, {"effective weight function: D_eff,   D_1,   D_2"});
 
-    const BarrierSearchResult search = barrierSearch(reaction);
     const BarrierParams& barrier = search.barrier;
     static const fmt::RecordFormat kBarrierLine("('FUSION BARRIER: B0, R0, hw0=',3F12.4)");
     kBarrierLine.write(console, {barrier.B0, barrier.R0, barrier.hw});
@@ -132,12 +132,16 @@ int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, c
     }
 
     try {
-        const MassTable table = MassTable::load(workDir / kMassTableName);
+        // The barrier search needs no file, so it runs while the table is read.
+        std::future<MassTable> loading =
+            std::async(std::launch::async, [&workDir] { return MassTable::load(workDir / kMassTableName); });
+        const BarrierSearchResult search = barrierSearch(reaction);
+        const MassTable table = loading.get();
         if (table.missing()) {
             errors << "hifus: warning: " << kMassTableName
                    << " not found; every mass excess is taken as 0 and Q-values are meaningless\n";
         }
-        runSteps(reaction, table, console, errors, workDir);
+        runSteps(reaction, search, table, console, errors, workDir);
     } catch (const MassTableError& error) {
         errors << "hifus: " << error.what() << '\n';
         return kExitFileError;

@@ -9,24 +9,29 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 
 }  // namespace
 
-std::vector<std::string_view> splitListLine(std::string_view line) {
-    std::vector<std::string_view> values;
-    std::size_t i = 0;
-    bool separatorOpen = true;  // a comma here would close an empty value
-    while (i < line.size()) {
-        if (isBlank(line[i])) {
-            ++i;
-        } else if (line[i] == ',') {
-            if (separatorOpen) values.emplace_back();
-            separatorOpen = true;
-            ++i;
+std::optional<std::string_view> ListLine::next() {
+    while (pos_ < line_.size()) {
+        const char c = line_[pos_];
+        if (isBlank(c)) {
+            ++pos_;
+        } else if (c == ',') {
+            ++pos_;
+            if (separatorOpen_) return std::string_view();
+            separatorOpen_ = true;
         } else {
-            const std::size_t start = i;
-            while (i < line.size() && !isBlank(line[i]) && line[i] != ',') ++i;
-            values.push_back(line.substr(start, i - start));
-            separatorOpen = false;
+            const std::size_t start = pos_;
+            while (pos_ < line_.size() && !isBlank(line_[pos_]) && line_[pos_] != ',') ++pos_;
+            separatorOpen_ = false;
+            return line_.substr(start, pos_ - start);
         }
     }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> splitListLine(std::string_view line) {
+    std::vector<std::string_view> values;
+    ListLine walk(line);
+    while (const auto value = walk.next()) values.push_back(*value);
     return values;
 }
 

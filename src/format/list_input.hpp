@@ -1,6 +1,7 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,7 +12,20 @@ namespace hifus::fmt {
 // The values of one line of list-directed input, in order. Blanks, tabs, a
 // carriage return and commas separate them; two commas with only blanks
 // between (or a comma opening the line) leave an empty value, which Fortran
-// calls a null value.
+// calls a null value. Walks the line in place: the mass table has thousands.
+class ListLine {
+public:
+    explicit ListLine(std::string_view line) : line_(line) {}
+
+    // The next value (empty for a null value), or nothing at the end of the line.
+    std::optional<std::string_view> next();
+
+private:
+    std::string_view line_;
+    std::size_t pos_ = 0;
+    bool separatorOpen_ = true;  // a comma here would close an empty value
+};
+
 std::vector<std::string_view> splitListLine(std::string_view line);
 
 struct ListValue {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <system_error>
 
 #include "format/list_input.hpp"
@@ -29,7 +29,7 @@ MassTable MassTable::parse(std::string_view text, const std::string& name) {
 
     std::array<double, kValuesPerRecord> values{};
     int valuesRead = 0;
-    std::string lastToken;
+    std::string_view lastToken;
     int lastTokenLine = 0;
 
     int lineNumber = 0;
@@ -43,7 +43,9 @@ MassTable MassTable::parse(std::string_view text, const std::string& name) {
 
         // A record starts on a fresh line; what follows its fourth value on
         // that line is never converted.
-        for (const std::string_view token : fmt::splitListLine(line)) {
+        fmt::ListLine walk(line);
+        while (const std::optional<std::string_view> next = walk.next()) {
+            const std::string_view token = *next;
             if (token.empty()) {
                 // Fortran would leave the variable as the previous record set
                 // it: silently wrong, so refused.
@@ -65,7 +67,7 @@ MassTable MassTable::parse(std::string_view text, const std::string& name) {
         }
     }
     if (valuesRead != 0) {
-        throw MassTableError(where(name, lastTokenLine) + "the table ends inside a record: '" + lastToken +
+        throw MassTableError(where(name, lastTokenLine) + "the table ends inside a record: '" + std::string(lastToken) +
                              "' is value " + std::to_string(valuesRead) + " of " +
                              std::to_string(kValuesPerRecord));
     }
@@ -85,10 +87,9 @@ MassTable MassTable::load(const std::filesystem::path& path) {
 
     errno = 0;
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
     if (in.is_open() && !std::filesystem::is_directory(status)) {
-        text << in.rdbuf();
-        if (!in.bad()) return parse(text.str(), name);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (!in.bad()) return parse(text, name);
     }
     const std::string reason = errno != 0 ? std::strerror(errno)
                                : std::filesystem::is_directory(status) ? "it is a directory"
