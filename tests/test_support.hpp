@@ -21,6 +21,10 @@ private:
     std::filesystem::path path_;
 };
 
+// What a run prints before it reads anything, and the files it writes.
+inline constexpr const char* kPrompt = " INPUT REACTION: A1, Z1, A2, Z2\n";
+inline constexpr const char* kOutputFiles[] = {"XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT"};
+
 std::string readFile(const std::filesystem::path& path);
 std::vector<std::string> splitLines(const std::string& text);
 void writeFile(const std::filesystem::path& path, const std::string& text);

@@ -15,9 +15,8 @@ using test::runHifusBinary;
 using test::TempDir;
 using test::writeFile;
 
-constexpr const char* kPrompt = " INPUT REACTION: A1, Z1, A2, Z2\n";
-const char* const kOutputFiles[] = {"XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT"};
-
+using test::kOutputFiles;
+using test::kPrompt;
 
 TEST(MassTableRun, MalformedTableStopsTheRunBeforeAnyOutputFileChanges) {
     const struct {
