@@ -28,13 +28,6 @@ std::optional<std::string_view> ListLine::next() {
     return std::nullopt;
 }
 
-std::vector<std::string_view> splitListLine(std::string_view line) {
-    std::vector<std::string_view> values;
-    ListLine walk(line);
-    while (const auto value = walk.next()) values.push_back(*value);
-    return values;
-}
-
 std::vector<ListValue> readListValues(std::istream& in, int count) {
     std::vector<ListValue> values;
     std::string line;
@@ -44,7 +37,9 @@ std::vector<ListValue> readListValues(std::istream& in, int count) {
                                  "input ended after " + std::to_string(values.size()) + " of " +
                                      std::to_string(count) + " numbers");
         }
-        for (std::string_view token : splitListLine(line)) {
+        ListLine walk(line);
+        while (const std::optional<std::string_view> next = walk.next()) {
+            const std::string_view token = *next;
             const int read = static_cast<int>(values.size());
             if (token.empty()) {
                 throw ListInputError(ListInputError::Kind::EmptyValue, {}, read,

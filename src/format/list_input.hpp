@@ -26,7 +26,6 @@ private:
     bool separatorOpen_ = true;  // a comma here would close an empty value
 };
 
-std::vector<std::string_view> splitListLine(std::string_view line);
 
 struct ListValue {
     std::string text;  // as typed
