@@ -34,7 +34,10 @@ void excitationFunctions(benchmark::State& state, hifus::Reaction reaction) {
     for (auto _ : state) {
         std::ostringstream xsecout, deff, console, warnings;
         hifus::MassLookup masses(table, warnings);
-        benchmark::DoNotOptimize(hifus::excitationFunctions(reaction, masses, inputs, {xsecout, deff, console}));
+        const hifus::ExcitationResult result = hifus::excitationFunctions(reaction, masses, inputs);
+        hifus::writeExcitationFiles(inputs, result, xsecout, deff);
+        hifus::writeExcitationConsole(result, console);
+        benchmark::DoNotOptimize(xsecout.str().size());
     }
 }
 

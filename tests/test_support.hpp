@@ -38,6 +38,20 @@ struct ProcessResult {
 // Runs the real hifus binary in `workDir` with `input` on its standard input.
 ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::string& input);
 
+// Starts the real hifus binary in `workDir` without waiting: `input` on its
+// standard input, its output into files of `io`. Returns its process id.
+int startHifusBinary(const std::filesystem::path& workDir, const std::string& input, const std::filesystem::path& io);
+
+// Waits for the process and returns its wait status.
+int waitFor(int pid);
+
+// The three output files of a folder, in kOutputFiles order ("" for a missing one).
+std::vector<std::string> outputFileSet(const std::filesystem::path& folder);
+
+// Names in the folder that are none of the output files, the mass table or
+// the commit lock: what an interrupted commit could leave.
+std::vector<std::string> strayFiles(const std::filesystem::path& folder);
+
 // The bundled default mass table and the small fixture tables of the tests.
 std::filesystem::path sourceDir();
 

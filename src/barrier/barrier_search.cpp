@@ -24,6 +24,7 @@ BarrierSearchResult barrierSearch(const PotentialGrid& grid, BarrierParams incom
     if (slot.found) {
         result.barrier.B0 = slot.B0;
         result.barrier.R0 = slot.R0;
+        result.atInnerEdge = slot.R0 == grid.r[PotentialGrid::kTabulatedSlots - 1];
     }
     // Without a barrier slot the window is centred on the R0 the caller passed.
     const FitWindow window = selectFitWindow(grid, result.barrier.R0, slot.rmin);

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <iosfwd>
+#include <optional>
 
+#include "potentials/empirical_barrier_table.hpp"
 #include "reaction.hpp"
 
 namespace hifus {
 
-// Finds the reaction in the EmpiricalBarrierTable, each number truncated
-// toward zero, projectile first. On a match sets Rfus and Bmean and prints
-// "Experimental data:" with them; otherwise leaves both and prints nothing.
-void lookupEmpiricalBarrier(const Reaction& reaction, double& Rfus, double& Bmean, std::ostream& console);
+// The reaction's row of the EmpiricalBarrierTable, each number truncated
+// toward zero, projectile first; none when it is not listed.
+std::optional<EmpiricalBarrier> lookupEmpiricalBarrier(const Reaction& reaction);
 
 }  // namespace hifus

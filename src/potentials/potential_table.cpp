@@ -81,38 +81,35 @@ Bass74Barriers bass74Barriers(const Reaction& reaction) {
 
 }  // namespace
 
-void writePotentialTable(const Reaction& reaction, std::ostream& potentialDat, std::ostream& console) {
-    fmt::writeListRecord(potentialDat, {"        R(fm),     Vprox,      Vmws,       Vbass"});
-
+PotentialTable potentialTable(const Reaction& reaction) {
     const WoodsSaxonPotential woodsSaxon(reaction);
     const BassPotential bass80(reaction);
-    static const fmt::RecordFormat kRow("6F12.2");
 
+    PotentialTable table;
+    table.rows.reserve(kGridPoints);
     // Largest value of each potential over the grid and the r where it occurred.
-    double Bprox = 0.0, Rprox = 0.0;
-    double Bws = 0.0, Rfus = 0.0;
-    double Bbs = 0.0, Rbs = 0.0;
+    PotentialBarriers& b = table.barriers;
     double r = kGridStart;
     for (int row = 0; row < kGridPoints; ++row) {
         const double Vprox = proximityPotential(r, reaction);
         const double Vmws = woodsSaxon(r);
         const double Vbass = bass80(r);
-        kRow.write(potentialDat, {r, Vprox, Vmws, Vbass});
+        table.rows.push_back({r, Vprox, Vmws, Vbass});
 
         // Rows inside the overlap (Vprox exactly 0) would give Vmws and Vbass
         // their inner values, far above the barriers. The Bass record follows
         // the Woods-Saxon one: it moves only where that one does.
         if (Vprox != 0) {
-            if (Vprox > Bprox) {
-                Bprox = Vprox;
-                Rprox = r;
+            if (Vprox > b.Bprox) {
+                b.Bprox = Vprox;
+                b.Rprox = r;
             }
-            if (Vmws > Bws) {
-                Bws = Vmws;
-                Rfus = r;
-                if (Vbass > Bbs) {
-                    Bbs = Vbass;
-                    Rbs = r;
+            if (Vmws > b.Bws) {
+                b.Bws = Vmws;
+                b.Rfus = r;
+                if (Vbass > b.Bbs) {
+                    b.Bbs = Vbass;
+                    b.Rbs = r;
                 }
             }
         }
@@ -120,19 +117,31 @@ void writePotentialTable(const Reaction& reaction, std::ostream& potentialDat, s
     }
 
     const Bass74Barriers bass74 = bass74Barriers(reaction);
+    b.Bfu = bass74.Bfu;
+    b.Bint = bass74.Bint;
+    table.measured = lookupEmpiricalBarrier(reaction);
+    return table;
+}
+
+void writePotentialFile(const PotentialTable& table, std::ostream& potentialDat) {
+    static const fmt::RecordFormat kRow("6F12.2");
+    fmt::writeListRecord(potentialDat, {"        R(fm),     Vprox,      Vmws,       Vbass"});
+    for (const PotentialRow& row : table.rows) kRow.write(potentialDat, {row.r, row.Vprox, row.Vmws, row.Vbass});
+}
+
+void writePotentialConsole(const PotentialTable& table, std::ostream& console) {
     static const fmt::RecordFormat kBass80("('BASS80:\t    Bbs,   Rbs =',2F12.2)");
     static const fmt::RecordFormat kBass74("('BASS74:            Bfu,   Bint=',2F12.2)");
     static const fmt::RecordFormat kProximity("('Proximity potential: Bprox, Rprox=',2F12.2)");
     static const fmt::RecordFormat kWoodsSaxon("('Modified Woods-Saxon: Bws,   Rfus=',2F12.2)");
-    kBass80.write(console, {Bbs, Rbs});
-    kBass74.write(console, {bass74.Bfu, bass74.Bint});
-    kProximity.write(console, {Bprox, Rprox});
-    kWoodsSaxon.write(console, {Bws, Rfus});
+    static const fmt::RecordFormat kMeasured("('Experimental data:   Bmean, Rfus =',2F12.2)");
 
-    // Only the printed line matters here.
-    double empiricalRfus = 0.0;
-    double empiricalBmean = 0.0;
-    lookupEmpiricalBarrier(reaction, empiricalRfus, empiricalBmean, console);
+    const PotentialBarriers& b = table.barriers;
+    kBass80.write(console, {b.Bbs, b.Rbs});
+    kBass74.write(console, {b.Bfu, b.Bint});
+    kProximity.write(console, {b.Bprox, b.Rprox});
+    kWoodsSaxon.write(console, {b.Bws, b.Rfus});
+    if (table.measured) kMeasured.write(console, {table.measured->Bmean, table.measured->Rfus});
 }
 
 }  // namespace hifus

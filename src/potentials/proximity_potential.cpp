@@ -5,7 +5,8 @@
 namespace hifus {
 namespace {
 
-constexpr double kCubeRootExponent = 1.0 / 3.0;  // the proper cube root, unlike the Woods-Saxon radii
+// The single-precision third, unlike the 0.3333 of the Woods-Saxon radii.
+constexpr double kCubeRootExponent = 1.0f / 3.0f;
 
 // Droplet-model sharp radius.
 constexpr double kRadiusScale = 1.24f;  // fm

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "format/list_record.hpp"
-#include "format/record_format.hpp"
+#include "format/truncated_count.hpp"
 
 namespace hifus {
 namespace {
@@ -12,14 +11,6 @@ namespace {
 // integrates to 1. A double constant: keep its digits, it lies one ulp above
 // the rounded square root.
 constexpr double kGaussianNorm = 3.5449076166207742;
-
-// Truncated toward zero; a quotient that is not a number or lies beyond the int
-// range gives no points instead of an undefined conversion.
-int truncatedCount(double quotient) {
-    constexpr double kIntLimit = 2147483648.0;
-    if (!(quotient > 0.0) || !(quotient < kIntLimit)) return 0;
-    return static_cast<int>(quotient);
-}
 
 }  // namespace
 
@@ -41,7 +32,7 @@ BarrierDistribution::BarrierDistribution(double B0, double f, double gamma) {
     // operations, which truncates 333.9999993 to 333 for B0 = 75.
     const double threeW = 6 * (0.5 * p_.W);
     p_.Blo = p_.Bc2 - threeW;
-    p_.nB = truncatedCount(((((kBarrierStep + threeW) + threeW) + p_.Bc2) - p_.Bc2) / kBarrierStep);
+    p_.nB = fmt::truncatedCount(((((kBarrierStep + threeW) + threeW) + p_.Bc2) - p_.Bc2) / kBarrierStep);
 }
 
 double BarrierDistribution::D_1(double B) const {
@@ -80,19 +71,11 @@ void BarrierDistribution::takeStatistics(double& DeffFirstMoment) {
     Bm_ = DeffFirstMoment / Dnorm_;
 }
 
-void BarrierDistribution::writeTable(std::ostream& deff) const {
-    static const fmt::RecordFormat kRow("(4F12.6)");
-    walkGrid([&](double B) { kRow.write(deff, {B, D_eff(B) / Dnorm_, D_1(B), D_2(B)}); });
-}
-
-void BarrierDistribution::writeSummary(std::ostream& console, std::ostream& deff) const {
-    static const fmt::RecordFormat kMeanLine("('Mean value of barrier by Deff: Bm = ',F12.4)");
-    static const fmt::RecordFormat kPeakLine("('Most probable barrier height : Bmp= ',F12.4)");
-    kMeanLine.write(console, {Bm_});
-    kPeakLine.write(console, {Bmp_});
-    fmt::writeListRecord(deff, {"======================================================"});
-    kMeanLine.write(deff, {Bm_});
-    kPeakLine.write(deff, {Bmp_});
+std::vector<DeffRow> BarrierDistribution::table() const {
+    std::vector<DeffRow> rows;
+    rows.reserve(static_cast<std::size_t>(p_.nB));
+    walkGrid([&](double B) { rows.push_back({B, D_eff(B) / Dnorm_, D_1(B), D_2(B)}); });
+    return rows;
 }
 
 }  // namespace hifus

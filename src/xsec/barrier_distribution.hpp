@@ -1,8 +1,16 @@
 #pragma once
 
-#include <iosfwd>
+#include <vector>
 
 namespace hifus {
+
+// One row of Deff.DAT: a barrier height (MeV), D_eff normalised to 1, D_1, D_2.
+struct DeffRow {
+    double B = 0.0;
+    double Deff = 0.0;
+    double D1 = 0.0;
+    double D2 = 0.0;
+};
 
 // The distribution of barrier heights over which the cross sections are
 // averaged: two Gaussians D_1 (width set by gamma) and D_2, D_1 with gamma = 1,
@@ -59,11 +67,8 @@ public:
     double Bm() const { return Bm_; }
     double Bmp() const { return Bmp_; }
 
-    // One row per grid point: B, D_eff / Dnorm, D_1, D_2.
-    void writeTable(std::ostream& deff) const;
-
-    // Bm and Bmp on the console, then a rule and the same two lines in Deff.DAT.
-    void writeSummary(std::ostream& console, std::ostream& deff) const;
+    // One row per grid point; the statistics must have been taken.
+    std::vector<DeffRow> table() const;
 
 private:
     Parameters p_;

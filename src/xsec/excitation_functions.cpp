@@ -1,62 +1,63 @@
 #include "xsec/excitation_functions.hpp"
 
-#include <vector>
-
 #include "format/list_record.hpp"
 #include "format/record_format.hpp"
-#include "xsec/barrier_distribution.hpp"
+#include "format/rule.hpp"
+#include "format/truncated_count.hpp"
 #include "xsec/excitation_constants.hpp"
-#include "xsec/excitation_rows.hpp"
 #include "xsec/transfer_decay_constant.hpp"
 
 namespace hifus {
+
+ExcitationResult excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& in) {
+    ExcitationResult result;
+    result.alpha = transferDecayConstant(reaction, masses);
+
+    BarrierDistribution distribution(in.B0, in.f, in.gamma);
+    const int nE = fmt::truncatedCount(((in.Emax + xsec::kEnergyStep) - in.Emin) / xsec::kEnergyStep);
+    if (nE >= 1) distribution.takeStatistics(result.DeffFirstMoment);
+
+    result.rows = excitationRows(reaction, in, result.alpha, distribution, nE);
+    // The table is written during the second energy step.
+    if (result.rows.size() >= 2) result.deffTable = distribution.table();
+    result.Bm = distribution.Bm();
+    result.Bmp = distribution.Bmp();
+    return result;
+}
+
 namespace {
 
-constexpr const char* kRule = "======================================================";
-
-void writeHeader(std::ostream& xsecout, const ExcitationInputs& in) {
-    static const fmt::RecordFormat kParameterLine("(5F10.4)");
-    fmt::writeListRecord(xsecout, {kRule});
-    fmt::writeListRecord(xsecout, {"   R0,       B0,        hw,       f,        gamma"});
-    kParameterLine.write(xsecout, {in.R0, in.B0, in.hw, in.f, in.gamma});
-    fmt::writeListRecord(xsecout, {kRule});
-    fmt::writeListRecord(xsecout, {"    Ecm (MeV),       Sigfus,   Sigfus(gamma=1),      Sigel,      Sigqel"});
-}
-
-// Truncated toward zero; a quotient that is not a number or lies beyond the int
-// range gives no energies instead of an undefined conversion.
-int energyCount(double Emin, double Emax) {
-    constexpr double kIntLimit = 2147483648.0;
-    const double quotient = ((Emax + xsec::kEnergyStep) - Emin) / xsec::kEnergyStep;
-    if (!(quotient > 0.0) || !(quotient < kIntLimit)) return 0;
-    return static_cast<int>(quotient);
-}
+const fmt::RecordFormat kMeanLine("('Mean value of barrier by Deff: Bm = ',F12.4)");
+const fmt::RecordFormat kPeakLine("('Most probable barrier height : Bmp= ',F12.4)");
 
 }  // namespace
 
-double excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& in,
-                           const ExcitationStreams& streams) {
-    static const fmt::RecordFormat kAlphaLine("('alpha=',F12.4)");
+void writeExcitationFiles(const ExcitationInputs& in, const ExcitationResult& result, std::ostream& xsecout,
+                          std::ostream& deff) {
+    static const fmt::RecordFormat kParameterLine("(5F10.4)");
     static const fmt::RecordFormat kRow("(6F15.9)");
+    static const fmt::RecordFormat kDeffRow("(4F12.6)");
 
-    writeHeader(streams.xsecout, in);
-    const double alpha = transferDecayConstant(reaction, masses);
-    kAlphaLine.write(streams.console, {alpha});
-
-    BarrierDistribution distribution(in.B0, in.f, in.gamma);
-    double DeffFirstMoment = 0.0;
-    const int nE = energyCount(in.Emin, in.Emax);
-    if (nE >= 1) distribution.takeStatistics(DeffFirstMoment);
-
-    const std::vector<ExcitationRow> rows = excitationRows(reaction, in, alpha, distribution, nE);
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (k == 1) distribution.writeTable(streams.deff);  // during the second energy step
-        const ExcitationRow& row = rows[k];
-        kRow.write(streams.xsecout, {row.E, row.Sigfus, row.SigfusGamma1, row.Sigel, row.Sigqel});
+    fmt::writeListRecord(xsecout, {fmt::kRule});
+    fmt::writeListRecord(xsecout, {"   R0,       B0,        hw,       f,        gamma"});
+    kParameterLine.write(xsecout, {in.R0, in.B0, in.hw, in.f, in.gamma});
+    fmt::writeListRecord(xsecout, {fmt::kRule});
+    fmt::writeListRecord(xsecout, {"    Ecm (MeV),       Sigfus,   Sigfus(gamma=1),      Sigel,      Sigqel"});
+    for (const ExcitationRow& row : result.rows) {
+        kRow.write(xsecout, {row.E, row.Sigfus, row.SigfusGamma1, row.Sigel, row.Sigqel});
     }
 
-    distribution.writeSummary(streams.console, streams.deff);
-    return DeffFirstMoment;
+    for (const DeffRow& row : result.deffTable) kDeffRow.write(deff, {row.B, row.Deff, row.D1, row.D2});
+    fmt::writeListRecord(deff, {fmt::kRule});
+    kMeanLine.write(deff, {result.Bm});
+    kPeakLine.write(deff, {result.Bmp});
+}
+
+void writeExcitationConsole(const ExcitationResult& result, std::ostream& console) {
+    static const fmt::RecordFormat kAlphaLine("('alpha=',F12.4)");
+    kAlphaLine.write(console, {result.alpha});
+    kMeanLine.write(console, {result.Bm});
+    kPeakLine.write(console, {result.Bmp});
 }
 
 }  // namespace hifus

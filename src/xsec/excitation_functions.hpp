@@ -1,32 +1,34 @@
 #pragma once
 
 #include <iosfwd>
+#include <vector>
 
 #include "masses/fusion_q_value.hpp"
 #include "reaction.hpp"
+#include "xsec/barrier_distribution.hpp"
+#include "xsec/excitation_inputs.hpp"
+#include "xsec/excitation_rows.hpp"
 
 namespace hifus {
 
-struct ExcitationInputs {
-    double R0 = 0.0;     // barrier radius (fm)
-    double B0 = 0.0;     // barrier height (MeV)
-    double hw = 0.0;     // barrier curvature, used in place of hbar*omega
-    double Emin = 0.0;   // lowest centre-of-mass energy (MeV)
-    double Emax = 0.0;   // highest centre-of-mass energy (MeV)
-    double f = 0.0;      // Bf = f * B0
-    double gamma = 1.0;  // width parameter of D_1
-    int threads = 0;     // threads sharing out the energy rows, 0 for one per core; the output does not depend on it
+// Everything the excitation functions compute for one reaction.
+struct ExcitationResult {
+    double alpha = 0.0;                // transfer decay constant (1/fm)
+    std::vector<ExcitationRow> rows;   // XSECOUT.DAT, one per energy
+    std::vector<DeffRow> deffTable;    // Deff.DAT; written only when there are two energies or more
+    double Bm = 0.0;                   // mean barrier, 0 when no energy row was formed
+    double Bmp = 0.0;                  // most probable barrier, likewise
+    double DeffFirstMoment = 0.0;      // undivided first moment of D_eff
 };
 
-struct ExcitationStreams {
-    std::ostream& xsecout;  // XSECOUT.DAT, after its reaction line
-    std::ostream& deff;     // Deff.DAT, after its heading
-    std::ostream& console;
-};
+ExcitationResult excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& inputs);
 
-// Writes the excitation functions and the effective weight function; returns
-// the undivided first moment of D_eff (0 when no energy row was written).
-double excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& inputs,
-                           const ExcitationStreams& streams);
+// XSECOUT.DAT's header and rows (after its reaction line), Deff.DAT's table
+// and summary (after its heading).
+void writeExcitationFiles(const ExcitationInputs& inputs, const ExcitationResult& result, std::ostream& xsecout,
+                          std::ostream& deff);
+
+// The console's alpha, Bm and Bmp lines.
+void writeExcitationConsole(const ExcitationResult& result, std::ostream& console);
 
 }  // namespace hifus

@@ -4,7 +4,7 @@
 
 #include "reaction.hpp"
 #include "xsec/barrier_distribution.hpp"
-#include "xsec/excitation_functions.hpp"
+#include "xsec/excitation_inputs.hpp"
 
 namespace hifus {
 

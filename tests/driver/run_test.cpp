@@ -46,12 +46,15 @@ TEST(RunDriver, BadInputLeavesEarlierResultsUntouched) {
     }
 }
 
-TEST(RunDriver, AnOutputFileThatCannotBeOpenedIsNamed) {
+TEST(RunDriver, AnOutputNameThatIsAFolderFailsTheRunBeforeAnyFileIsReplaced) {
     TempDir dir;
+    writeFile(dir.path() / "XSECOUT.DAT", "old\n");
     std::filesystem::create_directory(dir.path() / "Deff.DAT");
     const test::ProcessResult result = runHifusBinary(dir.path(), "16 8 208 82\n");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("cannot open Deff.DAT for writing: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("hifus: cannot write Deff.DAT: Is a directory\n"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(dir.path() / "XSECOUT.DAT"), "old\n");
+    EXPECT_EQ(test::strayFiles(dir.path()), std::vector<std::string>{}) << "no temporary file left";
 }
 
 TEST(RunDriver, FirstRecordOfEachFile) {

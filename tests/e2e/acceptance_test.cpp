@@ -78,7 +78,7 @@ TEST(Acceptance, OxygenOnLead) {
         "alpha=      0.7189",
         "Mean value of barrier by Deff: Bm =      75.4225",
         "Most probable barrier height : Bmp=      74.4316",
-        "Excitation energy at Ecm=Bm:     25.0609",
+        "Excitation energy at Ecm=Bm:     28.9405",  // Bm + Q of the lines above: 75.4225 - 46.4820
         "  ",
         "BASS80:\t    Bbs,   Rbs =       74.99       11.10",
         "BASS74:            Bfu,   Bint=       77.22       75.36",
@@ -121,7 +121,7 @@ TEST(Acceptance, OxygenOnOxygen) {
         "alpha=      0.8425",
         "Mean value of barrier by Deff: Bm =      10.0285",
         "Most probable barrier height : Bmp=       9.9654",
-        "Excitation energy at Ecm=Bm:     26.2195",
+        "Excitation energy at Ecm=Bm:     26.5705",  // Bm + Q of the lines above: 10.0285 + 16.5420
         "  ",
         "BASS80:\t    Bbs,   Rbs =       10.20        7.90",
         "BASS74:            Bfu,   Bint=        8.21        7.73",

@@ -62,10 +62,17 @@ TEST_P(Sweep, RunCompletesWithWellFormedOutputs) {
     if (c.measured) {
         EXPECT_EQ(run.err, "") << "every nuclide of the measured reactions is in the bundled table";
     }
+    const bool barrierAtInnerEdge = splitLines(run.out).at(1).find("      7.0000") == 40;
     for (const std::string& line : splitLines(run.err)) {
-        // Compound nuclei beyond Z = 130 are not in the bundled table.
-        EXPECT_EQ(line.rfind("hifus: warning: no mass excess for ", 0), 0u) << line;
+        // Compound nuclei beyond Z = 130 are not in the bundled table; where
+        // the grid holds no barrier, the run says its numbers mean nothing.
+        const bool expected = line.rfind("hifus: warning: no mass excess for ", 0) == 0 ||
+                              (barrierAtInnerEdge && (line.rfind("hifus: warning: the potential still rises", 0) == 0 ||
+                                                      line.find("negative fusion cross section") != std::string::npos));
+        EXPECT_TRUE(expected) << line;
     }
+    EXPECT_EQ(barrierAtInnerEdge, run.err.find("the potential still rises at 7.0 fm") != std::string::npos)
+        << "R0 = 7.0 fm is the innermost grid point: " << run.err;
     EXPECT_LT(seconds, 60.0) << "a run, even under the sanitizers, takes seconds";
 
     const std::vector<std::string> console = splitLines(run.out);

@@ -21,7 +21,9 @@ struct TableRun {
 TableRun runTable(const Reaction& reaction) {
     std::ostringstream potentialDat;
     std::ostringstream console;
-    writePotentialTable(reaction, potentialDat, console);
+    const PotentialTable table = potentialTable(reaction);
+    writePotentialFile(table, potentialDat);
+    writePotentialConsole(table, console);
     return {splitLines(potentialDat.str()), splitLines(console.str())};
 }
 

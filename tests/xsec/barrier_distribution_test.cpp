@@ -65,32 +65,33 @@ TEST(BarrierDistribution, TableAndSummaryForB0Of10) {
     distribution.takeStatistics(DeffFirstMoment);
     EXPECT_NEAR(distribution.Dnorm(), 0.96561, 5e-6);
 
-    std::ostringstream table;
-    distribution.writeTable(table);
-    const std::vector<std::string> rows = splitLines(table.str());
+    // Expected digits: the table rows as Deff.DAT prints them (F12.6), from
+    // the worked distribution for B0 = 10.
+    const std::vector<DeffRow> rows = distribution.table();
     ASSERT_EQ(rows.size(), 45u);
-    EXPECT_EQ(rows[0], "    7.410000    0.000000    0.000000    0.000094");
-    EXPECT_EQ(rows[21], "    9.510000    1.150117    1.478496    0.742631") << "the maximum of D_eff";
-    EXPECT_EQ(rows[44], "   11.810000    0.000067    0.000000    0.000130");
-
-    std::ostringstream console, deff;
-    distribution.writeSummary(console, deff);
-    EXPECT_EQ(console.str(),
-              "Mean value of barrier by Deff: Bm =       9.5692\n"
-              "Most probable barrier height : Bmp=       9.5100\n");
-    EXPECT_EQ(deff.str(),
-              " ======================================================\n"
-              "Mean value of barrier by Deff: Bm =       9.5692\n"
-              "Most probable barrier height : Bmp=       9.5100\n");
+    const struct {
+        std::size_t index;
+        DeffRow printed;
+    } cases[] = {
+        {0, {7.41, 0.0, 0.0, 0.000094}},
+        {21, {9.51, 1.150117, 1.478496, 0.742631}},  // the maximum of D_eff
+        {44, {11.81, 0.000067, 0.0, 0.000130}},
+    };
+    for (const auto& c : cases) {
+        const DeffRow& row = rows[c.index];
+        EXPECT_NEAR(row.B, c.printed.B, 5e-7) << "row " << c.index;
+        EXPECT_NEAR(row.Deff, c.printed.Deff, 5e-7) << "row " << c.index;
+        EXPECT_NEAR(row.D1, c.printed.D1, 5e-7) << "row " << c.index;
+        EXPECT_NEAR(row.D2, c.printed.D2, 5e-7) << "row " << c.index;
+    }
+    EXPECT_NEAR(distribution.Bm(), 9.5692, 5e-5);
+    EXPECT_EQ(distribution.Bmp(), rows[21].B);
 }
 
-TEST(BarrierDistribution, SummaryBeforeStatisticsShowsZeros) {
+TEST(BarrierDistribution, NoStatisticsBeforeTheyAreTaken) {
     const BarrierDistribution distribution(10, kF, 1.0);
-    std::ostringstream console, deff;
-    distribution.writeSummary(console, deff);
-    EXPECT_EQ(console.str(),
-              "Mean value of barrier by Deff: Bm =       0.0000\n"
-              "Most probable barrier height : Bmp=       0.0000\n");
+    EXPECT_EQ(distribution.Bm(), 0.0);
+    EXPECT_EQ(distribution.Bmp(), 0.0);
 }
 
 TEST(BarrierDistribution, EffectiveWeightSwitchesToD1OnlyBelowBf) {

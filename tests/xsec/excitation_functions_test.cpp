@@ -37,7 +37,10 @@ Outputs run(const ExcitationInputs& inputs, const Reaction& reaction = kOxygenPa
     std::ostringstream xsecout, deff, console, warnings;
     MassLookup masses(table, warnings);
     Outputs result;
-    result.DeffFirstMoment = excitationFunctions(reaction, masses, inputs, {xsecout, deff, console});
+    const ExcitationResult computed = excitationFunctions(reaction, masses, inputs);
+    writeExcitationFiles(inputs, computed, xsecout, deff);
+    writeExcitationConsole(computed, console);
+    result.DeffFirstMoment = computed.DeffFirstMoment;
     result.xsecout = splitLines(xsecout.str());
     result.deff = splitLines(deff.str());
     result.console = splitLines(console.str());

@@ -156,7 +156,9 @@ Written writeAll(const Reaction& reaction, const ExcitationInputs& inputs) {
     const MassTable table = MassTable::parse(kMassFixture, "fixture");
     std::ostringstream xsecout, deff, console, warnings;
     MassLookup masses(table, warnings);
-    excitationFunctions(reaction, masses, inputs, {xsecout, deff, console});
+    const ExcitationResult computed = excitationFunctions(reaction, masses, inputs);
+    writeExcitationFiles(inputs, computed, xsecout, deff);
+    writeExcitationConsole(computed, console);
     return {xsecout.str(), deff.str(), console.str()};
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "barrier/barrier_search.hpp"
+#include "potentials/potential_table.hpp"
+#include "reaction.hpp"
+#include "xsec/excitation_functions.hpp"
+
+namespace hifus {
+
+// The reference system of a closed neutron shell or a neutron-rich nucleus.
+struct ReferenceOutcome {
+    int T1 = 0;         // reference mass numbers
+    int T2 = 0;
+    double Q0 = 0.0;    // its Q-value (MeV)
+    double gamma = 1.0; // the width parameter it gives
+};
+
+// One reaction computed: every value the console, the three files, a CSV row
+// or a Python object shows, as the doubles they are formatted from.
+struct RunResult {
+    Reaction reaction;
+    BarrierSearchResult search;           // B0, R0 (fm), hw (MeV/fm^2)
+    double Q = 0.0;                       // MeV
+    std::optional<ReferenceOutcome> reference;
+    ExcitationInputs excitationInputs;    // R0, B0, hw, energy range, f, the gamma used
+    bool gammaOverridden = false;         // gamma given by the caller, not by the reference rule
+    ExcitationResult excitation;          // alpha, the rows, D_eff, Bm, Bmp
+    double Estar = 0.0;                   // excitation energy at Ecm = Bm: Bm + Q (MeV)
+    PotentialTable potentials;            // POTENTIAL.DAT, the reference barriers, the measured one
+    std::vector<std::string> warnings;    // in the order they arose, each without "hifus: warning: "
+};
+
+}  // namespace hifus
