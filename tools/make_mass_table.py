@@ -49,6 +49,10 @@ FIT_MIN_A = 16
 # How many of the largest deviations the summary names.
 WORST_SHOWN = 5
 
+# The summary also gives the deviations from here on, where the superheavy
+# compound nuclei take their masses from the model.
+HEAVY_MIN_Z = 90
+
 DECIMALS = 6
 
 
@@ -235,6 +239,9 @@ def print_summary(summary):
         print("model column - %s, %d nuclides with A >= %d: rms %.3f MeV, largest %s"
               % (label, len(deviations), FIT_MIN_A, rms([d[0] for d in deviations]),
                  ", ".join("%s %+.2f" % (nuclide_name(Z, A), d) for d, Z, A in worst)))
+        heavy = [d for d, Z, _ in deviations if Z >= HEAVY_MIN_Z]
+        print("  of which %d with Z >= %d: rms %.3f MeV, mean %+.3f MeV"
+              % (len(heavy), HEAVY_MIN_Z, rms(heavy), math.fsum(heavy) / len(heavy)))
     av, as_, ac, asym, delta = summary["coefficients"]
     print("liquid-drop fallback, fitted to %d measured masses with A >= %d (MeV): volume %.4f, "
           "surface %.4f, Coulomb %.4f, symmetry %.4f, pairing %.4f; rms %.3f MeV"
