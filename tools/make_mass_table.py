@@ -6,15 +6,20 @@ NIST compilation of the 1995 update of the atomic mass evaluation (Audi and
 Wapstra). Values marked '#' there are the evaluation's systematics
 (extrapolations), not measurements.
 
-Each row holds A, Z, a liquid-drop model mass excess (second choice) and the
-evaluation's mass excess (first choice, 0 where the evaluation has none), all
-in MeV. Rows are ordered by Z, then A. The model's five coefficients (volume,
-surface, Coulomb, symmetry, pairing) are fitted by linear least squares to the
-measured masses with A >= 16; model-only rows cover the nuclides with
-Z = 1..130 and max(0, Z - 10) <= N <= 1.6 Z + 10 that the evaluation lacks.
+Each row holds A, Z, a model mass excess (second choice) and the evaluation's
+mass excess (first choice, 0 where the evaluation has none), all in MeV. Rows
+are ordered by Z, then A; model-only rows cover the nuclides with Z = 1..130
+and max(0, Z - 10) <= N <= 1.6 Z + 10 that the evaluation lacks.
+
+The model is the Duflo-Zuker formula with 10 parameters (duflo_zuker.py beside
+this script). Where it has no value (N = 0, or a result that is not finite)
+the row falls back to a liquid drop whose five coefficients (volume, surface,
+Coulomb, symmetry, pairing) are fitted by linear least squares to the measured
+masses with A >= 16; the script names every such row.
 
 Usage: /usr/bin/python3 tools/make_mass_table.py [--check]
-  without options: writes data/Mexcess95.dat and prints a summary;
+  without options: writes data/Mexcess95.dat and prints a summary (the
+  deviations of the model column from the evaluation, the fallback rows);
   --check: regenerates the table in memory and compares it byte for byte with
   data/Mexcess95.dat; exits 1 when they differ.
 
@@ -28,6 +33,8 @@ import math
 import sys
 from pathlib import Path
 
+import duflo_zuker
+
 TABLE_PATH = Path(__file__).resolve().parent.parent / "data" / "Mexcess95.dat"
 
 MEV_PER_U = 931.494
@@ -35,9 +42,16 @@ MEV_PER_U = 931.494
 # Model-only rows: Z = 1..MAX_Z, max(0, Z - 10) <= N <= 1.6 Z + 10.
 MAX_Z = 130
 
-# The fit uses measured masses from this mass number on; lighter nuclei are
-# far from the liquid-drop picture.
+# The liquid-drop fit, and the deviations reported, use masses from this mass
+# number on; lighter nuclei are far from either model's picture.
 FIT_MIN_A = 16
+
+# How many of the largest deviations the summary names.
+WORST_SHOWN = 5
+
+# The summary also gives the deviations from here on, where the superheavy
+# compound nuclei take their masses from the model.
+HEAVY_MIN_Z = 90
 
 DECIMALS = 6
 
@@ -154,12 +168,11 @@ def build():
     targets = [binding_from_excess(n.Z, n.A, n.mass_excess) for n in fitted]
     coefficients = least_squares(rows, targets)
 
-    def model_excess(Z, A):
+    def liquid_drop_excess(Z, A):
         binding = math.fsum(c * f for c, f in zip(coefficients, features(Z, A)))
         return Z * hydrogen_excess + (A - Z) * neutron_excess - binding
 
-    residuals = [model_excess(n.Z, n.A) - n.mass_excess for n in fitted]
-    rms = math.sqrt(math.fsum(r * r for r in residuals) / len(residuals))
+    liquid_drop_residuals = [liquid_drop_excess(n.Z, n.A) - n.mass_excess for n in fitted]
 
     keys = set(nuclides)
     for Z in range(1, MAX_Z + 1):
@@ -168,40 +181,75 @@ def build():
 
     lines = []
     counts = {"measured": 0, "systematics": 0, "model-only": 0}
+    fallbacks = []  # (Z, A, why)
+    deviations = {"measured": [], "systematics": []}  # (model - evaluation, Z, A), A >= FIT_MIN_A
     for Z, A in sorted(keys):
-        model = formatted(model_excess(Z, A))
+        try:
+            model = formatted(duflo_zuker.mass_excess(A - Z, Z))
+        except duflo_zuker.OutOfRange as error:
+            model = formatted(liquid_drop_excess(Z, A))
+            fallbacks.append((Z, A, str(error)))
         nuclide = nuclides.get((Z, A))
         if nuclide is None:
             evaluated = formatted(0.0)
             counts["model-only"] += 1
         else:
             evaluated = formatted(nuclide.mass_excess)
-            counts["systematics" if nuclide.systematic else "measured"] += 1
+            kind = "systematics" if nuclide.systematic else "measured"
+            counts[kind] += 1
             if float(evaluated) == 0.0:
                 # 12C: the evaluation's 0 would be read as "no value" and the
                 # model taken instead, so the second choice holds it too.
                 model = evaluated
+            elif A >= FIT_MIN_A:
+                deviations[kind].append((float(model) - nuclide.mass_excess, Z, A))
         lines.append("%4d%5d%15s%15s\n" % (A, Z, model, evaluated))
 
     summary = {
         "coefficients": coefficients,
-        "rms": rms,
+        "liquid-drop rms": rms(liquid_drop_residuals),
         "fitted": len(fitted),
         "counts": counts,
         "rows": len(lines),
+        "fallbacks": fallbacks,
+        "deviations": deviations,
     }
     return "".join(lines), summary
 
 
+def rms(values):
+    return math.sqrt(math.fsum(v * v for v in values) / len(values))
+
+
+def nuclide_name(Z, A):
+    try:
+        symbol = importlib.import_module("periodictable").elements[Z].symbol
+    except (ImportError, KeyError):
+        symbol = "Z=%d " % Z
+    return "%d%s" % (A, symbol)
+
+
 def print_summary(summary):
-    av, as_, ac, asym, delta = summary["coefficients"]
-    print("liquid-drop fit to %d measured masses with A >= %d (MeV): volume %.4f, surface %.4f, "
-          "Coulomb %.4f, symmetry %.4f, pairing %.4f"
-          % (summary["fitted"], FIT_MIN_A, av, as_, ac, asym, delta))
-    print("rms deviation of the model from those masses: %.3f MeV" % summary["rms"])
     counts = summary["counts"]
     print("rows: %d (measured %d, systematics %d, model only %d)"
           % (summary["rows"], counts["measured"], counts["systematics"], counts["model-only"]))
+    for kind, label in (("measured", "measured masses"), ("systematics", "'#' systematics")):
+        deviations = summary["deviations"][kind]
+        worst = sorted(deviations, key=lambda d: (-abs(d[0]), d[1], d[2]))[:WORST_SHOWN]
+        print("model column - %s, %d nuclides with A >= %d: rms %.3f MeV, largest %s"
+              % (label, len(deviations), FIT_MIN_A, rms([d[0] for d in deviations]),
+                 ", ".join("%s %+.2f" % (nuclide_name(Z, A), d) for d, Z, A in worst)))
+        heavy = [d for d, Z, _ in deviations if Z >= HEAVY_MIN_Z]
+        print("  of which %d with Z >= %d: rms %.3f MeV, mean %+.3f MeV"
+              % (len(heavy), HEAVY_MIN_Z, rms(heavy), math.fsum(heavy) / len(heavy)))
+    av, as_, ac, asym, delta = summary["coefficients"]
+    print("liquid-drop fallback, fitted to %d measured masses with A >= %d (MeV): volume %.4f, "
+          "surface %.4f, Coulomb %.4f, symmetry %.4f, pairing %.4f; rms %.3f MeV"
+          % (summary["fitted"], FIT_MIN_A, av, as_, ac, asym, delta, summary["liquid-drop rms"]))
+    fallbacks = summary["fallbacks"]
+    print("%d rows outside the Duflo-Zuker formula take the liquid drop:" % len(fallbacks))
+    for Z, A, why in fallbacks:
+        print("  %s: %s" % (nuclide_name(Z, A), why))
 
 
 def main(argv):
