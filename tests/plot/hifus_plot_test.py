@@ -196,6 +196,7 @@ class PotentialBarriers(unittest.TestCase):
         self.assertEqual(self.summary(barriers["prox"], 1), ("79.59", "11.10", ["11.10"]))
         self.assertEqual(self.summary(barriers["ws"], 2), ("78.76", "11.10", ["11.10"]))
         self.assertEqual(self.summary(barriers["bass"], 3), ("74.99", "11.10", ["11.10"]))
+        self.assertEqual(self.summary(barriers["bass_max"], 3), ("75.94", "11.60", ["11.60"]))
 
     def test_rows_that_tie_at_print_precision_give_every_row_the_record_may_stand_on(self):
         # 16O + 16O: Vmws prints 10.48 at 7.90 and 8.00; hifus, with unrounded values, reports
@@ -209,7 +210,7 @@ class PotentialBarriers(unittest.TestCase):
 
     def test_no_row_above_zero_gives_no_mark(self):
         barriers = plot.potential_barriers(self.rows(["4.00 0.00 5.00 4.00", "4.10 -1.00 -2.00 -3.00"]))
-        self.assertEqual(barriers, {"prox": None, "ws": None, "bass": None})
+        self.assertEqual(barriers, {"prox": None, "ws": None, "bass": None, "bass_max": None})
 
 
 def lines_of(name):
@@ -322,6 +323,10 @@ class RealRun(FigureChecks):
             self.assertEqual(len(mark.candidates), 1, key)
             self.assertEqual([mark.row[column].text, mark.row[0].text], console_values(label))
             self.assertEqual([mark.row[column].text, mark.row[0].text], expected)
+        # The Bass potential goes on rising past the BASS80 record: 75.94 MeV at 11.60 fm.
+        self.assertEqual([barriers["bass_max"].row[3].text, barriers["bass_max"].row[0].text], ["75.94", "11.60"])
+        script = plot.potentials_script(run)
+        self.assertIn("max V_{bass} = 75.94 MeV at r = 11.60 fm", "\n".join(script))
 
 
 def prepare_real_run():
