@@ -1,6 +1,9 @@
 #include <iostream>
+#include <span>
 
-#include "driver/run.hpp"
+#include "driver/command_line.hpp"
 
-// A run takes no options: command-line arguments are ignored.
-int main() { return hifus::runHifus(std::cin, std::cout, std::cerr, "."); }
+int main(int argc, char* argv[]) {
+    const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
+    return hifus::hifusMain(arguments, std::cin, std::cout, std::cerr, ".");
+}

@@ -35,8 +35,10 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs the real hifus binary in `workDir` with `input` on its standard input.
-ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::string& input);
+// Runs the real hifus binary in `workDir` with `input` on its standard input
+// and `arguments` on its command line.
+ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::string& input,
+                             const std::vector<std::string>& arguments = {});
 
 // The bundled default mass table and the small fixture tables of the tests.
 std::filesystem::path sourceDir();

@@ -117,7 +117,8 @@ void runSteps(const Reaction& reaction, const BarrierSearchResult& search, const
 
 }  // namespace
 
-int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, const std::filesystem::path& workDir) {
+int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, const std::filesystem::path& workDir,
+             const MassTableLocation& masses) {
     fmt::writeListRecord(console, {"INPUT REACTION: A1, Z1, A2, Z2"});
     console.flush();
 
@@ -133,13 +134,16 @@ int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, c
 
     try {
         // The barrier search needs no file, so it runs while the table is read.
+        const std::filesystem::path tablePath = masses.path.empty() ? workDir / kMassTableName : masses.path;
         std::future<MassTable> loading =
-            std::async(std::launch::async, [&workDir] { return MassTable::load(workDir / kMassTableName); });
+            std::async(std::launch::async, [&tablePath] { return MassTable::load(tablePath); });
         const BarrierSearchResult search = barrierSearch(reaction);
         const MassTable table = loading.get();
         if (table.missing()) {
             errors << "hifus: warning: " << kMassTableName
                    << " not found; every mass excess is taken as 0 and Q-values are meaningless\n";
+        } else if (const std::string note = massTableNote(masses); !note.empty()) {
+            errors << note << '\n';
         }
         runSteps(reaction, search, table, console, errors, workDir);
     } catch (const MassTableError& error) {
