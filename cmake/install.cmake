@@ -16,7 +16,7 @@ endforeach()
 install(TARGETS ${hifus_libraries} hifus_core EXPORT hifusTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hifus
-        FILES_MATCHING PATTERN "*.hpp")
+        FILES_MATCHING PATTERN "*.hpp" PATTERN plot EXCLUDE)
 
 set(hifus_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/hifus)
 install(EXPORT hifusTargets NAMESPACE hifus:: DESTINATION ${hifus_cmake_dir})
