@@ -1,10 +1,11 @@
 #include <iostream>
+#include <span>
 
+#include "driver/command_line.hpp"
 #include "driver/output_commit.hpp"
-#include "driver/run.hpp"
 
-// A run takes no options: command-line arguments are ignored.
-int main() {
+int main(int argc, char* argv[]) {
     hifus::removeTemporaryFilesOnSignals();
-    return hifus::runHifus(std::cin, std::cout, std::cerr, ".");
+    const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
+    return hifus::hifusMain(arguments, std::cin, std::cout, std::cerr, ".");
 }

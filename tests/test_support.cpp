@@ -56,10 +56,16 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::string& input) {
+ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::string& input,
+                             const std::vector<std::string>& arguments) {
     TempDir io;
     writeFile(io.path() / "stdin", input);
-    const std::string command = "cd " + quoted(workDir) + " && " + quoted(HIFUS_BINARY) + " < " +
+    std::string commandLine = quoted(HIFUS_BINARY);
+    for (const std::string& argument : arguments) {
+        commandLine += ' ';
+        commandLine += quoted(std::filesystem::path(argument));
+    }
+    const std::string command = "cd " + quoted(workDir) + " && " + commandLine + " < " +
                                 quoted(io.path() / "stdin") + " > " + quoted(io.path() / "stdout") + " 2> " +
                                 quoted(io.path() / "stderr");
     const int status = std::system(command.c_str());

@@ -35,8 +35,10 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs the real hifus binary in `workDir` with `input` on its standard input.
-ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::string& input);
+// Runs the real hifus binary in `workDir` with `input` on its standard input
+// and `arguments` on its command line.
+ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::string& input,
+                             const std::vector<std::string>& arguments = {});
 
 // Starts the real hifus binary in `workDir` without waiting: `input` on its
 // standard input, its output into files of `io`. Returns its process id.

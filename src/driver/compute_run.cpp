@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -73,7 +74,7 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
     run.reaction = reaction;
     run.search = search;
     if (table.missing()) {
-        run.warnings.push_back(table.name() +
+        run.warnings.push_back(std::filesystem::path(table.name()).filename().string() +
                                " not found; every mass excess is taken as 0 and Q-values are meaningless");
     }
     if (!search.fitted) {

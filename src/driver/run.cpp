@@ -40,7 +40,8 @@ bool flushed(std::ostream& console, std::ostream& errors) {
 
 }  // namespace
 
-int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, const std::filesystem::path& workDir) {
+int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, const std::filesystem::path& workDir,
+             const MassTableLocation& masses) {
     fmt::writeListRecord(console, {"INPUT REACTION: A1, Z1, A2, Z2"});
     if (!flushed(console, errors)) return kExitFileError;
 
@@ -57,10 +58,14 @@ int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, c
 
     try {
         // The barrier search needs no file, so it runs while the table is read.
+        const std::filesystem::path tablePath = masses.path.empty() ? workDir / kMassTableName : masses.path;
         std::future<MassTable> loading =
-            std::async(std::launch::async, [&workDir] { return MassTable::load(workDir / kMassTableName); });
+            std::async(std::launch::async, [&tablePath] { return MassTable::load(tablePath); });
         const BarrierSearchResult search = barrierSearch(reaction);
         const MassTable table = loading.get();
+        if (!table.missing()) {
+            if (const std::string note = massTableNote(masses); !note.empty()) errors << note << '\n';
+        }
 
         const RunResult run = computeRun(reaction, search, table);
         std::vector<OutputFile> files = outputFiles(run);

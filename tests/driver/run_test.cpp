@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "driver/run.hpp"
 #include "test_support.hpp"
 
 namespace hifus {
@@ -71,6 +73,29 @@ TEST(RunDriver, NonIntegerMassNumberPrintsTruncated) {
     TempDir dir;
     runHifusBinary(dir.path(), "16.7 8.9 208.99 82\n");
     EXPECT_EQ(readFile(dir.path() / "XSECOUT.DAT").substr(0, 32), "          16 O +         208 Pb\n");
+}
+
+TEST(RunDriver, WithoutATableHereTheBuildFolderReadsTheSourceTreeTableAndSaysSo) {
+    TempDir dir;
+    const test::ProcessResult result = runHifusBinary(dir.path(), "16 8 208 82\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "hifus: no Mexcess95.dat in the working directory; using " +
+                              (test::sourceDir() / "data" / "Mexcess95.dat").string() + "\n");
+    // The README's example run, made beside a copy of that table.
+    EXPECT_NE(result.out.find("\nQ=    -46.4894\n"), std::string::npos) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Mexcess95.dat"));
+}
+
+TEST(RunDriver, NoTableAnywhereIsNamedOnceAndNotCreated) {
+    TempDir dir;
+    std::istringstream input("16 8 208 82\n");
+    std::ostringstream console, errors;
+    const int exitCode = runHifus(input, console, errors, dir.path(),
+                                  {MassTableSource::None, dir.path() / "Mexcess95.dat"});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(errors.str(),
+              "hifus: warning: Mexcess95.dat not found; every mass excess is taken as 0 and Q-values are meaningless\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Mexcess95.dat"));
 }
 
 }  // namespace

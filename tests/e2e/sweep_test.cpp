@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct SweepCase {
     int A1, Z1, A2, Z2;
     const EmpiricalBarrier* measured = nullptr;  // the listed row, if any
 };
+
+// A case in gtest's messages: the input line of the run.
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.A1 << ' ' << c.Z1 << ' ' << c.A2 << ' ' << c.Z2; }
 
 std::vector<SweepCase> sweepCases() {
     std::vector<SweepCase> cases;

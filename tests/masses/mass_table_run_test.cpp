@@ -49,16 +49,6 @@ TEST(MassTableRun, MalformedTableStopsTheRunBeforeAnyOutputFileChanges) {
     }
 }
 
-TEST(MassTableRun, MissingTableIsNamedOnceAndNotCreated) {
-    TempDir dir;
-    const test::ProcessResult result = runHifusBinary(dir.path(), "16 8 208 82\n");
-    const std::string warning =
-        "hifus: warning: Mexcess95.dat not found; every mass excess is taken as 0 and Q-values are meaningless\n";
-    EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("no mass excess for"), std::string::npos) << result.err;
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Mexcess95.dat"));
-}
-
 TEST(MassTableRun, BlankLinesAfterTheLastRecordAreFine) {
     TempDir dir;
     writeFile(dir.path() / "Mexcess95.dat", "16 8 0 -4.737\n208 82 0 -21.763\n224 90 0 19.989\n\n  \n");

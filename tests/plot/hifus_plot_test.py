@@ -294,6 +294,40 @@ class BadInput(FixtureDirectory):
             shutil.rmtree(bin_dir)
 
 
+class Arguments(unittest.TestCase):
+    USAGE = "usage: hifus-plot [-h | --help] [--] [DIR]"
+
+    def test_wrong_arguments_are_named(self):
+        scratch = tempfile.mkdtemp(prefix="hifus-plot-args-")
+        try:
+            write_text(os.path.join(scratch, "XSECOUT.DAT"), "")
+            write_text(os.path.join(scratch, "notes.txt"), "")
+            cases = [
+                (["-x"], 2, f"unknown option '-x'; {self.USAGE}"),
+                (["a", "b"], 2, f"one folder at most, got 2: a b; {self.USAGE}"),
+                (["--", "-h"], 1, "-h: no such folder"),
+                (["missing"], 1, "missing: no such folder"),
+                (["XSECOUT.DAT"], 1, "XSECOUT.DAT is a file; give the folder of the run: hifus-plot ."),
+                (["notes.txt"], 1, "notes.txt is a file, not a folder; give the folder that holds "
+                                   "XSECOUT.DAT, Deff.DAT and POTENTIAL.DAT"),
+            ]
+            for arguments, code, message in cases:
+                with self.subTest(arguments):
+                    result = run_plot(arguments, cwd=scratch)
+                    self.assertEqual((result.returncode, result.stderr), (code, f"hifus-plot: {message}\n"))
+                    self.assertEqual(result.stdout, "")
+            self.assertEqual(sorted(os.listdir(scratch)), ["XSECOUT.DAT", "notes.txt"])
+        finally:
+            shutil.rmtree(scratch)
+
+    def test_help_wherever_it_stands_before_a_double_dash(self):
+        for arguments in (["-h"], ["--help"], ["dir", "--help"]):
+            with self.subTest(arguments):
+                result = run_plot(arguments)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(result.stdout.startswith(f"Usage: hifus-plot [-h | --help] [--] [DIR]\n"))
+
+
 # --- a real run ------------------------------------------------------------------------------------------------------
 
 class RealRun(FigureChecks):
@@ -347,7 +381,7 @@ def main():
     if mode == "fixtures":
         if shutil.which("gnuplot") is None:
             raise SystemExit("gnuplot is missing: tools/install-deps installs gnuplot-nox")
-        cases = [FixtureRun, PotentialBarriers, BadInput]
+        cases = [FixtureRun, PotentialBarriers, BadInput, Arguments]
     elif mode == "real-run":
         directory, console = prepare_real_run()
         RealRun.directory, RealRun.console = directory, console

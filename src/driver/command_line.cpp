@@ -1,0 +1,93 @@
+#include "driver/command_line.hpp"
+
+#include <ostream>
+#include <string_view>
+
+#include "driver/run.hpp"
+#include "driver/version.hpp"
+
+namespace hifus {
+
+Command parseCommandLine(std::span<const char* const> arguments) {
+    if (arguments.empty()) return {};
+    const std::string_view first = arguments[0];
+    if (arguments.size() > 1) {
+        const bool known = first == "--help" || first == "-h" || first == "--version";
+        return {CommandAction::BadArgument, known ? arguments[1] : arguments[0]};
+    }
+    if (first == "--help" || first == "-h") return {CommandAction::Help, {}};
+    if (first == "--version") return {CommandAction::Version, {}};
+    return {CommandAction::BadArgument, std::string(first)};
+}
+
+void writeHelp(std::ostream& out, const MassTableLocation& masses) {
+    out << "Usage: hifus [--help | --version]\n"
+           "\n"
+           "hifus computes, for one heavy-ion reaction, the Coulomb barrier of a\n"
+           "Woods-Saxon plus Coulomb potential (height B0, radius R0, curvature hw),\n"
+           "the Q-value of compound-nucleus formation, fusion cross sections averaged\n"
+           "over a barrier distribution, elastic and quasi-elastic excitation\n"
+           "functions, and three reference potentials (proximity, modified\n"
+           "Woods-Saxon, Bass) with their barriers.\n"
+           "\n"
+           "Input: at the prompt ' INPUT REACTION: A1, Z1, A2, Z2', four numbers\n"
+           "separated by blanks, commas or line ends: the projectile's mass and\n"
+           "charge number, then the target's. They may be piped in:\n"
+           "  echo 16 8 208 82 | hifus\n"
+           "\n"
+           "Output: a summary on standard output and three files written into the\n"
+           "working directory, replacing the previous run's:\n"
+           "  XSECOUT.DAT    fusion cross sections, elastic and quasi-elastic\n"
+           "                 excitation functions against energy\n"
+           "  Deff.DAT       the barrier distribution: D_eff, D_1, D_2, Bm, Bmp\n"
+           "  POTENTIAL.DAT  the three reference potentials against distance\n"
+           "hifus-plot draws them.\n"
+           "\n"
+           "Masses: Mexcess95.dat, one nuclide a line 'A Z M_model M_evaluated'\n"
+           "(atomic mass excesses in MeV). The working directory's table is used\n"
+           "when there is one, so your own table wins; otherwise the table installed\n"
+           "with hifus (../share/hifus/ beside the program), or, for a program in\n"
+           "its build folder, data/ of its source tree; a note on stderr names it.\n"
+           "Without any table every mass excess is 0 and the Q-values are\n"
+           "meaningless (a warning says so).\n"
+           "A run started here would read: ";
+    if (masses.source == MassTableSource::None) {
+        out << "no table\n";
+    } else {
+        out << masses.path.string() << '\n';
+    }
+    out << "\n"
+           "Exit status:\n"
+           "  0  the run completed (warnings may have been printed on stderr)\n"
+           "  1  an output file could not be written, or the mass table is\n"
+           "     malformed or unreadable\n"
+           "  2  the input is not a reaction, or a wrong argument was given\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help  this text\n"
+           "  --version   the version and the git commit hifus was built from\n";
+}
+
+void writeVersion(std::ostream& out) { out << "hifus " << hifusVersion() << " (commit " << hifusCommit() << ")\n"; }
+
+int hifusMain(std::span<const char* const> arguments, std::istream& input, std::ostream& console,
+              std::ostream& errors, const std::filesystem::path& workDir) {
+    const Command command = parseCommandLine(arguments);
+    switch (command.action) {
+    case CommandAction::Run:
+        return runHifus(input, console, errors, workDir, locateMassTable(workDir));
+    case CommandAction::Help:
+        writeHelp(console, locateMassTable(workDir));
+        return kExitSuccess;
+    case CommandAction::Version:
+        writeVersion(console);
+        return kExitSuccess;
+    case CommandAction::BadArgument:
+        break;
+    }
+    errors << "hifus: unexpected argument '" << command.badArgument
+           << "'; hifus takes none, or one of --help and --version\n";
+    return kExitBadInput;
+}
+
+}  // namespace hifus

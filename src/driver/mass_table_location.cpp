@@ -1,0 +1,67 @@
+#include "driver/mass_table_location.hpp"
+
+#include <system_error>
+
+namespace hifus {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMassTableName = "Mexcess95.dat";
+
+// Anything there counts, so that a table that cannot be read is reported, not
+// passed over for another.
+bool present(const fs::path& path) {
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    const bool same = fs::equivalent(a, b, error);
+    return !error && same;
+}
+
+}  // namespace
+
+MassTablePlaces configuredMassTablePlaces() {
+    return {HIFUS_INSTALLED_DATA_RELATIVE, HIFUS_BUILD_DIR, HIFUS_SOURCE_TABLE};
+}
+
+MassTableLocation locateMassTable(const fs::path& workDir, const fs::path& executable,
+                                  const MassTablePlaces& places) {
+    const fs::path own = workDir / kMassTableName;
+    if (present(own)) return {MassTableSource::WorkingDirectory, own};
+    if (!executable.empty()) {
+        const fs::path folder = executable.parent_path();
+        const fs::path installed = (folder / places.installedRelativeToExecutable / kMassTableName).lexically_normal();
+        if (present(installed)) return {MassTableSource::Installed, installed};
+        if (!places.buildDir.empty() && sameFolder(folder, places.buildDir) && present(places.sourceTable)) {
+            return {MassTableSource::SourceTree, places.sourceTable};
+        }
+    }
+    return {MassTableSource::None, own};
+}
+
+MassTableLocation locateMassTable(const fs::path& workDir) {
+    // Linux names the running executable here, with symbolic links resolved.
+    std::error_code error;
+    fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    if (error) executable.clear();
+    return locateMassTable(workDir, executable, configuredMassTablePlaces());
+}
+
+std::string massTableNote(const MassTableLocation& location) {
+    switch (location.source) {
+    case MassTableSource::Installed:
+    case MassTableSource::SourceTree:
+        return "hifus: no " + std::string(kMassTableName) + " in the working directory; using " +
+               location.path.string();
+    case MassTableSource::WorkingDirectory:
+    case MassTableSource::None:
+        break;
+    }
+    return {};
+}
+
+}  // namespace hifus

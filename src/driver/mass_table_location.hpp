@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace hifus {
+
+// Where a default table may lie besides the working directory.
+struct MassTablePlaces {
+    // The installed table, relative to the folder of the executable
+    // (`../share/hifus` for an installed `bin/hifus`).
+    std::filesystem::path installedRelativeToExecutable;
+    // The folder the executable is built into and the table of the source
+    // tree: that table serves only an executable still in its build folder.
+    std::filesystem::path buildDir;
+    std::filesystem::path sourceTable;
+};
+
+// The places this build was configured with.
+MassTablePlaces configuredMassTablePlaces();
+
+enum class MassTableSource { WorkingDirectory, Installed, SourceTree, None };
+
+struct MassTableLocation {
+    MassTableSource source = MassTableSource::None;
+    // The file to read. For None it is the working directory's name, so that
+    // the run reports the table as missing there.
+    std::filesystem::path path;
+};
+
+// The working directory's Mexcess95.dat wins, so a user's own table is used;
+// then the installed table beside the executable; then, for an executable in
+// its build folder, the source tree's. `executable` is empty when the running
+// program's path is unknown.
+MassTableLocation locateMassTable(const std::filesystem::path& workDir, const std::filesystem::path& executable,
+                                  const MassTablePlaces& places);
+
+// The same, for the running program with the configured places.
+MassTableLocation locateMassTable(const std::filesystem::path& workDir);
+
+// The stderr line that names a default table in use; empty when the working
+// directory's own table is read or none was found.
+std::string massTableNote(const MassTableLocation& location);
+
+}  // namespace hifus

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and uses it as a new user would:
+# hifus from a folder without a mass table, with the user's own table, its
+# --version against git, and the core library from another CMake project.
+#   install_test.sh CMAKE BUILD_DIR SOURCE_DIR [CONSUMER_CXX_FLAGS]
+set -euo pipefail
+cmake=$1 build=$2 source=$3 consumer_flags=${4:-}
+
+scratch=$(realpath "$(mktemp -d)")
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+fail() { echo "install test: $*" >&2; exit 1; }
+
+"$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" || {
+  cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
+
+for file in bin/hifus bin/hifus-plot; do
+  [ -x "$prefix/$file" ] || fail "$file is not installed as a program"
+done
+cmp -s "$prefix/share/hifus/Mexcess95.dat" "$source/data/Mexcess95.dat" || fail "share/hifus/Mexcess95.dat differs"
+for file in share/doc/hifus/README.md include/hifus/driver/run.hpp lib/cmake/hifus/hifusConfig.cmake; do
+  [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+
+# No table in the working directory: the installed one, named on stderr. The
+# Q-value of 16O + 208Pb is the README's example, made with that table.
+mkdir "$scratch/anywhere"
+cd "$scratch/anywhere"
+echo 16 8 208 82 | "$prefix/bin/hifus" >out 2>err || fail "hifus failed: $(cat err)"
+grep -qx 'Q=    -46.4894' out || fail "Q-value with the installed table: $(grep '^Q=' out)"
+expected="hifus: no Mexcess95.dat in the working directory; using $prefix/share/hifus/Mexcess95.dat"
+[ "$(cat err)" = "$expected" ] || fail "stderr with the installed table: $(cat err)"
+
+# The user's own table wins, without a note (its absent neighbours of the
+# excitation functions are warned about): -4.737 - 21.763 - 19.989 = -46.489.
+printf '16 8 0 -4.737\n208 82 0 -21.763\n224 90 0 19.989\n' >Mexcess95.dat
+echo 16 8 208 82 | "$prefix/bin/hifus" >out 2>err || fail "hifus failed with its own table: $(cat err)"
+grep -qx 'Q=    -46.4890' out || fail "Q-value with the user's table: $(grep '^Q=' out)"
+! grep -q 'hifus: no Mexcess95.dat' err || fail "stderr with the user's table: $(cat err)"
+
+version=$("$prefix/bin/hifus" --version)
+[[ $version =~ ^hifus\ [0-9]+\.[0-9]+\.[0-9]+\ \(commit\ (.+)\)$ ]] || fail "--version printed: $version"
+commit=${BASH_REMATCH[1]}
+if git -C "$source" rev-parse HEAD >/dev/null 2>&1; then
+  [ "$(git -C "$source" rev-parse "$commit^{commit}" 2>/dev/null)" = "$(git -C "$source" rev-parse HEAD)" ] ||
+    fail "--version names $commit, the source tree is at $(git -C "$source" rev-parse --short HEAD)"
+else
+  [ "$commit" = unknown ] || fail "--version names $commit outside a git checkout"
+fi
+"$prefix/bin/hifus-plot" --help >/dev/null || fail "hifus-plot --help failed"
+
+# Another project links the installed core library.
+mkdir "$scratch/consumer"
+cat >"$scratch/consumer/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(consumer LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(hifus 0.2 REQUIRED)
+add_executable(consumer main.cpp)
+target_link_libraries(consumer PRIVATE hifus::core)
+CMAKE
+cat >"$scratch/consumer/main.cpp" <<'CPP'
+#include <cstdio>
+#include <iostream>
+
+#include "masses/fusion_q_value.hpp"
+
+int main(int, char** argv) {
+    const hifus::MassTable table = hifus::MassTable::load(argv[1]);
+    hifus::MassLookup masses(table, std::cerr);
+    std::printf("%.4f\n", hifus::fusionQValue(masses, 16, 8, 208, 82).Q);
+}
+CPP
+"$cmake" -S "$scratch/consumer" -B "$scratch/consumer/build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="$consumer_flags" >"$scratch/consumer.log" 2>&1 &&
+  "$cmake" --build "$scratch/consumer/build" >>"$scratch/consumer.log" 2>&1 || {
+  cat "$scratch/consumer.log" >&2; fail "a project using find_package(hifus) does not build"; }
+q=$("$scratch/consumer/build/consumer" "$prefix/share/hifus/Mexcess95.dat")
+[ "$q" = "-46.4894" ] || fail "the library computed Q = $q"
+echo "install test: passed"
