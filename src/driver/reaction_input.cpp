@@ -65,10 +65,10 @@ Reaction readReaction(std::istream& in) {
                                  " is empty (two commas in a row); " + kExpected);
             case fmt::ListInputError::Kind::ValueTooLong:
                 throw InputError(line + kNames[static_cast<std::size_t>(error.valuesRead)] + " is longer than " +
-                                 std::to_string(fmt::ListLimits{}.maxValue) + " characters: '" +
+                                 std::to_string(consoleLimits().maxValue) + " characters: '" +
                                  shown(error.token) + "'; " + kExpected);
             case fmt::ListInputError::Kind::LineTooLong:
-                throw InputError(line + "the line is longer than " + std::to_string(fmt::ListLimits{}.maxLine) +
+                throw InputError(line + "the line is longer than " + std::to_string(consoleLimits().maxLine) +
                                  " characters; " + kExpected);
             case fmt::ListInputError::Kind::InputTooLong:
                 throw InputError(std::string(kSource) + ": no four numbers in its first " +

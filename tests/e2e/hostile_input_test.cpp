@@ -26,9 +26,9 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
-// Address space for the run: a whole run needs under 32 MiB, so 64 MiB is
-// room enough, while the unbounded readers this replaces grew to a gigabyte
-// on /dev/zero. AddressSanitizer reserves terabytes of shadow memory, so
+// Address space for the run: a whole run fits in 32 MiB, so 128 MiB leaves
+// room for thread stacks on larger machines, while the unbounded readers this
+// replaces grew to a gigabyte on /dev/zero. AddressSanitizer reserves terabytes of shadow memory, so
 // there the bound is left out.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr const char* kMemoryBound = "";
@@ -36,10 +36,10 @@ constexpr const char* kMemoryBound = "";
 #if __has_feature(address_sanitizer)
 constexpr const char* kMemoryBound = "";
 #else
-constexpr const char* kMemoryBound = "ulimit -v 65536 && ";
+constexpr const char* kMemoryBound = "ulimit -v 131072 && ";
 #endif
 #else
-constexpr const char* kMemoryBound = "ulimit -v 65536 && ";
+constexpr const char* kMemoryBound = "ulimit -v 131072 && ";
 #endif
 
 // Runs hifus in `dir` with standard input from `stdinPath`, under the memory
