@@ -1,50 +1,78 @@
 #pragma once
 
+#include <cstdint>
 #include <istream>
-#include <optional>
+#include <limits>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace hifus::fmt {
 
-// The values of one line of list-directed input, in order. Blanks, tabs, a
-// carriage return and commas separate them; two commas with only blanks
-// between (or a comma opening the line) leave an empty value, which Fortran
-// calls a null value. Walks the line in place: the mass table has thousands.
-class ListLine {
-public:
-    explicit ListLine(std::string_view line) : line_(line) {}
-
-    // The next value (empty for a null value), or nothing at the end of the line.
-    std::optional<std::string_view> next();
-
-private:
-    std::string_view line_;
-    std::size_t pos_ = 0;
-    bool separatorOpen_ = true;  // a comma here would close an empty value
+// Bounds on outside input, so that endless or binary input ends in a clear
+// error instead of exhausting memory. Real values are a few dozen characters,
+// table lines under a hundred.
+struct ListLimits {
+    std::size_t maxValue = 1024;        // characters of one value
+    std::size_t maxLine = 64 * 1024;    // characters of one line, its line end not counted
+    std::uint64_t maxInput = std::numeric_limits<std::uint64_t>::max();  // bytes in all
 };
 
+class ListInputError : public std::runtime_error {
+public:
+    enum class Kind { EndOfInput, NotANumber, EmptyValue, ValueTooLong, LineTooLong, InputTooLong };
+    ListInputError(Kind kind, std::string token, long line, int valuesRead, const std::string& message)
+        : std::runtime_error(message), kind(kind), token(std::move(token)), line(line), valuesRead(valuesRead) {}
+
+    Kind kind;
+    std::string token;  // raw bytes; for a value that is too long, its start
+    long line;          // 1-based line of the input where it went wrong
+    int valuesRead;
+};
+
+// The values of list-directed input as they stream in, one at a time, in
+// bounded memory. Blanks, tabs, carriage returns and commas separate them; two
+// commas with only blanks between (or a comma opening a line) leave an empty
+// value, which Fortran calls a null value. Limits that are exceeded throw
+// ListInputError (ValueTooLong, LineTooLong, InputTooLong); a failing read
+// throws whatever the stream buffer throws.
+class ListScanner {
+public:
+    enum class Item { Value, NullValue, End };
+
+    ListScanner(std::streambuf& in, const ListLimits& limits) : in_(in), limits_(limits) {}
+
+    // The next item; for a value, text() holds it until the next call.
+    Item next();
+    std::string_view text() const { return text_; }
+    // The line of the item last returned.
+    long line() const { return itemLine_; }
+    // Passes over the rest of the current line without reading values there.
+    void skipRestOfLine();
+
+private:
+    int take();  // the next byte, counted against the limits, or EOF
+    void startLine();
+
+    std::streambuf& in_;
+    ListLimits limits_;
+    std::string text_;
+    long line_ = 1;
+    long itemLine_ = 1;
+    std::size_t lineLength_ = 0;
+    std::uint64_t consumed_ = 0;
+    bool separatorOpen_ = true;  // a comma here would close an empty value
+};
 
 struct ListValue {
     std::string text;  // as typed
     double value = 0.0;
 };
 
-class ListInputError : public std::runtime_error {
-public:
-    enum class Kind { EndOfInput, NotANumber, EmptyValue };
-    ListInputError(Kind kind, std::string token, int valuesRead, const std::string& message)
-        : std::runtime_error(message), kind(kind), token(std::move(token)), valuesRead(valuesRead) {}
-
-    Kind kind;
-    std::string token;
-    int valuesRead;
-};
-
 // One list-directed read of `count` reals: the values may span several lines,
-// and what follows the last of them on its line is ignored.
-std::vector<ListValue> readListValues(std::istream& in, int count);
+// and what follows the last of them on its line is not read.
+std::vector<ListValue> readListValues(std::istream& in, int count, const ListLimits& limits = {});
 
 }  // namespace hifus::fmt

@@ -33,6 +33,7 @@ std::uint64_t key(double value) { return std::bit_cast<std::uint64_t>(value + 0.
 }  // namespace
 
 double MassLookup::massExcess(double A, double Z) {
+    if (A < 1.0) return 0.0;
     if (const std::optional<double> M = table_.massExcess(A, Z)) return *M;
     if (!table_.missing() && warned_.insert({key(A), key(Z)}).second) {
         warnings_ << "hifus: warning: no mass excess for A = " << shortest(A) << ", Z = " << shortest(Z) << " in "
@@ -40,6 +41,8 @@ double MassLookup::massExcess(double A, double Z) {
     }
     return 0.0;
 }
+
+void MassLookup::warn(const std::string& text) { warnings_ << "hifus: warning: " << text << '\n'; }
 
 QValue fusionQValue(MassLookup& masses, double Aa, double Za, double Ab, double Zb) {
     const double AC = Aa + Ab;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "masses/mass_table.hpp"
@@ -17,7 +18,12 @@ public:
     MassLookup(const MassTable& table, std::ostream& warnings) : table_(table), warnings_(warnings) {}
 
     // Selected mass excess (MeV), 0 for a nuclide that is not in the table.
+    // Below A = 1 there is no nucleus to look up or to name: 0 without a
+    // word (the caller that asks for one says what that means).
     double massExcess(double A, double Z);
+
+    // A warning of the run, one line, without the "hifus: warning: " prefix.
+    void warn(const std::string& text);
 
 private:
     const MassTable& table_;

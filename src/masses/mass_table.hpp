@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +19,9 @@ struct MassExcessRecord {
     double firstChoice = 0.0;   // column 4
 };
 
-// A token that is not a number, an incomplete last record, or a file that
-// exists but cannot be read.
+// A token that is not a number or not finite, an incomplete last record, a
+// value or line beyond the reader's limits, or a file that exists but cannot
+// be read (not a regular file, too large, a failed read).
 class MassTableError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -31,13 +34,16 @@ class MassTable {
 public:
     // A missing file gives an empty table with missing() set (no file is
     // created); a malformed one throws MassTableError naming the file, the
-    // line and the token.
+    // line and the token. Anything but a regular file of at most
+    // kMaxFileBytes is refused before it is read, so a FIFO or a device
+    // cannot hang or flood the run.
     static MassTable load(const std::filesystem::path& path);
+    static constexpr std::uint64_t kMaxFileBytes = 64 * 1024 * 1024;
 
     // Records read list-directed: four values each, separated by blanks,
     // commas or line ends; a record may continue on the next line and values
     // after the fourth on its last line are ignored. White space after the
-    // last record ends the table.
+    // last record ends the table. Every value converted must be finite.
     static MassTable parse(std::string_view text, const std::string& name);
 
     bool missing() const { return missing_; }
@@ -49,6 +55,8 @@ public:
     std::optional<double> massExcess(double A, double Z) const;
 
 private:
+    static MassTable parse(std::streambuf& in, const std::string& name, std::uint64_t maxBytes);
+
     std::vector<MassExcessRecord> records_;
     std::string name_;
     bool missing_ = false;

@@ -8,7 +8,8 @@ namespace hifus {
 // Decay constant alpha (1/fm) of the neutron-transfer term: sqrt(2 mu eps) /
 // hbar c for a neutron bound to the rest of the target, with the mean eps of
 // the two one-neutron separation energies. Looks up the masses of the two
-// nuclei and of their one-neutron-lighter neighbours.
+// nuclei and of their one-neutron-lighter neighbours; warns when a nucleus has
+// no such neighbour (A - 1 < 1).
 double transferDecayConstant(const Reaction& reaction, MassLookup& masses);
 
 }  // namespace hifus

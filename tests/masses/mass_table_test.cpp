@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -10,6 +12,7 @@
 namespace hifus {
 namespace {
 
+using namespace std::string_literals;
 using test::TempDir;
 using test::writeFile;
 
@@ -48,7 +51,7 @@ TEST(MassTableReader, ReadsRecordsListDirected) {
 
 TEST(MassTableReader, MalformedTableNamesFileLineAndToken) {
     const struct {
-        const char* text;
+        std::string text;
         const char* message;
     } cases[] = {
         {"16 8 -4.8 -4.7\n208 82 abc 0\n", "t.dat, line 2: 'abc' is not a number"},
@@ -61,6 +64,12 @@ TEST(MassTableReader, MalformedTableNamesFileLineAndToken) {
          "t.dat, line 2: empty value (two commas with nothing between) where value 3 of a record is expected"},
         {",16 8 -4.8 -4.7\n",
          "t.dat, line 1: empty value (two commas with nothing between) where value 1 of a record is expected"},
+        // A mass excess that is not finite would turn every Q-value into NaN.
+        {"16 8 -4.8 -4.7\n208 82 0 nan\n", "t.dat, line 2: 'nan' is not a finite number"},
+        {"16 8 -4.8 -4.7\n208 82 -Infinity 0\n", "t.dat, line 2: '-Infinity' is not a finite number"},
+        {"16 8 -4.8 1e999\n", "t.dat, line 1: '1e999' is not a finite number"},
+        // Bytes that would cut a message short or drive the terminal are escaped.
+        {"16 8 -4.8 -4.7\n208 82 \x1b[2J\0 0\n"s, "t.dat, line 2: '\\x1b[2J\\x00' is not a number"},
     };
     for (const auto& c : cases) {
         try {
@@ -101,16 +110,65 @@ TEST(MassTableReader, LoadsFromDiskUnderItsOwnName) {
     EXPECT_FALSE(MassTable::load(dir.path() / "empty.dat").missing()) << "an empty file exists";
 }
 
-TEST(MassTableReader, ATableThatCannotBeReadIsAnError) {
+// Anything but a regular file of sensible size is refused before a byte is
+// read: a FIFO would wait for a writer, a device never ends.
+TEST(MassTableReader, OnlyARegularFileOfSensibleSizeIsRead) {
     TempDir dir;
-    std::filesystem::create_directory(dir.path() / "Mexcess95.dat");
-    try {
-        MassTable::load(dir.path() / "Mexcess95.dat");
-        ADD_FAILURE() << "no error";
-    } catch (const MassTableError& error) {
-        EXPECT_EQ(std::string(error.what()), "cannot read " + (dir.path() / "Mexcess95.dat").string() +
-                                                 ": it is a directory");
+    const std::filesystem::path table = dir.path() / "Mexcess95.dat";
+    const std::string name = table.string();
+    const struct {
+        const char* label;
+        void (*make)(const std::filesystem::path&);
+        std::string message;
+    } cases[] = {
+        {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         "it is a directory, not a regular file"},
+        {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "it is a FIFO, not a regular file"},
+        {"endless device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "it is a character device, not a regular file"},
+        {"one byte over 64 MiB (sparse)",
+         [](const std::filesystem::path& p) {
+             writeFile(p, "");
+             std::filesystem::resize_file(p, MassTable::kMaxFileBytes + 1);
+         },
+         "it is larger than 64 MiB, the most a mass table may hold"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(table);
+        c.make(table);
+        try {
+            MassTable::load(table);
+            ADD_FAILURE() << "no error for a " << c.label;
+        } catch (const MassTableError& error) {
+            EXPECT_EQ(std::string(error.what()), "cannot read " + name + ": " + c.message) << c.label;
+        }
     }
+}
+
+TEST(MassTableReader, ValuesAndLinesBeyondTheLimitsNameTheLine) {
+    const std::string longValue(10 * 1024 * 1024, '7');
+    const std::string blanks(64 * 1024 + 1, ' ');
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"16 8 -4.8 -4.7\n208 82 " + longValue + " 0\n",
+         "t.dat, line 2: a value longer than 1024 characters: '" + std::string(40, '7') + "...'"},
+        {"16 8 -4.8 -4.7\n" + blanks + "\n", "t.dat, line 2: the line is longer than 65536 characters"},
+        // Ignored text after a record's fourth value is bounded too.
+        {"16 8 -4.8 -4.7" + blanks + "x\n", "t.dat, line 1: the line is longer than 65536 characters"},
+    };
+    for (const auto& c : cases) {
+        try {
+            MassTable::parse(c.text, "t.dat");
+            ADD_FAILURE() << "no error for: " << c.message;
+        } catch (const MassTableError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+    const std::string longest = "16 8 -4.8 -4." + std::string(1021, '0') + "\n";
+    EXPECT_EQ(MassTable::parse(longest, "t.dat").records().size(), 1u) << "a value of 1024 characters is fine";
 }
 
 }  // namespace

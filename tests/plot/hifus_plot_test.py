@@ -2,7 +2,8 @@
 """Tests of hifus-plot.
 
   hifus_plot_test.py fixtures   figures from the files of o16_o16/ and the refusals of bad input
-  hifus_plot_test.py real-run   hifus on 16O + 208Pb with the bundled mass table, then hifus-plot
+  hifus_plot_test.py real-run   hifus on 16O + 208Pb and on three heavy systems with the bundled mass table,
+                                then hifus-plot
 
 The files of o16_o16/ are a run of 16O + 16O in the layouts hifus writes: the cross sections of
 R0 = 8.5 fm, B0 = 10 MeV, hw = 3, gamma = 1 (rows 1, 36 and 65 as 6.499999762 / 0.4053007,
@@ -13,10 +14,12 @@ BASS80 10.20 at 7.90, proximity 11.12 at 7.50, modified Woods-Saxon 10.48 at 7.9
 Environment: HIFUS_PLOT (the script as built), HIFUS_BINARY, HIFUS_SOURCE_DIR.
 """
 
+import errno
 import importlib.machinery
 import importlib.util
 import os
 import re
+import resource
 import shutil
 import struct
 import subprocess
@@ -24,6 +27,7 @@ import sys
 import tempfile
 import unittest
 import zlib
+from unittest import mock
 
 PLOT = os.environ["HIFUS_PLOT"]
 HIFUS = os.environ.get("HIFUS_BINARY", "")
@@ -237,6 +241,10 @@ BAD_INPUTS = [
      "".join(lines_of("XSECOUT.DAT")[:9] + [replace_field(lines_of("XSECOUT.DAT")[9], 15, 15, "0.4x")]
              + lines_of("XSECOUT.DAT")[10:]),
      "XSECOUT.DAT: line 10: Sigfus '0.4x' is not a number"),
+    ("terminal escape in a field", "XSECOUT.DAT",
+     "".join(lines_of("XSECOUT.DAT")[:9] + [replace_field(lines_of("XSECOUT.DAT")[9], 15, 15, "\x1b[2J0.4")]
+             + lines_of("XSECOUT.DAT")[10:]),
+     "XSECOUT.DAT: line 10: Sigfus '\\x1b[2J0.4' is not a number"),
     ("no summary", "Deff.DAT", "".join(lines_of("Deff.DAT")[:46]),
      "Deff.DAT: truncated: no summary (Bm, Bmp) after the table"),
     ("summary without Bmp", "Deff.DAT", "".join(lines_of("Deff.DAT")[:48]),
@@ -271,6 +279,43 @@ class BadInput(FixtureDirectory):
                 else:
                     write_text(self.path(name), text)
                 self.assert_refused(os.path.join(self.directory, message))
+
+    def test_only_a_regular_file_of_sensible_size_is_read(self):
+        def fifo(path):
+            os.mkfifo(path)
+
+        def device(path):
+            os.symlink("/dev/zero", path)
+
+        def huge(path):
+            with open(path, "ab") as file:
+                file.truncate(plot.MAX_INPUT_BYTES + 1)  # sparse: no disk needed
+
+        for make, message in ((fifo, "is a FIFO, not a regular file"),
+                              (device, "is a character device, not a regular file"),
+                              (huge, "is larger than 16 MiB: not a file of a hifus run")):
+            with self.subTest(message):
+                self.copy_inputs()
+                os.remove(self.path("XSECOUT.DAT"))
+                make(self.path("XSECOUT.DAT"))
+                self.assert_refused(os.path.join(self.directory, "XSECOUT.DAT: " + message))
+
+    def test_a_limit_on_file_size_ends_in_one_line_and_keeps_old_figures(self):
+        # RLIMIT_FSIZE stands in for a full disk: the tables gnuplot reads fail first, then (with more room)
+        # gnuplot itself, which the limit's signal stops.
+        for limit, message in ((100, f"{self.directory}: cannot write figures here: File too large"),
+                               (40_000, f"{self.directory}: gnuplot was stopped while drawing: "
+                                        "File size limit exceeded")):
+            with self.subTest(limit):
+                self.copy_inputs()
+                write_text(self.path("fusion.png"), self.EARLIER_FIGURE)
+                before = sorted(os.listdir(self.directory))
+                result = subprocess.run(
+                    [PLOT, self.directory], capture_output=True, text=True, timeout=120,
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+                self.assertEqual((result.returncode, result.stderr), (1, f"hifus-plot: {message}\n"))
+                self.assertEqual(sorted(os.listdir(self.directory)), before)
+                self.assertEqual(read_text(self.path("fusion.png")), self.EARLIER_FIGURE)
 
     def test_without_gnuplot_it_names_the_package(self):
         empty = tempfile.mkdtemp(prefix="hifus-plot-path-")
@@ -328,6 +373,127 @@ class Arguments(unittest.TestCase):
                 self.assertTrue(result.stdout.startswith(f"Usage: hifus-plot [-h | --help] [--] [DIR]\n"))
 
 
+def modified(name, change_row=None, header=None):
+    """The fixture file `name` with its data rows passed through change_row(index, line) and, for XSECOUT.DAT,
+    its parameter line replaced by `header`."""
+    lines = lines_of(name)
+    first_row = {"XSECOUT.DAT": 6, "Deff.DAT": 1, "POTENTIAL.DAT": 2}[name]
+    last_row = len(lines) - 4 if name == "Deff.DAT" else len(lines) - 1  # Deff.DAT ends in a 3-line summary
+    if header is not None:
+        lines[3] = header
+    if change_row is not None:
+        lines = [change_row(index, line) if first_row <= index <= last_row else line
+                 for index, line in enumerate(lines)]
+    return "".join(lines)
+
+
+def xsec_header(R0, hw):
+    return f"{R0:>10}{'10.0000':>10}{hw:>10}{'0.9260':>10}{'1.0000':>10}\n"
+
+
+class RunWarnings(FixtureDirectory):
+    """The heavy-system conditions hifus warns of on stderr, taken from the files, in every figure title."""
+
+    def test_conditions_from_the_files(self):
+        negative_rows = lambda index, line: replace_field(line, 15, 15, "-0.000000001") if index < 9 else line
+        cases = [
+            ("a valid run", None, None, []),
+            ("barrier at the inner edge", xsec_header("7.0000", "-11.0613"), negative_rows,
+             ["no barrier within the grid (R_0 = 7.0000 fm is its inner edge)", "3 of 65 rows with σ_{fus} < 0"]),
+            ("hw below 0 alone", xsec_header("8.5000", "-0.0001"), None, ["hw = -0.0001 ≤ 0"]),
+            ("hw exactly 0", xsec_header("8.5000", "0.0000"), None, ["hw = 0.0000 ≤ 0"]),
+            ("hw not a number", xsec_header("8.5000", "NaN"), None, ["hw is not a number"]),
+        ]
+        for case, header, change_row, expected in cases:
+            with self.subTest(case):
+                self.copy_inputs()
+                write_text(self.path("XSECOUT.DAT"), modified("XSECOUT.DAT", change_row, header))
+                run = plot.read_run(self.directory)
+                self.assertEqual(plot.run_warnings(run), expected)
+                script = plot.figure_script(run, {"pngcairo", "pdfcairo"})
+                titles = [line for line in script.splitlines() if line.startswith("set title")]
+                self.assertEqual(len(titles), 8)
+                for title in titles:
+                    if expected:
+                        self.assertIn("not physical: " + "; ".join(expected), title)
+                    else:
+                        self.assertNotIn("not physical", title)
+
+
+class EmptyColumns(FixtureDirectory, FigureChecks):
+    def test_columns_with_nothing_to_draw_are_named_in_the_key(self):
+        # Sigfus all 0 (nothing on a log scale), Sigel and Sigqel all NaN, every D column NaN, Vprox 0
+        # everywhere (the surfaces overlap) and the other potentials NaN: gnuplot alone stops at such a plot.
+        write_text(self.path("XSECOUT.DAT"), modified(
+            "XSECOUT.DAT", lambda i, line: line[:15] + f"{'0.000000000':>15}" * 2 + f"{'NaN':>15}" * 2 + "\n"))
+        write_text(self.path("Deff.DAT"), modified("Deff.DAT", lambda i, line: line[:12] + f"{'NaN':>12}" * 3 + "\n"))
+        write_text(self.path("POTENTIAL.DAT"), modified(
+            "POTENTIAL.DAT", lambda i, line: line[:12] + f"{'0.00':>12}" + f"{'NaN':>12}" * 2 + "\n"))
+        script = plot.figure_script(plot.read_run(self.directory), {"pngcairo", "pdfcairo"})
+        for key in ("σ_{fus}, γ = 1  (Sigfus(gamma=1)): no value above 0 to draw", "elastic  (Sigel): no value to draw",
+                    "D_2: no value to draw", "V_{prox}, proximity: no value to draw"):
+            self.assertIn(key, script)
+
+        result = run_plot([self.directory])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name in FIGURES:
+            for extension in ("png", "pdf"):
+                self.assertTrue(plot.whole_figure(self.path(f"{name}.{extension}")), f"{name}.{extension}")
+
+
+class Replacement(FixtureDirectory):
+    """New figures replace the old ones all together or not at all."""
+    OUTPUTS = [f"{name}.{extension}" for name in FIGURES for extension in ("png", "pdf")]
+
+    def old_figures(self, names):
+        for name in names:
+            write_text(self.path(name), f"old {name}")
+
+    def assert_old_figures(self, names):
+        for name in names:
+            self.assertEqual(read_text(self.path(name)), f"old {name}", name)
+
+    def test_a_directory_in_a_figures_place_keeps_every_old_figure(self):
+        kept = [name for name in self.OUTPUTS if name != "potentials.pdf"]
+        self.old_figures(kept)
+        os.mkdir(self.path("potentials.pdf"))
+        result = run_plot([self.directory])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, f"hifus-plot: {self.path('potentials.pdf')}: cannot replace it: "
+                                        "it is a directory\n")
+        self.assert_old_figures(kept)
+        self.assertTrue(os.path.isdir(self.path("potentials.pdf")))
+
+    def test_a_move_that_fails_half_way_puts_the_old_figures_back(self):
+        # Figures 1 to 4 had an old file (restored), 5 had none (removed again); the move of figure 6 fails.
+        self.old_figures(self.OUTPUTS[:4])
+        work = tempfile.mkdtemp(dir=self.directory)
+        for name in self.OUTPUTS:
+            write_text(os.path.join(work, name), f"new {name}")
+        real_replace = os.replace
+
+        def failing_replace(source, target):
+            if target == self.path(self.OUTPUTS[5]):
+                raise OSError(errno.EIO, os.strerror(errno.EIO))
+            real_replace(source, target)
+
+        with mock.patch.object(plot.os, "replace", failing_replace):
+            with self.assertRaises(plot.DrawError) as raised:
+                plot.replace_figures(work, self.directory, self.OUTPUTS)
+        self.assertEqual(str(raised.exception),
+                         f"{self.path(self.OUTPUTS[5])}: cannot replace it: Input/output error")
+        self.assert_old_figures(self.OUTPUTS[:4])
+        for name in self.OUTPUTS[4:]:
+            self.assertFalse(os.path.exists(self.path(name)), name)
+
+    def test_a_standard_output_that_cannot_be_written_is_an_error(self):
+        with open("/dev/full", "w") as full:
+            result = subprocess.run([PLOT, self.directory], stdout=full, stderr=subprocess.PIPE, text=True,
+                                    timeout=120)
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, "hifus-plot: cannot write to standard output: No space left on device\n"))
+
+
 # --- a real run ------------------------------------------------------------------------------------------------------
 
 class RealRun(FigureChecks):
@@ -346,6 +512,7 @@ class RealRun(FigureChecks):
             return match.group(1).split()
 
         run = plot.read_run(self.directory)
+        self.assertEqual(plot.run_warnings(run), [])
         self.assertEqual(run["xsecout"]["B0"].text, console_values("FUSION BARRIER: B0, R0, hw0=")[0])
         self.assertEqual([run["deff"]["Bm"].text], console_values("Bm ="))
         self.assertEqual([run["deff"]["Bmp"].text], console_values("Bmp="))
@@ -359,8 +526,43 @@ class RealRun(FigureChecks):
             self.assertEqual([mark.row[column].text, mark.row[0].text], expected)
         # The Bass potential goes on rising past the BASS80 record: 75.94 MeV at 11.60 fm.
         self.assertEqual([barriers["bass_max"].row[3].text, barriers["bass_max"].row[0].text], ["75.94", "11.60"])
-        script = plot.potentials_script(run)
+        script = plot.potentials_script(run, [])
         self.assertIn("max V_{bass} = 75.94 MeV at r = 11.60 fm", "\n".join(script))
+
+
+class HeavySystems(unittest.TestCase):
+    """From Z1*Z2 of about 3200 the barrier search ends at the inner edge of its grid (88Sr + 208Pb is still
+    fine, 90Zr + 208Pb is not): the figures of such a run say so; those of a valid run do not."""
+
+    def test_titles_warn_exactly_for_the_systems_without_a_barrier(self):
+        for reaction, physical in (("88 38 208 82", True), ("90 40 208 82", False), ("238 92 238 92", False)):
+            with self.subTest(reaction):
+                directory = run_hifus(reaction)
+                try:
+                    run = plot.read_run(directory)
+                    warnings = plot.run_warnings(run)
+                    if physical:
+                        self.assertEqual(warnings, [])
+                    else:
+                        self.assertEqual(run["xsecout"]["R0"].text, "7.0000")
+                        self.assertEqual(warnings[0], "no barrier within the grid (R_0 = 7.0000 fm is its inner edge)")
+                        self.assertRegex(warnings[-1], r"^\d+ of \d+ rows with σ_\{fus\} < 0$")
+                    result = run_plot([directory])
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                finally:
+                    shutil.rmtree(directory, ignore_errors=True)
+
+
+def run_hifus(reaction):
+    """Runs hifus on `reaction` with the bundled mass table in a fresh directory; returns the directory."""
+    directory = tempfile.mkdtemp(prefix="hifus-plot-run-")
+    shutil.copy(os.path.join(SOURCE_DIR, "data", "Mexcess95.dat"), directory)
+    result = subprocess.run([HIFUS], input=reaction + "\n", cwd=directory, capture_output=True, text=True,
+                            timeout=300)
+    if result.returncode != 0:
+        shutil.rmtree(directory)
+        raise AssertionError(f"hifus failed on {reaction} (exit {result.returncode}): {result.stderr.strip()}")
+    return directory
 
 
 def prepare_real_run():
@@ -381,11 +583,11 @@ def main():
     if mode == "fixtures":
         if shutil.which("gnuplot") is None:
             raise SystemExit("gnuplot is missing: tools/install-deps installs gnuplot-nox")
-        cases = [FixtureRun, PotentialBarriers, BadInput, Arguments]
+        cases = [FixtureRun, PotentialBarriers, BadInput, Arguments, RunWarnings, EmptyColumns, Replacement]
     elif mode == "real-run":
         directory, console = prepare_real_run()
         RealRun.directory, RealRun.console = directory, console
-        cases = [RealRun]
+        cases = [RealRun, HeavySystems]
     else:
         raise SystemExit(__doc__)
     loader = unittest.TestLoader()
