@@ -4,6 +4,7 @@
 // are wall-clock times.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "masses/fusion_q_value.hpp"
 #include "masses/mass_table.hpp"
 #include "xsec/excitation_functions.hpp"
+#include "xsec/excitation_rows.hpp"
 
 namespace {
 
@@ -36,6 +38,29 @@ void excitationFunctions(benchmark::State& state, hifus::Reaction reaction) {
         hifus::MassLookup masses(table, warnings);
         benchmark::DoNotOptimize(hifus::excitationFunctions(reaction, masses, inputs, {xsecout, deff, console}));
     }
+}
+
+// The (E, B) pair loop alone on one thread, per kernel, with its cost per pair.
+void pairLoop(benchmark::State& state, hifus::Reaction reaction) {
+    const auto kernel = static_cast<hifus::PairKernel>(state.range(0));
+    const std::vector<hifus::PairKernel> available = hifus::availablePairKernels();
+    if (std::find(available.begin(), available.end(), kernel) == available.end()) {
+        state.SkipWithError("kernel not available on this CPU");
+        return;
+    }
+    const hifus::BarrierParams barrier = hifus::barrierSearch(reaction).barrier;
+    const double Emin = 0.65f * barrier.B0;
+    const hifus::ExcitationInputs inputs{barrier.R0, barrier.B0, barrier.hw, Emin, 1.3f * barrier.B0, 0.926f, 1.0, 1};
+    hifus::BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
+    double firstMoment = 0.0;
+    distribution.takeStatistics(firstMoment);
+    const int nE = static_cast<int>((inputs.Emax - inputs.Emin) / 0.1f) + 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(hifus::excitationRows(reaction, inputs, 0.5, distribution, nE, kernel));
+    }
+    const double pairs = double(nE) * distribution.parameters().nB;
+    state.counters["ns_per_pair"] =
+        benchmark::Counter(pairs * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void wholeRun(benchmark::State& state, hifus::Reaction reaction) {
@@ -67,6 +92,12 @@ BENCHMARK_CAPTURE(excitationFunctions, U238_U238, kUraniumUranium)
     ->Arg(1)
     ->Arg(0)
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// Arguments: 0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512.
+BENCHMARK_CAPTURE(pairLoop, U238_U238, kUraniumUranium)
+    ->ArgName("kernel")
+    ->DenseRange(0, 3)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(wholeRun, O16_Pb208, kOxygenLead)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(wholeRun, Ca48_Pb208, kCalciumLead)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <sstream>
@@ -97,7 +98,21 @@ const RowCase kRowCases[] = {
     {"a sharp barrier", {16, 8, 16, 8}, 8.5, 10, 0.02, 2.0, double(0.65f) * 10, 65},
 };
 
-TEST(ExcitationRows, BitIdenticalToThePerPairFormulasOnAnyNumberOfThreads) {
+const char* kernelName(PairKernel kernel) {
+    switch (kernel) {
+        case PairKernel::Scalar:
+            return "scalar";
+        case PairKernel::Sse2:
+            return "SSE2";
+        case PairKernel::Avx2:
+            return "AVX2";
+        case PairKernel::Avx512:
+            return "AVX-512";
+    }
+    return "?";
+}
+
+TEST(ExcitationRows, BitIdenticalToThePerPairFormulasOnAnyNumberOfThreadsAndEveryKernel) {
     constexpr double kAlpha = 0.8425;
     for (const RowCase& c : kRowCases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +125,15 @@ TEST(ExcitationRows, BitIdenticalToThePerPairFormulasOnAnyNumberOfThreads) {
             SCOPED_TRACE("threads " + std::to_string(threads));
             inputs.threads = threads;
             expectSameRows(excitationRows(c.reaction, inputs, kAlpha, distribution, c.nE), reference);
+        }
+        // Row counts that fill no group of lanes: the last group repeats its
+        // last row in the spare lanes.
+        for (PairKernel kernel : availablePairKernels()) {
+            SCOPED_TRACE(kernelName(kernel));
+            inputs.threads = 2;
+            expectSameRows(excitationRows(c.reaction, inputs, kAlpha, distribution, c.nE, kernel), reference);
+            const std::vector<ExcitationRow> few(reference.begin(), reference.begin() + std::min(c.nE, 7));
+            expectSameRows(excitationRows(c.reaction, inputs, kAlpha, distribution, int(few.size()), kernel), few);
         }
     }
 }
@@ -130,7 +154,10 @@ TEST(ExcitationRows, TieAtTheClassicalSwitch) {
 
     const ExcitationInputs inputs{8.5, 10, 30, Emin, 0.0, kF, 1.0, 2};
     const std::vector<ExcitationRow> reference = referenceRows(reaction, inputs, 0.8425, distribution, 3);
-    expectSameRows(excitationRows(reaction, inputs, 0.8425, distribution, 3), reference);
+    for (PairKernel kernel : availablePairKernels()) {
+        SCOPED_TRACE(kernelName(kernel));
+        expectSameRows(excitationRows(reaction, inputs, 0.8425, distribution, 3, kernel), reference);
+    }
 }
 
 TEST(ExcitationRows, NoEnergiesNoRows) {
