@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -135,6 +136,27 @@ TEST(ExcitationRows, BitIdenticalToThePerPairFormulasOnAnyNumberOfThreadsAndEver
             const std::vector<ExcitationRow> few(reference.begin(), reference.begin() + std::min(c.nE, 7));
             expectSameRows(excitationRows(c.reaction, inputs, kAlpha, distribution, int(few.size()), kernel), few);
         }
+    }
+}
+
+// The lanes skip calls whose results are known: exp below -746 is +0
+// (ln 2^-1075 = -745.13), and log(1 + exp(x)) for 40 < x < 709 is x itself,
+// powers of two aside. The rows above meet only some of those arguments; a
+// libm that broke either would change the lanes' rows alone.
+TEST(ExcitationRows, CallsTheLanesSkipGiveWhatTheyAssume) {
+    for (double y : {-746.0, -746.5, -800.0, -1e4, -1e300}) EXPECT_EQ(bits(std::exp(y)), bits(0.0)) << y;
+
+    std::vector<double> xs;
+    for (double x = 40.0; x < 709; x += 0.0061803398875) xs.push_back(x);  // 110,000 arguments
+    for (double p : {64.0, 128.0, 256.0, 512.0}) {
+        xs.push_back(std::nextafter(p, 0.0));
+        xs.push_back(std::nextafter(p, 1e3));
+    }
+    xs.push_back(std::nextafter(40.0, 1e3));
+    xs.push_back(std::nextafter(709.0, 0.0));
+    int wrong = 0;
+    for (double x : xs) {
+        if (x > 40 && bits(std::log(1 + std::exp(x))) != bits(x) && ++wrong <= 5) ADD_FAILURE() << std::hexfloat << x;
     }
 }
 
