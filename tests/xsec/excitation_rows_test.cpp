@@ -182,6 +182,24 @@ TEST(ExcitationRows, TieAtTheClassicalSwitch) {
     }
 }
 
+TEST(ExcitationRows, GridThroughZeroOnEveryKernel) {
+    // f = 0.5 puts the lowest barrier at Bc2 - 3W = -7.5 for B0 = 10: E / B is
+    // no longer largest at the bottom of the grid, so the classical Wong
+    // region is no prefix of it, and grid points of -0.0 or so give E / B of
+    // +-inf.
+    const Reaction reaction{16, 8, 16, 8};
+    BarrierDistribution distribution(10, 0.5, 1.0);
+    ASSERT_LT(distribution.parameters().Blo, 0.0);
+    double DeffFirstMoment = 0.0;
+    distribution.takeStatistics(DeffFirstMoment);
+    const ExcitationInputs inputs{8.5, 10, 3, double(0.65f) * 10, 0.0, 0.5, 1.0, 2};
+    const std::vector<ExcitationRow> reference = referenceRows(reaction, inputs, 0.8425, distribution, 21);
+    for (PairKernel kernel : availablePairKernels()) {
+        SCOPED_TRACE(kernelName(kernel));
+        expectSameRows(excitationRows(reaction, inputs, 0.8425, distribution, 21, kernel), reference);
+    }
+}
+
 TEST(ExcitationRows, NoEnergiesNoRows) {
     BarrierDistribution distribution(10, kF, 1.0);
     const ExcitationInputs inputs{8.5, 10, 3, 6.5, 0.0, kF, 1.0};
