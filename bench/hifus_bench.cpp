@@ -1,7 +1,8 @@
 // Where a run spends its time: the barrier fit, the excitation functions and
 // the whole run, for a light, a medium and the heaviest symmetric system. The
 // excitation functions run on one thread and on all cores (threads:0); times
-// are wall-clock times.
+// are wall-clock times. The (E, B) pair loop runs on each kernel the CPU has,
+// the fit on its own; bench/startup-time times the start of the binary.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,11 @@
 #include <sstream>
 
 #include "barrier/barrier_search.hpp"
+#include "barrier/direction_set_minimise.hpp"
+#include "barrier/fit_window.hpp"
+#include "barrier/locate_barrier.hpp"
+#include "barrier/potential_grid.hpp"
+#include "barrier/start_parabola.hpp"
 #include "driver/run.hpp"
 #include "masses/fusion_q_value.hpp"
 #include "masses/mass_table.hpp"
@@ -26,6 +32,25 @@ const hifus::Reaction kUraniumUranium{238, 92, 238, 92};
 
 void barrierSearch(benchmark::State& state, hifus::Reaction reaction) {
     for (auto _ : state) benchmark::DoNotOptimize(hifus::barrierSearch(reaction));
+}
+
+// The parabola fit alone, on the window the barrier search picks.
+void barrierFit(benchmark::State& state, hifus::Reaction reaction) {
+    const hifus::PotentialGrid grid = hifus::tabulatePotential(reaction);
+    const hifus::BarrierSlot slot = hifus::locateBarrier(grid);
+    const hifus::FitWindow window = hifus::selectFitWindow(grid, slot.R0, slot.rmin);
+    hifus::DirectionMatrix identity{};
+    for (int i = 0; i < hifus::kParameterSlots; ++i) identity[i][i] = 1.0;
+    long searches = 0;
+    for (auto _ : state) {
+        double step = 0.01f;
+        hifus::ParameterVector p{};
+        searches = hifus::directionSetMinimise(window, 3, step, 1e-9f, hifus::startParabola(window), identity, p)
+                       .lineSearches;
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["ns_per_line_search"] = benchmark::Counter(
+        double(searches) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void excitationFunctions(benchmark::State& state, hifus::Reaction reaction) {
@@ -81,6 +106,7 @@ void wholeRun(benchmark::State& state, hifus::Reaction reaction) {
 
 BENCHMARK_CAPTURE(barrierSearch, O16_Pb208, kOxygenLead)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(barrierSearch, U238_U238, kUraniumUranium)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(barrierFit, O16_Pb208, kOxygenLead)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(excitationFunctions, O16_Pb208, kOxygenLead)
     ->ArgName("threads")
     ->Arg(1)
