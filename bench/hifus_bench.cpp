@@ -1,18 +1,26 @@
 // Where a run spends its time: the barrier fit, the excitation functions and
 // the whole run, for a light, a medium and the heaviest symmetric system. The
 // excitation functions run on one thread and on all cores (threads:0); times
-// are wall-clock times.
+// are wall-clock times. The (E, B) pair loop runs on each kernel the CPU has,
+// the fit on its own; bench/startup-time times the start of the binary.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "barrier/barrier_search.hpp"
+#include "barrier/direction_set_minimise.hpp"
+#include "barrier/fit_window.hpp"
+#include "barrier/locate_barrier.hpp"
+#include "barrier/potential_grid.hpp"
+#include "barrier/start_parabola.hpp"
 #include "driver/run.hpp"
 #include "masses/fusion_q_value.hpp"
 #include "masses/mass_table.hpp"
 #include "xsec/excitation_functions.hpp"
+#include "xsec/excitation_rows.hpp"
 
 namespace {
 
@@ -24,6 +32,25 @@ const hifus::Reaction kUraniumUranium{238, 92, 238, 92};
 
 void barrierSearch(benchmark::State& state, hifus::Reaction reaction) {
     for (auto _ : state) benchmark::DoNotOptimize(hifus::barrierSearch(reaction));
+}
+
+// The parabola fit alone, on the window the barrier search picks.
+void barrierFit(benchmark::State& state, hifus::Reaction reaction) {
+    const hifus::PotentialGrid grid = hifus::tabulatePotential(reaction);
+    const hifus::BarrierSlot slot = hifus::locateBarrier(grid);
+    const hifus::FitWindow window = hifus::selectFitWindow(grid, slot.R0, slot.rmin);
+    hifus::DirectionMatrix identity{};
+    for (int i = 0; i < hifus::kParameterSlots; ++i) identity[i][i] = 1.0;
+    long searches = 0;
+    for (auto _ : state) {
+        double step = 0.01f;
+        hifus::ParameterVector p{};
+        searches = hifus::directionSetMinimise(window, 3, step, 1e-9f, hifus::startParabola(window), identity, p)
+                       .lineSearches;
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["ns_per_line_search"] = benchmark::Counter(
+        double(searches) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void excitationFunctions(benchmark::State& state, hifus::Reaction reaction) {
@@ -39,6 +66,29 @@ void excitationFunctions(benchmark::State& state, hifus::Reaction reaction) {
         hifus::writeExcitationConsole(result, console);
         benchmark::DoNotOptimize(xsecout.str().size());
     }
+}
+
+// The (E, B) pair loop alone on one thread, per kernel, with its cost per pair.
+void pairLoop(benchmark::State& state, hifus::Reaction reaction) {
+    const auto kernel = static_cast<hifus::PairKernel>(state.range(0));
+    const std::vector<hifus::PairKernel> available = hifus::availablePairKernels();
+    if (std::find(available.begin(), available.end(), kernel) == available.end()) {
+        state.SkipWithError("kernel not available on this CPU");
+        return;
+    }
+    const hifus::BarrierParams barrier = hifus::barrierSearch(reaction).barrier;
+    const double Emin = 0.65f * barrier.B0;
+    const hifus::ExcitationInputs inputs{barrier.R0, barrier.B0, barrier.hw, Emin, 1.3f * barrier.B0, 0.926f, 1.0, 1};
+    hifus::BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
+    double firstMoment = 0.0;
+    distribution.takeStatistics(firstMoment);
+    const int nE = static_cast<int>((inputs.Emax - inputs.Emin) / 0.1f) + 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(hifus::excitationRows(reaction, inputs, 0.5, distribution, nE, kernel));
+    }
+    const double pairs = double(nE) * distribution.parameters().nB;
+    state.counters["ns_per_pair"] =
+        benchmark::Counter(pairs * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void wholeRun(benchmark::State& state, hifus::Reaction reaction) {
@@ -59,6 +109,7 @@ void wholeRun(benchmark::State& state, hifus::Reaction reaction) {
 
 BENCHMARK_CAPTURE(barrierSearch, O16_Pb208, kOxygenLead)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(barrierSearch, U238_U238, kUraniumUranium)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(barrierFit, O16_Pb208, kOxygenLead)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(excitationFunctions, O16_Pb208, kOxygenLead)
     ->ArgName("threads")
     ->Arg(1)
@@ -70,6 +121,12 @@ BENCHMARK_CAPTURE(excitationFunctions, U238_U238, kUraniumUranium)
     ->Arg(1)
     ->Arg(0)
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// Arguments: 0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512.
+BENCHMARK_CAPTURE(pairLoop, U238_U238, kUraniumUranium)
+    ->ArgName("kernel")
+    ->DenseRange(0, 3)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(wholeRun, O16_Pb208, kOxygenLead)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(wholeRun, Ca48_Pb208, kCalciumLead)->UseRealTime()->Unit(benchmark::kMillisecond);

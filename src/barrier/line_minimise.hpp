@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 
 #include "barrier/fit_window.hpp"
 #include "barrier/parameter_vector.hpp"
@@ -31,6 +32,13 @@ constexpr int slotsRead() {
     }
 }
 
+
+// An objective that evaluates x + alpha u itself (WindowObjective::along).
+template <class Objective>
+concept EvaluatesAlong = requires(const Objective& objective, const ParameterVector& v, double alpha) {
+    { objective.along(v, v, alpha) } -> std::convertible_to<double>;
+};
+
 //
 // F0 is the objective at x itself; the minimiser knows it from its previous
 // line search, which ended on that very point.
@@ -42,8 +50,12 @@ LineMinimum lineMinimise(const Objective& objective, const ParameterVector& x, d
 
     ParameterVector point = x;
     const auto at = [&](double alpha) {
-        for (int k = 0; k < slotsRead<Objective>(); ++k) point[k] = x[k] + alpha * u[k];
-        return objective(point);
+        if constexpr (EvaluatesAlong<Objective>) {
+            return objective.along(x, u, alpha);
+        } else {
+            for (int k = 0; k < slotsRead<Objective>(); ++k) point[k] = x[k] + alpha * u[k];
+            return objective(point);
+        }
     };
 
     const double Fh = at(h);

@@ -9,6 +9,7 @@
 
 #include "xsec/excitation_constants.hpp"
 #include "xsec/excitation_terms.hpp"
+#include "xsec/pair_kernels.hpp"
 
 namespace hifus {
 
@@ -74,6 +75,39 @@ public:
 
     std::size_t gridSize() const { return grid_.B.size(); }
 
+    // The lanes need E / B > 1.3 to hold on a prefix of the grid, which it
+    // does when every B is positive: correctly rounded quotients keep the
+    // order of the exact ones.
+    bool lanesApply() const { return grid_.B.empty() || grid_.B.front() > 0; }
+
+    xsec::PairGrid pairGrid() const {
+        return {grid_.B.data(),    grid_.D1.data(),          grid_.D2.data(), grid_.D1g1.data(),
+                grid_.Deff.data(), grid_.nuclearPart.data(), grid_.B.size(), exponentScale_,
+                Dnorm_};
+    }
+
+    // Rows [first, first + count) of `rows` through a kernel of `lanes` lanes;
+    // the lanes past the last row repeat it.
+    void evaluateLanes(ExcitationRow* rows, std::size_t count, bool first, int lanes,
+                       void (*kernel)(const xsec::PairGrid&, xsec::RowLanes&)) const {
+        xsec::RowLanes group;
+        for (int l = 0; l < lanes; ++l) {
+            const double E = rows[std::min<std::size_t>(l, count - 1)].E;
+            const RowTerms terms = rowTerms(E);
+            group.E[l] = E;
+            group.F[l] = terms.F;
+            group.formFactorAtRc[l] = terms.formFactorAtRc;
+            group.rootFactor[l] = terms.rootFactor;
+            const auto end = std::partition_point(grid_.B.begin(), grid_.B.end(),
+                                                  [E](double B) { return E / B > kClassicalRatio; });
+            group.classicalEnd[l] = end - grid_.B.begin();
+        }
+        kernel(pairGrid(), group);
+        for (std::size_t l = 0; l < count; ++l) {
+            finish(rows[l], first && l == 0, group.S1[l], group.S2[l], group.S1g1[l], group.Sel[l]);
+        }
+    }
+
     void evaluate(ExcitationRow& row, bool first, RowScratch& scratch) const {
         constexpr double dB = BarrierDistribution::kBarrierStep;
         const std::size_t n = grid_.B.size();
@@ -82,10 +116,7 @@ public:
         double* reflection = scratch.reflection.data();
 
         const double E = row.E;
-        const double F = wongNumerator_ / E;
-        const double rc = Ze2_ / E;  // Coulomb distance of closest approach
-        const double formFactorAtRc = 1 + std::exp((rc - Rint_) / kDiffuseness);
-        const double rootFactor = std::sqrt(rootNumerator_ / E);
+        const auto [F, formFactorAtRc, rootFactor] = rowTerms(E);
 
         // The exponentials and logarithms first, so that the sums below run
         // without calls in between.
@@ -123,7 +154,24 @@ public:
             const double corr = 1 + (VN / E) * rootFactor;
             Sel = Sel + ((corr * reflection[j]) * grid_.Deff[j]) * dB / Dnorm_;
         }
+        finish(row, first, S1, S2, S1g1, Sel);
+    }
 
+private:
+    struct RowTerms {
+        double F, formFactorAtRc, rootFactor;
+    };
+
+    RowTerms rowTerms(double E) const {
+        const double F = wongNumerator_ / E;
+        const double rc = Ze2_ / E;  // Coulomb distance of closest approach
+        const double formFactorAtRc = 1 + std::exp((rc - Rint_) / kDiffuseness);
+        const double rootFactor = std::sqrt(rootNumerator_ / E);
+        return {F, formFactorAtRc, rootFactor};
+    }
+
+    void finish(ExcitationRow& row, bool first, double S1, double S2, double S1g1, double Sel) const {
+        const double E = row.E;
         // Each fusion column is the smaller of the D_1 sum and the mean of it
         // and the D_2 sum.
         row.Sigfus = (S1 + S2) * 0.5 > S1 ? S1 : (S1 + S2) * 0.5;
@@ -137,7 +185,6 @@ public:
         }
     }
 
-private:
     const Reaction& reaction_;
     double B0_;
     double alpha_;
@@ -151,21 +198,58 @@ private:
     Grid grid_;
 };
 
-std::size_t threadCount(int requested, std::size_t rows, std::size_t gridPoints) {
+std::size_t threadCount(int requested, std::size_t items, std::size_t pairsPerItem) {
     std::size_t count = 0;
     if (requested > 0) {
         count = static_cast<std::size_t>(requested);
     } else {
         count = std::max(1u, std::thread::hardware_concurrency());
-        count = std::min(count, std::max<std::size_t>(1, rows * gridPoints / kPairsPerThread));
+        count = std::min(count, std::max<std::size_t>(1, items * pairsPerItem / kPairsPerThread));
     }
-    return std::min(count, rows);
+    return std::min(count, items);
+}
+
+struct LaneKernel {
+    int lanes;
+    void (*sum)(const xsec::PairGrid&, xsec::RowLanes&);
+};
+
+LaneKernel laneKernel(PairKernel kernel) {
+    switch (kernel) {
+#if HIFUS_PAIR_KERNELS
+        case PairKernel::Sse2:
+            return {2, xsec::sumPairsSse2};
+        case PairKernel::Avx2:
+            return {4, xsec::sumPairsAvx2};
+        case PairKernel::Avx512:
+            return {8, xsec::sumPairsAvx512};
+#endif
+        default:
+            return {1, nullptr};
+    }
 }
 
 }  // namespace
 
+std::vector<PairKernel> availablePairKernels() {
+    std::vector<PairKernel> kernels{PairKernel::Scalar};
+#if HIFUS_PAIR_KERNELS
+    kernels.push_back(PairKernel::Sse2);  // part of x86-64 itself
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) kernels.push_back(PairKernel::Avx2);
+    if (__builtin_cpu_supports("avx512f")) kernels.push_back(PairKernel::Avx512);
+#endif
+    return kernels;
+}
+
 std::vector<ExcitationRow> excitationRows(const Reaction& reaction, const ExcitationInputs& inputs, double alpha,
                                           const BarrierDistribution& distribution, int nE) {
+    static const PairKernel widest = availablePairKernels().back();
+    return excitationRows(reaction, inputs, alpha, distribution, nE, widest);
+}
+
+std::vector<ExcitationRow> excitationRows(const Reaction& reaction, const ExcitationInputs& inputs, double alpha,
+                                          const BarrierDistribution& distribution, int nE, PairKernel kernel) {
     std::vector<ExcitationRow> rows(static_cast<std::size_t>(std::max(nE, 0)));
     if (rows.empty()) return rows;
 
@@ -176,15 +260,25 @@ std::vector<ExcitationRow> excitationRows(const Reaction& reaction, const Excita
     }
 
     const RowEvaluator evaluator(reaction, inputs, alpha, distribution);
-    const std::size_t threads = threadCount(inputs.threads, rows.size(), evaluator.gridSize());
-    std::vector<RowScratch> scratch(threads, RowScratch(evaluator.gridSize()));
+    LaneKernel lanes = laneKernel(kernel);
+    if (!evaluator.lanesApply()) lanes = {1, nullptr};
+    const std::size_t width = static_cast<std::size_t>(lanes.lanes);
+    const std::size_t groups = (rows.size() + width - 1) / width;
+    const std::size_t threads = threadCount(inputs.threads, groups, width * evaluator.gridSize());
+    std::vector<RowScratch> scratch(lanes.sum ? 0 : threads, RowScratch(evaluator.gridSize()));
 
-    // Rows are independent of each other, so any thread may take any row.
+    // Rows are independent of each other, so any thread may take any group.
     std::atomic<std::size_t> next{0};
-    const auto work = [&](RowScratch& room) {
-        for (std::size_t k = next.fetch_add(1, std::memory_order_relaxed); k < rows.size();
+    const auto work = [&](std::size_t thread) {
+        for (std::size_t k = next.fetch_add(1, std::memory_order_relaxed); k < groups;
              k = next.fetch_add(1, std::memory_order_relaxed)) {
-            evaluator.evaluate(rows[k], k == 0, room);
+            if (lanes.sum) {
+                const std::size_t first = k * width;
+                evaluator.evaluateLanes(&rows[first], std::min(width, rows.size() - first), k == 0, lanes.lanes,
+                                        lanes.sum);
+            } else {
+                evaluator.evaluate(rows[k], k == 0, scratch[thread]);
+            }
         }
     };
 
@@ -192,12 +286,12 @@ std::vector<ExcitationRow> excitationRows(const Reaction& reaction, const Excita
     helpers.reserve(threads - 1);
     for (std::size_t i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back([&work, &room = scratch[i]] { work(room); });
+            helpers.emplace_back([&work, i] { work(i); });
         } catch (const std::system_error&) {
             break;  // the threads already running share out the rows left
         }
     }
-    work(scratch[0]);
+    work(0);
     helpers.clear();  // joins
     return rows;
 }

@@ -25,4 +25,16 @@ struct ExcitationRow {
 std::vector<ExcitationRow> excitationRows(const Reaction& reaction, const ExcitationInputs& inputs, double alpha,
                                           const BarrierDistribution& distribution, int nE);
 
+// The ways the (E, B) pairs can be summed: one pair at a time, or 2, 4 or 8
+// rows side by side in SSE2, AVX2 or AVX-512 lanes. All give the same rows.
+enum class PairKernel { Scalar, Sse2, Avx2, Avx512 };
+
+// Those this build and CPU can run, narrowest first.
+std::vector<PairKernel> availablePairKernels();
+
+// The rows through the given kernel, one of availablePairKernels(); the
+// function above takes the widest.
+std::vector<ExcitationRow> excitationRows(const Reaction& reaction, const ExcitationInputs& inputs, double alpha,
+                                          const BarrierDistribution& distribution, int nE, PairKernel kernel);
+
 }  // namespace hifus

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "barrier/fit_window.hpp"
 #include "barrier/locate_barrier.hpp"
 #include "barrier/potential_grid.hpp"
 #include "barrier/start_parabola.hpp"
+#include "barrier/window_residual.hpp"
 
 namespace hifus {
 namespace {
@@ -104,6 +107,39 @@ TEST(DirectionSetMinimise, StopsAtTheFirstObjectiveThatIsNotFinite) {
         EXPECT_EQ(outcome.lineSearches, 1) << c.name;
         EXPECT_EQ(p, start) << c.name;
         EXPECT_EQ(step, 0.01) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace hifus
+
+namespace hifus {
+namespace {
+
+// The window objective evaluates x + alpha u in registers and starts its sum
+// one addition later; the fit must come out as when the minimiser forms each
+// point and calls windowResidual on it.
+TEST(DirectionSetMinimise, WindowObjectiveAlongTheLineFitsAsThePointByPointObjective) {
+    const Reaction reactions[] = {{16, 8, 16, 8}, {16, 8, 208, 82}, {48, 20, 208, 82}, {238, 92, 238, 92}};
+    for (const Reaction& reaction : reactions) {
+        SCOPED_TRACE(reaction.A1 * 1000 + reaction.A2);
+        const PotentialGrid grid = tabulatePotential(reaction);
+        const BarrierSlot slot = locateBarrier(grid);
+        const FitWindow window = selectFitWindow(grid, slot.R0, slot.rmin);
+        const auto pointByPoint = [&](const ParameterVector& p) { return windowResidual(window, p); };
+
+        double fastStep = kStartStep, plainStep = kStartStep;
+        ParameterVector fast{}, plain{};
+        const MinimiserOutcome fastOutcome =
+            directionSetMinimise(WindowObjective{window}, 3, fastStep, kTolerance, startParabola(window), identity(), fast);
+        const MinimiserOutcome plainOutcome =
+            directionSetMinimise(pointByPoint, 3, plainStep, kTolerance, startParabola(window), identity(), plain);
+        EXPECT_EQ(fastOutcome.lineSearches, plainOutcome.lineSearches);
+        EXPECT_EQ(fastOutcome.stop, plainOutcome.stop);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(fastStep), std::bit_cast<std::uint64_t>(plainStep));
+        for (int k = 0; k < kParameterSlots; ++k) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(plain[k])) << k;
+        }
     }
 }
 

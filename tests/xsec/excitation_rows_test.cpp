@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -97,7 +99,21 @@ const RowCase kRowCases[] = {
     {"a sharp barrier", {16, 8, 16, 8}, 8.5, 10, 0.02, 2.0, double(0.65f) * 10, 65},
 };
 
-TEST(ExcitationRows, BitIdenticalToThePerPairFormulasOnAnyNumberOfThreads) {
+const char* kernelName(PairKernel kernel) {
+    switch (kernel) {
+        case PairKernel::Scalar:
+            return "scalar";
+        case PairKernel::Sse2:
+            return "SSE2";
+        case PairKernel::Avx2:
+            return "AVX2";
+        case PairKernel::Avx512:
+            return "AVX-512";
+    }
+    return "?";
+}
+
+TEST(ExcitationRows, BitIdenticalToThePerPairFormulasOnAnyNumberOfThreadsAndEveryKernel) {
     constexpr double kAlpha = 0.8425;
     for (const RowCase& c : kRowCases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +127,36 @@ TEST(ExcitationRows, BitIdenticalToThePerPairFormulasOnAnyNumberOfThreads) {
             inputs.threads = threads;
             expectSameRows(excitationRows(c.reaction, inputs, kAlpha, distribution, c.nE), reference);
         }
+        // Row counts that fill no group of lanes: the last group repeats its
+        // last row in the spare lanes.
+        for (PairKernel kernel : availablePairKernels()) {
+            SCOPED_TRACE(kernelName(kernel));
+            inputs.threads = 2;
+            expectSameRows(excitationRows(c.reaction, inputs, kAlpha, distribution, c.nE, kernel), reference);
+            const std::vector<ExcitationRow> few(reference.begin(), reference.begin() + std::min(c.nE, 7));
+            expectSameRows(excitationRows(c.reaction, inputs, kAlpha, distribution, int(few.size()), kernel), few);
+        }
+    }
+}
+
+// The lanes skip calls whose results are known: exp below -746 is +0
+// (ln 2^-1075 = -745.13), and log(1 + exp(x)) for 40 < x < 709 is x itself,
+// powers of two aside. The rows above meet only some of those arguments; a
+// libm that broke either would change the lanes' rows alone.
+TEST(ExcitationRows, CallsTheLanesSkipGiveWhatTheyAssume) {
+    for (double y : {-746.0, -746.5, -800.0, -1e4, -1e300}) EXPECT_EQ(bits(std::exp(y)), bits(0.0)) << y;
+
+    std::vector<double> xs;
+    for (double x = 40.0; x < 709; x += 0.0061803398875) xs.push_back(x);  // 110,000 arguments
+    for (double p : {64.0, 128.0, 256.0, 512.0}) {
+        xs.push_back(std::nextafter(p, 0.0));
+        xs.push_back(std::nextafter(p, 1e3));
+    }
+    xs.push_back(std::nextafter(40.0, 1e3));
+    xs.push_back(std::nextafter(709.0, 0.0));
+    int wrong = 0;
+    for (double x : xs) {
+        if (x > 40 && bits(std::log(1 + std::exp(x))) != bits(x) && ++wrong <= 5) ADD_FAILURE() << std::hexfloat << x;
     }
 }
 
@@ -130,7 +176,28 @@ TEST(ExcitationRows, TieAtTheClassicalSwitch) {
 
     const ExcitationInputs inputs{8.5, 10, 30, Emin, 0.0, kF, 1.0, 2};
     const std::vector<ExcitationRow> reference = referenceRows(reaction, inputs, 0.8425, distribution, 3);
-    expectSameRows(excitationRows(reaction, inputs, 0.8425, distribution, 3), reference);
+    for (PairKernel kernel : availablePairKernels()) {
+        SCOPED_TRACE(kernelName(kernel));
+        expectSameRows(excitationRows(reaction, inputs, 0.8425, distribution, 3, kernel), reference);
+    }
+}
+
+TEST(ExcitationRows, GridThroughZeroOnEveryKernel) {
+    // f = 0.5 puts the lowest barrier at Bc2 - 3W = -7.5 for B0 = 10: E / B is
+    // no longer largest at the bottom of the grid, so the classical Wong
+    // region is no prefix of it, and grid points of -0.0 or so give E / B of
+    // +-inf.
+    const Reaction reaction{16, 8, 16, 8};
+    BarrierDistribution distribution(10, 0.5, 1.0);
+    ASSERT_LT(distribution.parameters().Blo, 0.0);
+    double DeffFirstMoment = 0.0;
+    distribution.takeStatistics(DeffFirstMoment);
+    const ExcitationInputs inputs{8.5, 10, 3, double(0.65f) * 10, 0.0, 0.5, 1.0, 2};
+    const std::vector<ExcitationRow> reference = referenceRows(reaction, inputs, 0.8425, distribution, 21);
+    for (PairKernel kernel : availablePairKernels()) {
+        SCOPED_TRACE(kernelName(kernel));
+        expectSameRows(excitationRows(reaction, inputs, 0.8425, distribution, 21, kernel), reference);
+    }
 }
 
 TEST(ExcitationRows, NoEnergiesNoRows) {
