@@ -227,7 +227,7 @@ PYBIND11_MODULE(_core, m) {
                 }();
                 if (table.missing()) {
                     PyErr_SetObject(PyExc_FileNotFoundError,
-                                    py::make_tuple(2, "mass table not found", py::cast(path)).ptr());
+                                    py::make_tuple(2, "mass table not found", path.string()).ptr());
                     throw py::error_already_set();
                 }
                 return std::make_shared<MassTable>(std::move(table));

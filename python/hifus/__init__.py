@@ -169,7 +169,9 @@ def _parse_reaction(item, where=""):
     if isinstance(item, str):
         text = item.strip()
         parts = text.replace("+", " ").split()
-        if len(parts) == 2 and not any(_looks_numeric(p) for p in parts):
+        if parts and not any(_looks_numeric(p) for p in parts):
+            if len(parts) != 2:
+                raise ValueError(f"{where}'{text}' is not two nuclides such as 16O+208Pb")
             (a1, z1), (a2, z2) = (_nuclide(p, where) for p in parts)
             return _reaction_from_numbers((a1, z1, a2, z2), where)
         # Four numbers, as typed at the program's prompt.
