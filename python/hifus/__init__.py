@@ -38,10 +38,10 @@ MassTableError.__doc__ = ("A mass table that cannot be read: the message names t
 MassTableError.__module__ = __name__
 
 #: XSECOUT.DAT: E (MeV, c.m.), sigfus and sigfus_gamma1 (mb), sigel and
-#: sigqel (ratios to Rutherford, 1 at the lowest energy of the table).
+#: sigqel (dimensionless, exactly 1 at the lowest energy of the table).
 XSEC_DTYPE = np.dtype([("E", "f8"), ("sigfus", "f8"), ("sigfus_gamma1", "f8"),
                        ("sigel", "f8"), ("sigqel", "f8")])
-#: Deff.DAT: B (MeV), D_eff (normalised to 1), D_1, D_2 (1/MeV).
+#: Deff.DAT: B (MeV), D_eff (normalised to 1), D_1, D_2 (the two Gaussians).
 DEFF_DTYPE = np.dtype([("B", "f8"), ("D_eff", "f8"), ("D_1", "f8"), ("D_2", "f8")])
 #: POTENTIAL.DAT: r (fm), Vprox, Vmws, Vbass (MeV).
 POTENTIAL_DTYPE = np.dtype([("r", "f8"), ("Vprox", "f8"), ("Vmws", "f8"), ("Vbass", "f8")])
@@ -238,8 +238,9 @@ class Result:
 
     Tables (numpy structured arrays, one row per line of the file):
 
-    xsec       XSECOUT.DAT: E (MeV, c.m.), sigfus, sigfus_gamma1 (mb), sigel, sigqel
-    deff       Deff.DAT: B (MeV), D_eff (normalised), D_1, D_2
+    xsec       XSECOUT.DAT: E (MeV, c.m.), sigfus, sigfus_gamma1 (mb), sigel,
+               sigqel (dimensionless, exactly 1 at the lowest energy)
+    deff       Deff.DAT: B (MeV), D_eff (normalised), D_1, D_2 (the Gaussians)
     potential  POTENTIAL.DAT: r (fm), Vprox, Vmws, Vbass (MeV)
 
     folder  the folder a read Result came from, None for a computed one
