@@ -123,10 +123,17 @@ def _mass_table(masses):
     raise TypeError(f"masses must be None, a path or a hifus.MassTable, not {type(masses).__name__}")
 
 
-def _real(value, name):
+def _check_real(value, name):
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{name} must be a real number, not {type(value).__name__}")
-    return float(value)
+
+
+def _real(value, name):
+    _check_real(value, name)
+    try:
+        return float(value)
+    except OverflowError:
+        raise ValueError(f"{name} = {value} is beyond the range of a double") from None
 
 
 def _spelled(value):
@@ -139,7 +146,7 @@ def _spelled(value):
 def _reaction_from_numbers(numbers_, where=""):
     names = ("A1", "Z1", "A2", "Z2")
     for value, name in zip(numbers_, names):
-        _real(value, where + name)
+        _check_real(value, where + name)
     try:
         return _core.validate([_spelled(v) for v in numbers_])
     except ValueError as error:
@@ -286,7 +293,10 @@ class Result:
         if self._run is None:
             raise ValueError("cross_sections needs a Result computed by hifus.run or hifus.scan; "
                              "the files of a run do not hold all that the formulas take")
-        energies = np.asarray(E, dtype=np.float64).reshape(-1)
+        try:
+            energies = np.asarray(E, dtype=np.float64).reshape(-1)
+        except OverflowError:
+            raise ValueError("energies must be finite and positive (MeV, centre of mass)") from None
         if not np.all(np.isfinite(energies)) or np.any(energies <= 0):
             raise ValueError("energies must be finite and positive (MeV, centre of mass)")
         return _structured(self._run.cross_sections(energies), XSEC_DTYPE)
@@ -414,7 +424,10 @@ def _summary(path):
 
     def number(name):
         text = (row.get(name) or "").strip()
-        return float(text) if text else None
+        try:
+            return float(text) if text else None
+        except ValueError:
+            raise ValueError(f"{path}: {name} = '{text}' is not a number") from None
 
     fields = {name: number(name) for name in ("A1", "Z1", "A2", "Z2", "B0", "R0", "hw", "Q", "Q0", "gamma",
                                               "alpha", "Bm", "Bmp", "Estar", "Bbs", "Rbs", "Bfu", "Bint",

@@ -20,6 +20,7 @@ class BadReactions(unittest.TestCase):
         ("not a number", (float("nan"), 8, 208, 82), "nan 8 208 82"),
         ("infinite", (16, 8, math.inf, 82), "16 8 inf 82"),
         ("huge", (1e300, 8, 208, -1e300), "1e+300 8 208 -1e+300"),
+        ("beyond a double", (10 ** 400, 8, 208, 82), str(10 ** 400) + " 8 208 82"),
     ]
 
     def test_the_programs_messages(self):
