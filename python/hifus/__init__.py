@@ -155,7 +155,7 @@ def _reaction_from_numbers(numbers_, where=""):
 
 # Light nuclei by their usual letters.
 _ALIASES = {"p": (1, 1), "d": (2, 1), "t": (3, 1), "a": (4, 2)}
-_NUCLIDE = re.compile(r"(\d+)([A-Za-z]{1,2})")
+_NUCLIDE = re.compile(r"(\d+)([A-Za-z]{1,2})", re.ASCII)
 _SYMBOLS = {_core.element_symbol(z).strip(): z for z in range(1, _core.HEAVIEST_ELEMENT + 1)}
 
 
