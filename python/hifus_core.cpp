@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -140,7 +141,8 @@ py::array_t<double> potentialArray(const RunResult& run) {
     return out;
 }
 
-py::array_t<double> crossSections(const RunResult& run, py::array_t<double, py::array::c_style | py::array::forcecast> E) {
+py::array_t<double> crossSections(const RunResult& run,
+                                  py::array_t<double, py::array::c_style | py::array::forcecast> E) {
     const std::vector<double> energies(E.data(), E.data() + E.size());
     std::vector<ExcitationRow> rows;
     {
@@ -177,7 +179,8 @@ std::vector<Run> scan(const std::vector<Reaction>& reactions, const Table& table
                 }
             }
         };
-        const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), reactions.size());
+        const std::size_t threads =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), reactions.size());
         std::vector<std::jthread> helpers;
         for (std::size_t i = 1; i < threads; ++i) {
             try {
