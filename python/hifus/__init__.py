@@ -1,0 +1,493 @@
+"""hifus in Python: Coulomb barrier, Q-values, fusion cross sections over a
+barrier distribution and reference potentials of a heavy-ion reaction,
+computed by the same C++ as the ``hifus`` program and returned as floats and
+numpy arrays.
+
+    >>> import hifus
+    >>> r = hifus.run(16, 8, 208, 82)          # 16O + 208Pb
+    >>> r.B0, r.gamma                          # MeV, dimensionless
+    >>> r.xsec['E'], r.xsec['sigfus']          # MeV (c.m.), mb
+    >>> r.cross_sections([75.0, 80.5])         # the same columns at any energies
+    >>> hifus.scan(["16O+144Sm", "16O+154Sm"], jobs=2)
+    >>> r.write("run1"); hifus.read("run1")
+
+Units: energies and barriers in MeV (centre of mass), radii in fm, cross
+sections in mb, the barrier curvature hw in MeV/fm^2, alpha in 1/fm.
+
+Every value is the double the program formats: rounding it with the format
+of its line or column gives the program's text.
+"""
+
+import csv
+import numbers
+import os
+import re
+import threading
+from pathlib import Path
+
+import numpy as np
+
+from . import _core
+
+__all__ = ["run", "scan", "read", "Result", "MassTable", "MassTableError",
+           "XSEC_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
+
+MassTableError = _core.MassTableError
+MassTableError.__doc__ = ("A mass table that cannot be read: the message names the file, the line "
+                          "and the offending token. A ValueError.")
+MassTableError.__module__ = __name__
+
+#: XSECOUT.DAT: E (MeV, c.m.), sigfus and sigfus_gamma1 (mb), sigel and
+#: sigqel (dimensionless, exactly 1 at the lowest energy of the table).
+XSEC_DTYPE = np.dtype([("E", "f8"), ("sigfus", "f8"), ("sigfus_gamma1", "f8"),
+                       ("sigel", "f8"), ("sigqel", "f8")])
+#: Deff.DAT: B (MeV), D_eff (normalised to 1), D_1, D_2 (the two Gaussians).
+DEFF_DTYPE = np.dtype([("B", "f8"), ("D_eff", "f8"), ("D_1", "f8"), ("D_2", "f8")])
+#: POTENTIAL.DAT: r (fm), Vprox, Vmws, Vbass (MeV).
+POTENTIAL_DTYPE = np.dtype([("r", "f8"), ("Vprox", "f8"), ("Vmws", "f8"), ("Vbass", "f8")])
+
+_FILE_NAMES = ("XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT")
+_SUMMARY_NAME = "hifus-summary.csv"
+
+
+def _structured(matrix, dtype):
+    rows = np.ascontiguousarray(matrix, dtype=np.float64).reshape(-1, len(dtype.names))
+    return rows.view(dtype).reshape(-1)
+
+
+class MassTable:
+    """A mass-excess table (the format of Mexcess95.dat), loaded once.
+
+    Read-only once loaded, so one table may be passed to any number of runs
+    and scans, in any number of threads.
+    """
+
+    __slots__ = ("_table",)
+
+    def __init__(self, _table):
+        self._table = _table
+
+    @classmethod
+    def load(cls, path):
+        """Reads the table at ``path`` (str or os.PathLike).
+
+        Raises FileNotFoundError when there is no such file, and MassTableError
+        (a ValueError naming file, line and token) when it is malformed.
+        """
+        return cls(_core.MassTable.load(os.fspath(path)))
+
+    def mass_excess(self, A, Z):
+        """Mass excess (MeV) of the first record with exactly this A and Z: its
+        fourth column, or the third where the fourth is exactly 0; None when
+        the nucleus is not listed."""
+        return self._table.mass_excess(_real(A, "A"), _real(Z, "Z"))
+
+    @property
+    def name(self):
+        """The path the table was read from, as given."""
+        return self._table.name
+
+    def __len__(self):
+        return len(self._table)
+
+    def __repr__(self):
+        return f"hifus.MassTable({self.name!r}, {len(self)} records)"
+
+
+_bundled_lock = threading.Lock()
+_bundled_table = None
+
+
+def _bundled_mass_table_path():
+    """Mexcess95.dat as installed (<prefix>/share/hifus, the package being in
+    <prefix>/lib/python3*/dist-packages/hifus), else the source tree's data/
+    of the build the module came from."""
+    here = Path(__file__).resolve().parent
+    installed = here.parents[3] / "share" / "hifus" / "Mexcess95.dat"
+    if installed.is_file():
+        return installed
+    return Path(_core.SOURCE_MASS_TABLE)
+
+
+def _mass_table(masses):
+    global _bundled_table
+    if masses is None:
+        with _bundled_lock:
+            if _bundled_table is None:
+                _bundled_table = MassTable.load(_bundled_mass_table_path())
+            return _bundled_table._table
+    if isinstance(masses, MassTable):
+        return masses._table
+    if isinstance(masses, (str, os.PathLike)):
+        return MassTable.load(masses)._table
+    raise TypeError(f"masses must be None, a path or a hifus.MassTable, not {type(masses).__name__}")
+
+
+def _check_real(value, name):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name} must be a real number, not {type(value).__name__}")
+
+
+def _real(value, name):
+    _check_real(value, name)
+    try:
+        return float(value)
+    except OverflowError:
+        raise ValueError(f"{name} = {value} is beyond the range of a double") from None
+
+
+def _spelled(value):
+    """How the program would have been given this number: 16, 16.5, 1e+300."""
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    return repr(float(value))
+
+
+def _reaction_from_numbers(numbers_, where=""):
+    names = ("A1", "Z1", "A2", "Z2")
+    for value, name in zip(numbers_, names):
+        _check_real(value, where + name)
+    try:
+        return _core.validate([_spelled(v) for v in numbers_])
+    except ValueError as error:
+        raise ValueError(where + str(error)) from None
+
+
+# Light nuclei by their usual letters.
+_ALIASES = {"p": (1, 1), "d": (2, 1), "t": (3, 1), "a": (4, 2)}
+_NUCLIDE = re.compile(r"(\d+)([A-Za-z]{1,2})", re.ASCII)
+_SYMBOLS = {_core.element_symbol(z).strip(): z for z in range(1, _core.HEAVIEST_ELEMENT + 1)}
+
+
+def _nuclide(text, where):
+    if text in _ALIASES:
+        return _ALIASES[text]
+    match = _NUCLIDE.fullmatch(text)
+    if match is None:
+        raise ValueError(f"{where}'{text}' is not a nuclide such as 16O or 208Pb")
+    symbol = match.group(2)
+    if symbol not in _SYMBOLS:
+        raise ValueError(f"{where}'{symbol}' in '{text}' is not an element symbol")
+    return int(match.group(1)), _SYMBOLS[symbol]
+
+
+def _parse_reaction(item, where=""):
+    """(A1, Z1, A2, Z2) as floats, checked as the program checks its input."""
+    if isinstance(item, str):
+        text = item.strip()
+        parts = text.replace("+", " ").split()
+        if parts and not any(_looks_numeric(p) for p in parts):
+            if len(parts) != 2:
+                raise ValueError(f"{where}'{text}' is not two nuclides such as 16O+208Pb")
+            (a1, z1), (a2, z2) = (_nuclide(p, where) for p in parts)
+            return _reaction_from_numbers((a1, z1, a2, z2), where)
+        # Four numbers, as typed at the program's prompt.
+        try:
+            return _core.validate([text])
+        except ValueError as error:
+            raise ValueError(where + str(error)) from None
+    try:
+        values = tuple(item)
+    except TypeError:
+        raise TypeError(f"{where}a reaction is (A1, Z1, A2, Z2) or a string such as '16O+208Pb', "
+                        f"not {type(item).__name__}") from None
+    if len(values) != 4:
+        raise ValueError(f"{where}a reaction has four numbers A1, Z1, A2, Z2, not {len(values)}")
+    return _reaction_from_numbers(values, where)
+
+
+def _looks_numeric(text):
+    try:
+        float(text)
+        return True
+    except ValueError:
+        return False
+
+
+def _gamma(gamma):
+    if gamma is None:
+        return None
+    value = _real(gamma, "gamma")
+    if not np.isfinite(value) or value <= 0:
+        raise ValueError(f"gamma = {gamma!r} must be a finite positive number")
+    return value
+
+
+class Result:
+    """One reaction computed by hifus.run or hifus.scan, or read back by hifus.read.
+
+    Scalars (Python floats; None where a Result read from files lacks them):
+
+    A1, Z1, A2, Z2  projectile and target mass and charge numbers, as given
+    B0      height of the Coulomb barrier (MeV)
+    R0      its radius (fm)
+    hw      its curvature, used in place of hbar*omega (MeV/fm^2)
+    Q       fusion Q-value from the mass table (MeV)
+    f       Bf = f * B0, where D_eff may switch to D_1 (dimensionless)
+    gamma   width parameter of D_1 used for the run (dimensionless)
+    gamma_overridden  True when gamma was given to run/scan, False when the
+            reference-system rule (or its default 1) decided it
+    reference  (T1, Z1, T2, Z2) of the reference system, or None when the
+            rule does not apply
+    Q0      Q-value of the reference system (MeV), or None
+    reference_gamma  gamma the reference rule gives (even when overridden), or None
+    alpha   transfer decay constant (1/fm)
+    Bm      mean barrier of D_eff (MeV)
+    Bmp     most probable barrier of D_eff (MeV)
+    Estar   excitation energy at Ecm = Bm, Bm + Q (MeV)
+    Bbs, Rbs       Bass 1980 barrier (MeV) and radius (fm)
+    Bfu, Bint      Bass 1974 fusion and interaction barriers (MeV)
+    Bprox, Rprox   proximity-potential barrier (MeV) and radius (fm)
+    Bws, Rfus      modified Woods-Saxon barrier (MeV) and radius (fm)
+    measured  (Bmean, Rfus) of the measured barrier (MeV, fm), or None when
+            the reaction is not listed
+    warnings  the program's warnings, each without "hifus: warning: " (list of str)
+
+    Tables (numpy structured arrays, one row per line of the file):
+
+    xsec       XSECOUT.DAT: E (MeV, c.m.), sigfus, sigfus_gamma1 (mb), sigel,
+               sigqel (dimensionless, exactly 1 at the lowest energy)
+    deff       Deff.DAT: B (MeV), D_eff (normalised), D_1, D_2 (the Gaussians)
+    potential  POTENTIAL.DAT: r (fm), Vprox, Vmws, Vbass (MeV)
+
+    folder  the folder a read Result came from, None for a computed one
+    """
+
+    _SCALARS = ("A1", "Z1", "A2", "Z2", "B0", "R0", "hw", "Q", "f", "gamma", "gamma_overridden",
+                "reference", "Q0", "reference_gamma", "alpha", "Bm", "Bmp", "Estar",
+                "Bbs", "Rbs", "Bfu", "Bint", "Bprox", "Rprox", "Bws", "Rfus", "measured", "warnings")
+    __slots__ = _SCALARS + ("xsec", "deff", "potential", "folder", "_run", "_texts")
+
+    def __init__(self, **fields):
+        for name in self.__slots__:
+            setattr(self, name, fields.get(name))
+        if self.warnings is None:
+            self.warnings = []
+
+    @classmethod
+    def _computed(cls, core_run):
+        fields = core_run.scalars()
+        return cls(xsec=_structured(core_run.xsec(), XSEC_DTYPE),
+                   deff=_structured(core_run.deff(), DEFF_DTYPE),
+                   potential=_structured(core_run.potential(), POTENTIAL_DTYPE),
+                   _run=core_run, **fields)
+
+    @property
+    def reaction(self):
+        """(A1, Z1, A2, Z2)."""
+        return (self.A1, self.Z1, self.A2, self.Z2)
+
+    def cross_sections(self, E):
+        """The four excitation-function columns at the energies E (MeV, c.m.;
+        a number or array-like of finite positive values).
+
+        Returns a structured array like ``xsec`` (E, sigfus, sigfus_gamma1 in
+        mb, sigel, sigqel), one row per energy in the order given, computed by
+        the formulas of the table's rows: at the table's own energies the
+        values are the table's, bit for bit. The table scales sigel and sigqel
+        to exactly 1 at its lowest energy; that holds here where E equals
+        xsec['E'][0] exactly, and everywhere else both are the sums unscaled.
+
+        Only for a computed Result (run or scan), not one read from files.
+        """
+        if self._run is None:
+            raise ValueError("cross_sections needs a Result computed by hifus.run or hifus.scan; "
+                             "the files of a run do not hold all that the formulas take")
+        try:
+            energies = np.asarray(E, dtype=np.float64).reshape(-1)
+        except OverflowError:
+            raise ValueError("energies must be finite and positive (MeV, centre of mass)") from None
+        if not np.all(np.isfinite(energies)) or np.any(energies <= 0):
+            raise ValueError("energies must be finite and positive (MeV, centre of mass)")
+        return _structured(self._run.cross_sections(energies), XSEC_DTYPE)
+
+    def _file_texts(self):
+        if self._run is not None:
+            xsecout, deff, potential = self._run.render_files()
+            return dict(zip(_FILE_NAMES, (xsecout, deff, potential)))
+        return dict(self._texts)
+
+    def write(self, folder):
+        """Writes XSECOUT.DAT, Deff.DAT and POTENTIAL.DAT into ``folder``
+        (created if missing), byte for byte as the program writes them, as one
+        set: other files of the folder's previous run are replaced together or
+        not at all. A Result read from files writes back the files it read."""
+        folder = os.fspath(folder)
+        os.makedirs(folder, exist_ok=True)
+        _core.commit(folder, list(self._file_texts().items()))
+
+    def __repr__(self):
+        def show(v):
+            return "None" if v is None else f"{v:.4f}"
+        return (f"<hifus.Result {self.A1:g},{self.Z1:g} + {self.A2:g},{self.Z2:g}: "
+                f"B0={show(self.B0)} MeV, gamma={show(self.gamma)}, {len(self.xsec)} energies"
+                + (f", {len(self.warnings)} warnings>" if self.warnings else ">"))
+
+
+def run(A1, Z1, A2, Z2, masses=None, gamma=None):
+    """Computes one reaction as the hifus program does, without files.
+
+    A1, Z1  projectile mass and charge numbers (non-integer values are used as
+            they are, as the program uses typed ones)
+    A2, Z2  target mass and charge numbers
+    masses  None for the bundled Mexcess95.dat, a path to a table in its
+            format, or a hifus.MassTable loaded once and reused
+    gamma   None lets the reference-system rule choose the width of D_1, as
+            the program does; a number overrides it (to fit it to data)
+
+    Returns a hifus.Result (see help(hifus.Result) for the fields and units).
+
+    Raises ValueError with the program's message for numbers that are not a
+    reaction, TypeError for arguments of the wrong type, FileNotFoundError or
+    hifus.MassTableError for a table that is missing or malformed.
+    The energy rows use every core; the GIL is released meanwhile.
+    """
+    A1, Z1, A2, Z2 = _reaction_from_numbers((A1, Z1, A2, Z2))
+    gamma = _gamma(gamma)
+    table = _mass_table(masses)
+    return Result._computed(_core.compute(A1, Z1, A2, Z2, table, gamma))
+
+
+def scan(reactions, masses=None, jobs=None, gamma=None):
+    """Computes many reactions in parallel; returns their Results in input order.
+
+    reactions  an iterable of (A1, Z1, A2, Z2) tuples and strings: two
+               nuclides ("16O+208Pb", "16O 208Pb"; p, d, t, a for 1H, 2H,
+               3H, 4He) or four numbers as typed at the program's prompt
+    masses     as for run; the table is loaded once for the whole scan
+    jobs       threads (None: one per core); each computes whole reactions
+    gamma      as for run, the same for every reaction
+
+    Every reaction is checked before any is computed: a bad one raises
+    ValueError naming its position (counted from 0) and the program's message.
+    The GIL is released while the reactions are computed.
+    """
+    if isinstance(reactions, (str, bytes)):
+        raise TypeError("reactions must be an iterable of reactions, not a single string")
+    parsed = [_parse_reaction(item, f"reaction {k}: ") for k, item in enumerate(reactions)]
+    if jobs is None:
+        jobs = os.cpu_count() or 1
+    elif isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral):
+        raise TypeError(f"jobs must be an integer or None, not {type(jobs).__name__}")
+    elif jobs < 1:
+        raise ValueError(f"jobs = {jobs} must be at least 1")
+    gamma = _gamma(gamma)
+    table = _mass_table(masses)
+    return [Result._computed(r) for r in _core.scan(parsed, table, gamma, min(int(jobs), 1024))]
+
+
+# Readers of a run's files. Formats: XSECOUT.DAT rows (6F15.9), its parameter
+# line (5F10.4), Deff.DAT rows (4F12.6), POTENTIAL.DAT rows (6F12.2).
+
+def _fields(line, width, count):
+    values = []
+    for k in range(count):
+        text = line[k * width:(k + 1) * width].strip()
+        values.append(float("nan") if not text or text.startswith("*") else float(text))
+    return values
+
+
+def _table(lines, width, columns, dtype, path):
+    rows = []
+    for number, line in lines:
+        try:
+            rows.append(_fields(line, width, columns))
+        except ValueError:
+            raise ValueError(f"{path}:{number}: not a row of {columns} numbers: {line!r}") from None
+    return np.array([tuple(r) for r in rows], dtype=dtype).reshape(-1)
+
+
+def _labelled(line, label, path, number):
+    if label not in line:
+        raise ValueError(f"{path}:{number}: expected '{label.strip()}', found {line!r}")
+    try:
+        return float(line.split(label, 1)[1])
+    except ValueError:
+        raise ValueError(f"{path}:{number}: not a number after '{label.strip()}': {line!r}") from None
+
+
+def _reaction_line(line, path):
+    parts = line.replace("+", " ").split()
+    try:
+        a1, s1, a2, s2 = parts
+        return float(a1), float(_SYMBOLS[s1]), float(a2), float(_SYMBOLS[s2])
+    except (ValueError, KeyError):
+        raise ValueError(f"{path}:1: not a reaction line such as '16 O + 208 Pb': {line!r}") from None
+
+
+def _summary(path):
+    with open(path, newline="", encoding="utf-8") as stream:
+        rows = list(csv.DictReader(stream))
+    if len(rows) != 1:
+        raise ValueError(f"{path}: expected one row of values, found {len(rows)}")
+    row = rows[0]
+
+    def number(name):
+        text = (row.get(name) or "").strip()
+        try:
+            return float(text) if text else None
+        except ValueError:
+            raise ValueError(f"{path}: {name} = '{text}' is not a number") from None
+
+    fields = {name: number(name) for name in ("A1", "Z1", "A2", "Z2", "B0", "R0", "hw", "Q", "Q0", "gamma",
+                                              "alpha", "Bm", "Bmp", "Estar", "Bbs", "Rbs", "Bfu", "Bint",
+                                              "Bprox", "Rprox", "Bws", "Rfus")}
+    bmean, rfus = number("Bmean_exp"), number("Rfus_exp")
+    fields["measured"] = None if bmean is None else (bmean, rfus)
+    warnings = (row.get("warnings") or "").strip()
+    fields["warnings"] = warnings.split("; ") if warnings else []
+    return fields
+
+
+def read(folder="."):
+    """Reads the files of a run (XSECOUT.DAT, Deff.DAT, POTENTIAL.DAT) in
+    ``folder`` back into a Result, with the tables as arrays.
+
+    The scalars come from the files as printed: R0, B0, hw, f and gamma from
+    XSECOUT.DAT's header (4 decimals), Bm and Bmp from Deff.DAT, the mass and
+    charge numbers from the reaction line (whole numbers). Where the folder
+    also holds hifus-summary.csv, every scalar it lists is taken from it at
+    full precision instead. Fields the files do not carry are None.
+    Raises FileNotFoundError for a missing file and ValueError, naming file
+    and line, for one that is not a run's.
+    """
+    folder = Path(folder)
+    texts = {}
+    for name in _FILE_NAMES:
+        texts[name] = (folder / name).read_bytes()
+
+    def lines(name):
+        return texts[name].decode("ascii", errors="replace").splitlines()
+
+    fields = {}
+    path = folder / "XSECOUT.DAT"
+    x = lines("XSECOUT.DAT")
+    if len(x) < 6:
+        raise ValueError(f"{path}: {len(x)} lines, fewer than the 6 of its header")
+    fields["A1"], fields["Z1"], fields["A2"], fields["Z2"] = _reaction_line(x[0], path)
+    try:
+        fields["R0"], fields["B0"], fields["hw"], fields["f"], fields["gamma"] = _fields(x[3], 10, 5)
+    except ValueError:
+        raise ValueError(f"{path}:4: not the line R0, B0, hw, f, gamma: {x[3]!r}") from None
+    xsec = _table(list(enumerate(x[6:], start=7)), 15, 5, XSEC_DTYPE, path)
+
+    path = folder / "Deff.DAT"
+    d = lines("Deff.DAT")
+    if len(d) < 4:
+        raise ValueError(f"{path}: {len(d)} lines, fewer than heading, rule and the Bm and Bmp lines")
+    deff = _table(list(enumerate(d[1:-3], start=2)), 12, 4, DEFF_DTYPE, path)
+    fields["Bm"] = _labelled(d[-2], "Bm = ", path, len(d) - 1)
+    fields["Bmp"] = _labelled(d[-1], "Bmp= ", path, len(d))
+
+    path = folder / "POTENTIAL.DAT"
+    p = lines("POTENTIAL.DAT")
+    if len(p) < 2:
+        raise ValueError(f"{path}: {len(p)} lines, fewer than the reaction line and the heading")
+    potential = _table(list(enumerate(p[2:], start=3)), 12, 4, POTENTIAL_DTYPE, path)
+
+    summary = folder / _SUMMARY_NAME
+    if summary.is_file():
+        fields.update(_summary(summary))
+        texts[_SUMMARY_NAME] = summary.read_bytes()
+
+    return Result(xsec=xsec, deff=deff, potential=potential, folder=str(folder), _texts=texts, **fields)

@@ -1,0 +1,294 @@
+// The compiled core of the hifus Python package: runs, mass tables, scans and
+// the output commit, on the same C++ as the program. The package's Python
+// layer (hifus/__init__.py) shapes what this returns into Results.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "driver/compute_run.hpp"
+#include "driver/element_tables.hpp"
+#include "driver/output_commit.hpp"
+#include "driver/reaction_input.hpp"
+#include "driver/write_run.hpp"
+#include "masses/mass_table.hpp"
+#include "xsec/excitation_at_energies.hpp"
+
+namespace py = pybind11;
+
+namespace hifus {
+namespace {
+
+using Table = std::shared_ptr<MassTable>;  // never changed once loaded
+using Run = std::shared_ptr<RunResult>;
+
+// Checks the four numbers as the program checks the typed ones; `texts` are
+// how the caller spelled them, so the messages read as the program's would.
+Reaction validated(const std::vector<std::string>& texts) {
+    std::string line;
+    for (const std::string& text : texts) line += text + ' ';
+    std::istringstream in(line + '\n');
+    return readReaction(in);
+}
+
+RunResult compute(const Reaction& reaction, const MassTable& table, std::optional<double> gamma, int threads) {
+    RunOptions options;
+    options.gamma = gamma;
+    options.threads = threads;
+    return computeRun(reaction, table, options);
+}
+
+py::array_t<double> matrix(std::size_t rows, std::size_t columns) {
+    return py::array_t<double>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
+}
+
+py::array_t<double> xsecArray(const std::vector<ExcitationRow>& rows) {
+    py::array_t<double> out = matrix(rows.size(), 5);
+    auto view = out.mutable_unchecked<2>();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto i = static_cast<py::ssize_t>(k);
+        view(i, 0) = rows[k].E;
+        view(i, 1) = rows[k].Sigfus;
+        view(i, 2) = rows[k].SigfusGamma1;
+        view(i, 3) = rows[k].Sigel;
+        view(i, 4) = rows[k].Sigqel;
+    }
+    return out;
+}
+
+py::dict scalars(const RunResult& run) {
+    py::dict d;
+    const BarrierParams& barrier = run.search.barrier;
+    d["A1"] = run.reaction.A1;
+    d["Z1"] = run.reaction.Z1;
+    d["A2"] = run.reaction.A2;
+    d["Z2"] = run.reaction.Z2;
+    d["B0"] = barrier.B0;
+    d["R0"] = barrier.R0;
+    d["hw"] = barrier.hw;
+    d["Q"] = run.Q;
+    d["f"] = run.excitationInputs.f;
+    d["gamma"] = run.excitationInputs.gamma;
+    d["gamma_overridden"] = run.gammaOverridden;
+    d["alpha"] = run.excitation.alpha;
+    d["Bm"] = run.excitation.Bm;
+    d["Bmp"] = run.excitation.Bmp;
+    d["Estar"] = run.Estar;
+    if (run.reference) {
+        d["reference"] = py::make_tuple(run.reference->T1, run.reaction.Z1, run.reference->T2, run.reaction.Z2);
+        d["Q0"] = run.reference->Q0;
+        d["reference_gamma"] = run.reference->gamma;
+    } else {
+        d["reference"] = py::none();
+        d["Q0"] = py::none();
+        d["reference_gamma"] = py::none();
+    }
+    const PotentialBarriers& b = run.potentials.barriers;
+    d["Bbs"] = b.Bbs;
+    d["Rbs"] = b.Rbs;
+    d["Bfu"] = b.Bfu;
+    d["Bint"] = b.Bint;
+    d["Bprox"] = b.Bprox;
+    d["Rprox"] = b.Rprox;
+    d["Bws"] = b.Bws;
+    d["Rfus"] = b.Rfus;
+    if (run.potentials.measured) {
+        d["measured"] = py::make_tuple(run.potentials.measured->Bmean, run.potentials.measured->Rfus);
+    } else {
+        d["measured"] = py::none();
+    }
+    d["warnings"] = run.warnings;
+    return d;
+}
+
+py::array_t<double> deffArray(const RunResult& run) {
+    const std::vector<DeffRow>& rows = run.excitation.deffTable;
+    py::array_t<double> out = matrix(rows.size(), 4);
+    auto view = out.mutable_unchecked<2>();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto i = static_cast<py::ssize_t>(k);
+        view(i, 0) = rows[k].B;
+        view(i, 1) = rows[k].Deff;
+        view(i, 2) = rows[k].D1;
+        view(i, 3) = rows[k].D2;
+    }
+    return out;
+}
+
+py::array_t<double> potentialArray(const RunResult& run) {
+    const std::vector<PotentialRow>& rows = run.potentials.rows;
+    py::array_t<double> out = matrix(rows.size(), 4);
+    auto view = out.mutable_unchecked<2>();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto i = static_cast<py::ssize_t>(k);
+        view(i, 0) = rows[k].r;
+        view(i, 1) = rows[k].Vprox;
+        view(i, 2) = rows[k].Vmws;
+        view(i, 3) = rows[k].Vbass;
+    }
+    return out;
+}
+
+py::array_t<double> crossSections(const RunResult& run,
+                                  py::array_t<double, py::array::c_style | py::array::forcecast> E) {
+    const std::vector<double> energies(E.data(), E.data() + E.size());
+    std::vector<ExcitationRow> rows;
+    {
+        py::gil_scoped_release release;
+        const ExcitationInputs& inputs = run.excitationInputs;
+        BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
+        double firstMoment = 0.0;
+        distribution.takeStatistics(firstMoment);
+        rows = excitationAtEnergies(run.reaction, inputs, run.excitation.alpha, distribution, energies);
+    }
+    return xsecArray(rows);
+}
+
+py::tuple renderFiles(const RunResult& run) {
+    const OutputTexts texts = renderOutputFiles(run);
+    return py::make_tuple(py::bytes(texts.xsecout), py::bytes(texts.deff), py::bytes(texts.potential));
+}
+
+// Each reaction on one thread of `jobs`, the energy rows of each on that
+// thread alone: one pool, no nesting.
+std::vector<Run> scan(const std::vector<Reaction>& reactions, const Table& table, std::optional<double> gamma,
+                      int jobs) {
+    std::vector<Run> runs(reactions.size());
+    std::vector<std::exception_ptr> failures(reactions.size());
+    {
+        py::gil_scoped_release release;
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t k = next.fetch_add(1); k < reactions.size(); k = next.fetch_add(1)) {
+                try {
+                    runs[k] = std::make_shared<RunResult>(compute(reactions[k], *table, gamma, 1));
+                } catch (...) {
+                    failures[k] = std::current_exception();
+                }
+            }
+        };
+        const std::size_t threads =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), reactions.size());
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // the threads running share out what is left
+            }
+        }
+        work();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+    return runs;
+}
+
+}  // namespace
+}  // namespace hifus
+
+PYBIND11_MODULE(_core, m) {
+    using namespace hifus;
+    m.doc() = "Compiled core of the hifus package; use the functions of `hifus` itself.";
+
+    static py::exception<MassTableError> massTableError(m, "MassTableError", PyExc_ValueError);
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const MassTableError& error) {
+            PyErr_SetString(massTableError.ptr(), error.what());
+        } catch (const InputError& error) {
+            PyErr_SetString(PyExc_ValueError, error.what());
+        } catch (const OutputError& error) {
+            PyErr_SetString(PyExc_OSError, error.what());
+        }
+    });
+
+    m.attr("SOURCE_MASS_TABLE") = HIFUS_SOURCE_MASS_TABLE;
+    m.attr("HEAVIEST_ELEMENT") = kHeaviestElement;
+
+    py::class_<MassTable, std::shared_ptr<MassTable>>(m, "MassTable")
+        .def_static(
+            "load",
+            [](const std::filesystem::path& path) -> std::shared_ptr<MassTable> {
+                MassTable table = [&] {
+                    py::gil_scoped_release release;
+                    return MassTable::load(path);
+                }();
+                if (table.missing()) {
+                    PyErr_SetObject(PyExc_FileNotFoundError,
+                                    py::make_tuple(2, "mass table not found", path.string()).ptr());
+                    throw py::error_already_set();
+                }
+                return std::make_shared<MassTable>(std::move(table));
+            },
+            py::arg("path"))
+        .def("mass_excess", &MassTable::massExcess, py::arg("A"), py::arg("Z"))
+        .def_property_readonly("name", &MassTable::name)
+        .def("__len__", [](const MassTable& t) { return t.records().size(); });
+
+    py::class_<RunResult, std::shared_ptr<RunResult>>(m, "Run")
+        .def("scalars", &scalars)
+        .def("xsec", [](const RunResult& run) { return xsecArray(run.excitation.rows); })
+        .def("deff", &deffArray)
+        .def("potential", &potentialArray)
+        .def("cross_sections", &crossSections, py::arg("E"))
+        .def("render_files", &renderFiles);
+
+    m.def(
+        "validate",
+        [](const std::vector<std::string>& texts) {
+            const Reaction r = validated(texts);
+            return py::make_tuple(r.A1, r.Z1, r.A2, r.Z2);
+        },
+        py::arg("texts"));
+
+    m.def(
+        "compute",
+        [](double A1, double Z1, double A2, double Z2, const std::shared_ptr<MassTable>& table,
+           std::optional<double> gamma) {
+            py::gil_scoped_release release;
+            return std::make_shared<RunResult>(compute({A1, Z1, A2, Z2}, *table, gamma, 0));
+        },
+        py::arg("A1"), py::arg("Z1"), py::arg("A2"), py::arg("Z2"), py::arg("table"), py::arg("gamma"));
+
+    m.def(
+        "scan",
+        [](const std::vector<std::tuple<double, double, double, double>>& reactions,
+           const std::shared_ptr<MassTable>& table, std::optional<double> gamma, int jobs) {
+            std::vector<Reaction> list;
+            for (const auto& [A1, Z1, A2, Z2] : reactions) list.push_back({A1, Z1, A2, Z2});
+            return scan(list, table, gamma, jobs);
+        },
+        py::arg("reactions"), py::arg("table"), py::arg("gamma"), py::arg("jobs"));
+
+    m.def(
+        "commit",
+        [](const std::filesystem::path& folder, const std::vector<std::pair<std::string, py::bytes>>& files) {
+            std::vector<OutputFile> out;
+            for (const auto& [name, content] : files) out.push_back({name, std::string(content)});
+            py::gil_scoped_release release;
+            commitOutputs(folder, out);
+        },
+        py::arg("folder"), py::arg("files"));
+
+    m.def(
+        "element_symbol",
+        [](int Z) {
+            if (Z < 1 || Z > kHeaviestElement) throw py::value_error("no element " + std::to_string(Z));
+            return std::string(elementSymbol(Z));
+        }, py::arg("Z"));
+}
