@@ -10,8 +10,7 @@ TEST(WsPotential, OxygenOnLeadRadiusDepthAndBarrierValue) {
     const WoodsSaxonPotential potential(reaction);
     EXPECT_NEAR(potential.radius(), 9.353, 0.0005);
     EXPECT_NEAR(potential.depth(), -71.46, 0.005);
-    EXPECT_NEAR(wsPotential(11.0, reaction), 78.72, 0.005);
-    EXPECT_EQ(wsPotential(11.0, reaction), potential(11.0));
+    EXPECT_NEAR(potential(11.0), 78.72, 0.005);
 }
 
 }  // namespace
