@@ -3,10 +3,13 @@
 // excitation functions run on one thread and on all cores (threads:0); times
 // are wall-clock times.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "barrier/barrier_search.hpp"
 #include "driver/run.hpp"
@@ -41,9 +44,15 @@ void excitationFunctions(benchmark::State& state, hifus::Reaction reaction) {
     }
 }
 
+// A folder of its own, so that benchmark runs side by side never share files.
+std::filesystem::path freshTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "hifus-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder for the benchmark");
+    return pattern;
+}
+
 void wholeRun(benchmark::State& state, hifus::Reaction reaction) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hifus-bench";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = freshTempDir();
     std::filesystem::copy_file(kMassTable, dir / "Mexcess95.dat", std::filesystem::copy_options::overwrite_existing);
     std::ostringstream typed;
     typed << reaction.A1 << ' ' << reaction.Z1 << ' ' << reaction.A2 << ' ' << reaction.Z2 << '\n';

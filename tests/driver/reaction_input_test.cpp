@@ -1,11 +1,15 @@
 #include "driver/reaction_input.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace hifus {
 namespace {
+
+using testing::HasSubstr;
+using testing::ThrowsMessage;
 
 TEST(ReactionInput, ReadsFourValuesAsTyped) {
     std::istringstream in("16.7, 8\n208 82\n");
@@ -41,13 +45,7 @@ TEST(ReactionInput, RejectsWhatCannotBeAReaction) {
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);
-        try {
-            readReaction(in);
-            ADD_FAILURE() << "accepted " << c.text;
-        } catch (const InputError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
-                << "input " << c.text << " gave: " << error.what();
-        }
+        EXPECT_THAT([&] { readReaction(in); }, ThrowsMessage<InputError>(HasSubstr(c.message))) << c.text;
     }
 }
 

@@ -61,7 +61,7 @@ TEST(OutputSafety, InterruptedRunsLeaveTheEarlierResultsWhole) {
                 EXPECT_TRUE(now == earlier || now == heavy) << "a mixed or damaged set";
                 if (signal != SIGKILL) EXPECT_EQ(strayFiles(dir.path()), std::vector<std::string>{});
             } else {
-                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_TRUE(WIFEXITED(status));
                 EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(io.path() / "stderr");
                 EXPECT_TRUE(now == heavy) << "the run ended before the signal and committed its files";
             }
@@ -83,8 +83,8 @@ TEST(OutputSafety, ConcurrentRunsInOneFolderLeaveOneRunsSet) {
         const int second = test::startHifusBinary(dir.path(), "48 20 208 82\n", io2.path());
         const int status1 = test::waitFor(first);
         const int status2 = test::waitFor(second);
-        ASSERT_TRUE(WIFEXITED(status1) && WEXITSTATUS(status1) == 0) << readFile(io1.path() / "stderr");
-        ASSERT_TRUE(WIFEXITED(status2) && WEXITSTATUS(status2) == 0) << readFile(io2.path() / "stderr");
+        EXPECT_TRUE(WIFEXITED(status1) && WEXITSTATUS(status1) == 0) << readFile(io1.path() / "stderr");
+        EXPECT_TRUE(WIFEXITED(status2) && WEXITSTATUS(status2) == 0) << readFile(io2.path() / "stderr");
         const std::vector<std::string> now = outputFileSet(dir.path());
         EXPECT_TRUE(now == oxygen || now == calcium) << "round " << round << ": files of two runs mixed";
         EXPECT_EQ(strayFiles(dir.path()), std::vector<std::string>{}) << "round " << round;

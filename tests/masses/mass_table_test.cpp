@@ -1,5 +1,6 @@
 #include "masses/mass_table.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,9 @@
 
 namespace hifus {
 namespace {
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 using test::TempDir;
 using test::writeFile;
@@ -63,12 +67,8 @@ TEST(MassTableReader, MalformedTableNamesFileLineAndToken) {
          "t.dat, line 1: empty value (two commas with nothing between) where value 1 of a record is expected"},
     };
     for (const auto& c : cases) {
-        try {
-            MassTable::parse(c.text, "t.dat");
-            ADD_FAILURE() << "no error for: " << c.text;
-        } catch (const MassTableError& error) {
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        EXPECT_THAT([&] { MassTable::parse(c.text, "t.dat"); }, ThrowsMessage<MassTableError>(StrEq(c.message)))
+            << c.text;
     }
 }
 
@@ -84,13 +84,9 @@ TEST(MassTableReader, MissingFileGivesAnEmptyTableAndCreatesNothing) {
 TEST(MassTableReader, LoadsFromDiskUnderItsOwnName) {
     TempDir dir;
     writeFile(dir.path() / "Mexcess95.dat", "16 8 -4.8 -4.7\n208 82 bad 0\n");
-    try {
-        MassTable::load(dir.path() / "." / "Mexcess95.dat");
-        ADD_FAILURE() << "no error";
-    } catch (const MassTableError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  (dir.path() / "Mexcess95.dat").string() + ", line 2: 'bad' is not a number");
-    }
+    EXPECT_THAT([&] { MassTable::load(dir.path() / "." / "Mexcess95.dat"); },
+                ThrowsMessage<MassTableError>(
+                    StrEq((dir.path() / "Mexcess95.dat").string() + ", line 2: 'bad' is not a number")));
 
     writeFile(dir.path() / "Mexcess95.dat", "16 8 -4.8 -4.7\n");
     const MassTable table = MassTable::load(dir.path() / "Mexcess95.dat");
@@ -104,13 +100,9 @@ TEST(MassTableReader, LoadsFromDiskUnderItsOwnName) {
 TEST(MassTableReader, ATableThatCannotBeReadIsAnError) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "Mexcess95.dat");
-    try {
-        MassTable::load(dir.path() / "Mexcess95.dat");
-        ADD_FAILURE() << "no error";
-    } catch (const MassTableError& error) {
-        EXPECT_EQ(std::string(error.what()), "cannot read " + (dir.path() / "Mexcess95.dat").string() +
-                                                 ": it is a directory");
-    }
+    EXPECT_THAT([&] { MassTable::load(dir.path() / "Mexcess95.dat"); },
+                ThrowsMessage<MassTableError>(
+                    StrEq("cannot read " + (dir.path() / "Mexcess95.dat").string() + ": it is a directory")));
 }
 
 }  // namespace
