@@ -107,19 +107,18 @@ TEST(OutputSafety, ASymlinkedOutputNameIsReplacedNotWrittenThrough) {
 
 // A run that cannot write its files says which and why, exits 1, and leaves
 // the earlier set whole and no temporary file behind.
-void expectWriteFailureKeepsEarlierSet(const fs::path& folder, const test::ProcessResult& run,
-                                       const std::vector<std::string>& earlier, const std::string& reason) {
+void expectWriteFailureKeepsEarlierSet(const test::ProcessResult& run, const test::EarlierOutputs& earlier,
+                                       const std::string& reason) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.rfind("hifus: cannot write ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(".DAT: " + reason), std::string::npos) << run.err;
-    EXPECT_EQ(outputFileSet(folder), earlier);
-    EXPECT_EQ(strayFiles(folder), std::vector<std::string>{});
+    earlier.expectUntouched();
 }
 
 TEST(OutputSafety, FullDiskKeepsTheEarlierSet) {
     TempDir dir;
-    // A 64 KiB file system holds the light run's files and the table cut to
-    // what it needs, but not a second, larger set beside them.
+    // A 64 KiB file system holds the earlier files and the small fixture
+    // table, but not the run's own set (over 70 KiB) beside them.
     if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
         GTEST_SKIP() << "no tmpfs can be mounted here; the file-size limit case covers the failure path";
     }
@@ -127,21 +126,17 @@ TEST(OutputSafety, FullDiskKeepsTheEarlierSet) {
         fs::path path;
         ~Unmount() { ::umount(path.c_str()); }
     } unmount{dir.path()};
-    writeFile(dir.path() / "Mexcess95.dat",
-              "16 8 0 -4.737\n15 8 0 2.855\n17 8 0 -0.809\n32 16 0 -26.016\n208 82 0 -21.749\n224 90 0 "
-              "18.97\n207 82 0 -22.452\n209 82 0 -17.614\n");
-    ASSERT_EQ(test::runHifusBinary(dir.path(), "16 8 16 8\n").exitCode, 0);
-    const std::vector<std::string> earlier = outputFileSet(dir.path());
+    writeFile(dir.path() / "Mexcess95.dat", readFile(test::fixtureMassTable()));
+    const test::EarlierOutputs earlier(dir.path());
 
     const test::ProcessResult run = test::runHifusBinary(dir.path(), "16 8 208 82\n");
-    expectWriteFailureKeepsEarlierSet(dir.path(), run, earlier, "No space left on device");
+    expectWriteFailureKeepsEarlierSet(run, earlier, "No space left on device");
 }
 
 TEST(OutputSafety, FileSizeLimitKeepsTheEarlierSet) {
     TempDir dir;
     useBundledTable(dir.path());
-    ASSERT_EQ(test::runHifusBinary(dir.path(), "16 8 16 8\n").exitCode, 0);
-    const std::vector<std::string> earlier = outputFileSet(dir.path());
+    const test::EarlierOutputs earlier(dir.path());
 
     // With SIGXFSZ ignored, a write beyond the limit fails with EFBIG.
     TempDir io;
@@ -153,7 +148,7 @@ TEST(OutputSafety, FileSizeLimitKeepsTheEarlierSet) {
     test::ProcessResult run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.err = readFile(io.path() / "stderr");
-    expectWriteFailureKeepsEarlierSet(dir.path(), run, earlier, "File too large");
+    expectWriteFailureKeepsEarlierSet(run, earlier, "File too large");
 }
 
 TEST(OutputSafety, AConsoleThatCannotBeWrittenFailsTheRun) {
