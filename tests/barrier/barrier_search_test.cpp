@@ -126,6 +126,9 @@ struct BarrierCase {
     double hw, hwTolerance;
 };
 
+// The documented worked values of the barrier search: slot, height (to the
+// digits given there), pocket, window, and hw to its tolerance (the closed-form
+// test above checks hw more closely); the hand-made grid's by construction.
 TEST(BarrierSearch, BarrierSlotWindowAndCurvature) {
     const BarrierCase cases[] = {
         {"16O + 208Pb: pocket at 8.25 fm cuts nothing", tabulatePotential({16, 8, 208, 82}), 11.0, 78.72, 0.005, 8.25,
