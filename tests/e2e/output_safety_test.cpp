@@ -59,7 +59,9 @@ TEST(OutputSafety, InterruptedRunsLeaveTheEarlierResultsWhole) {
             if (WIFSIGNALED(status)) {
                 EXPECT_EQ(WTERMSIG(status), signal);
                 EXPECT_TRUE(now == earlier || now == heavy) << "a mixed or damaged set";
-                if (signal != SIGKILL) EXPECT_EQ(strayFiles(dir.path()), std::vector<std::string>{});
+                if (signal != SIGKILL) {
+                    EXPECT_EQ(strayFiles(dir.path()), std::vector<std::string>{});
+                }
             } else {
                 EXPECT_TRUE(WIFEXITED(status));
                 EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(io.path() / "stderr");
