@@ -4,11 +4,14 @@
 // are wall-clock times. The (E, B) pair loop runs on each kernel the CPU has,
 // the fit on its own; bench/startup-time times the start of the binary.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "barrier/barrier_search.hpp"
 #include "barrier/direction_set_minimise.hpp"
@@ -91,9 +94,15 @@ void pairLoop(benchmark::State& state, hifus::Reaction reaction) {
         benchmark::Counter(pairs * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A folder of its own, so that benchmark runs side by side never share files.
+std::filesystem::path freshTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "hifus-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder for the benchmark");
+    return pattern;
+}
+
 void wholeRun(benchmark::State& state, hifus::Reaction reaction) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hifus-bench";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = freshTempDir();
     std::filesystem::copy_file(kMassTable, dir / "Mexcess95.dat", std::filesystem::copy_options::overwrite_existing);
     std::ostringstream typed;
     typed << reaction.A1 << ' ' << reaction.Z1 << ' ' << reaction.A2 << ' ' << reaction.Z2 << '\n';

@@ -1,10 +1,14 @@
 #include "test_support.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -122,5 +126,50 @@ std::vector<std::string> strayFiles(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path sourceDir() { return HIFUS_SOURCE_DIR; }
+
+std::filesystem::path fixtureMassTable() { return sourceDir() / "tests" / "fixture_masses.dat"; }
+
+namespace {
+
+// Measured mass excesses (fourth column) of the fixture table.
+std::map<std::pair<int, int>, double> fixtureMasses() {
+    std::map<std::pair<int, int>, double> masses;
+    for (const std::string& line : splitLines(readFile(fixtureMassTable()))) {
+        int A = 0, Z = 0;
+        double model = 0, measured = 0;
+        if (std::sscanf(line.c_str(), "%d %d %lf %lf", &A, &Z, &model, &measured) == 4) masses[{A, Z}] = measured;
+    }
+    return masses;
+}
+
+}  // namespace
+
+double fixtureFusionQ(int A1, int Z1, int A2, int Z2) {
+    const auto D = fixtureMasses();
+    return D.at({A1, Z1}) + D.at({A2, Z2}) - D.at({A1 + A2, Z1 + Z2});
+}
+
+double fixtureTransferDecayConstant(int A1, int Z1, int A2, int Z2) {
+    const auto D = fixtureMasses();
+    const double Dn = 0.008665 * 931.4943;
+    const double Sn1 = D.at({A1 - 1, Z1}) + Dn - D.at({A1, Z1});
+    const double Sn2 = D.at({A2 - 1, Z2}) + Dn - D.at({A2, Z2});
+    return std::sqrt(std::sqrt(Sn1 * Sn2) * 2 * 938.0 * (A2 - 1) / A2) / 197;
+}
+
+namespace {
+std::string earlierContent(const char* name) { return std::string("earlier ") + name + "\n"; }
+}  // namespace
+
+EarlierOutputs::EarlierOutputs(const std::filesystem::path& folder) : folder_(folder) {
+    for (const char* name : kOutputFiles) writeFile(folder / name, earlierContent(name));
+}
+
+void EarlierOutputs::expectUntouched(const std::string& context) const {
+    std::vector<std::string> expected;
+    for (const char* name : kOutputFiles) expected.push_back(earlierContent(name));
+    EXPECT_EQ(outputFileSet(folder_), expected) << context;
+    EXPECT_EQ(strayFiles(folder_), std::vector<std::string>{}) << context << ": a temporary file is left";
+}
 
 }  // namespace hifus::test

@@ -57,4 +57,32 @@ std::vector<std::string> strayFiles(const std::filesystem::path& folder);
 // The bundled default mass table and the small fixture tables of the tests.
 std::filesystem::path sourceDir();
 
+// tests/fixture_masses.dat: atomic mass excesses (MeV) of the 1995 evaluation,
+// rounded to keV, for 16O + 16O and 16O + 208Pb, their compound nuclei and the
+// one-neutron neighbours the transfer term reads. Shared by the unit tests of
+// the cross sections, the end-to-end tests and the golden runs.
+std::filesystem::path fixtureMassTable();
+
+// From the fixture's mass excesses D (MeV), by the textbook definitions
+// rather than through the code under test: the Q-value of compound-nucleus
+// formation D(1) + D(2) - D(C), and the transfer decay constant
+// sqrt(2 mu eps) / hbar c, with eps the geometric mean of the one-neutron
+// separation energies S_n = D(A-1) + D_n - D(A) of the two nuclei and mu the
+// reduced mass of a neutron and the rest of the target, 938 (A2 - 1)/A2 MeV
+// (D_n = 0.008665 u at 931.4943 MeV/u, hbar c = 197 MeV fm).
+double fixtureFusionQ(int A1, int Z1, int A2, int Z2);
+double fixtureTransferDecayConstant(int A1, int Z1, int A2, int Z2);
+
+// Output files with known contents, put in a folder before a run that must
+// leave them alone.
+class EarlierOutputs {
+public:
+    explicit EarlierOutputs(const std::filesystem::path& folder);
+    // Adds a failure for each file the run replaced, changed or removed.
+    void expectUntouched(const std::string& context = "") const;
+
+private:
+    std::filesystem::path folder_;
+};
+
 }  // namespace hifus::test

@@ -17,7 +17,7 @@ struct PotentialGrid {
     std::array<double, kSlots> V{};  // MeV
 };
 
-// wsPotential on r = 16.0, 15.75, ..., 7.0 fm.
+// The WoodsSaxonPotential on r = 16.0, 15.75, ..., 7.0 fm.
 PotentialGrid tabulatePotential(const Reaction& reaction);
 
 }  // namespace hifus

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "physics_constants.hpp"
+
 namespace hifus {
 namespace {
 
@@ -10,8 +12,6 @@ constexpr double kRadiusSlope = 1.27f;         // fm
 constexpr double kRadiusOffset = 1.37f;        // fm
 constexpr double kDepthScale = -44.16f;        // MeV
 constexpr double kIsospinDepth = 0.4f;
-constexpr double kDiffuseness = 0.75;          // fm
-constexpr double kCoulombConstant = 1.44f;     // e^2, MeV fm
 
 }  // namespace
 
@@ -28,7 +28,5 @@ WoodsSaxonPotential::WoodsSaxonPotential(const Reaction& reaction) {
 double WoodsSaxonPotential::operator()(double r) const {
     return V0_ / (1 + std::exp((r - R_) / kDiffuseness)) + coulomb_ / r;
 }
-
-double wsPotential(double r, const Reaction& reaction) { return WoodsSaxonPotential(reaction)(r); }
 
 }  // namespace hifus

@@ -20,6 +20,13 @@ constexpr std::array<std::string_view, kHeaviestElement> ElementSymbolTable = {
     "Md", "No", "Lr", "Rf", "Db", "Sg", "Bh", "Hs", "Mt", "Ds",  // 101-110
 };
 
+// The reference isotopes of the model's reference-system rule, as the model
+// defines them (the table of the original code, carried over unchanged). Most
+// are the mass number nearest the standard atomic weight; some are not, on
+// purpose, and must stay as they are, since the rule and the gamma values
+// published with it are defined by them: 21 for Ne (not 20), 36 for Cl (not
+// 35), 41 for Ca (not 40: 44Ca, at 41 + 3, does not count as neutron-rich,
+// with 40 it would), 128 for I (not 127), 147 for Sm (not 152).
 constexpr std::array<int, kHeaviestElement> ReferenceMassTable = {
       1,   4,   7,   9,  11,  12,  14,  16,  19,  21,  //   1-10
      23,  25,  27,  29,  31,  33,  36,  40,  40,  41,  //  11-20

@@ -3,8 +3,11 @@
 namespace hifus {
 
 // Measured fusion barriers: the barrier radius and the mean height of the
-// barrier distribution. The values are single-precision numbers widened, so
-// each prints back under F12.2 as tabulated.
+// barrier distribution. Source: the data table of the original code, carried
+// over as the model defines it, row for row in its order and to the two
+// decimals it carried; no per-row literature reference came with it, so the
+// row number is what ties a value back to that table. The values are single-precision numbers widened, so each prints
+// back under F12.2 as tabulated.
 constexpr std::array<EmpiricalBarrier, kEmpiricalBarrierRows> EmpiricalBarrierTable = {{
     // A1   Z1    A2   Z2     Rfus     Bmean    // row  reaction
     {   4,   2,  154,  62,   9.82f,   15.31f},  //   1  4He + 154Sm

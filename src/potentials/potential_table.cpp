@@ -6,13 +6,12 @@
 #include "barrier/ws_potential.hpp"
 #include "format/list_record.hpp"
 #include "format/record_format.hpp"
+#include "physics_constants.hpp"
 #include "potentials/lookup_empirical_barrier.hpp"
 #include "potentials/proximity_potential.hpp"
 
 namespace hifus {
 namespace {
-
-constexpr double kCoulombConstant = 1.44f;  // e^2, MeV fm
 
 constexpr int kGridPoints = 160;
 constexpr double kGridStart = 4.0;  // fm

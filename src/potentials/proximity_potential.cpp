@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "physics_constants.hpp"
+
 namespace hifus {
 namespace {
 
@@ -43,8 +45,6 @@ constexpr double kPoly6 = -0.001909f;
 constexpr double kTailScale = -0.09551f;
 constexpr double kTailOrigin = 2.75f;
 constexpr double kTailLength = 0.7176f;
-
-constexpr double kCoulombConstant = 1.44f;  // e^2, MeV fm
 
 double universalFunction(double s) {
     if (s >= kTailStart) return kTailScale * std::exp((kTailOrigin - s) / kTailLength);

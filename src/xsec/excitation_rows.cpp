@@ -52,9 +52,7 @@ public:
                  const BarrierDistribution& distribution)
         : reaction_(reaction), B0_(in.B0), alpha_(alpha), distribution_(distribution), Dnorm_(distribution.Dnorm()) {
         const double Ze2 = (reaction.Z1 * reaction.Z2) * kCoulombConstant;
-        const double Rint =
-            (std::pow(reaction.A1, kCubeRootExponent) + std::pow(reaction.A2, kCubeRootExponent)) * kRadiusSlope -
-            kRadiusOffset;
+        const double Rint = WoodsSaxonPotential(reaction).radius();
         const double coulombAtR0 = Ze2 / in.R0;
         const double formFactorAtR0 = 1 + std::exp((in.R0 - Rint) / kDiffuseness);
         Ze2_ = Ze2;

@@ -23,9 +23,7 @@ double Rrefl(double E, double B, double hw) {
 double elasticCorrection(double E, double B, const Reaction& reaction, double R0) {
     const double Ze2 = (reaction.Z1 * reaction.Z2) * kCoulombConstant;
     const double rc = Ze2 / E;  // Coulomb distance of closest approach
-    const double Rint =
-        (std::pow(reaction.A1, kCubeRootExponent) + std::pow(reaction.A2, kCubeRootExponent)) * kRadiusSlope -
-        kRadiusOffset;
+    const double Rint = WoodsSaxonPotential(reaction).radius();
     // Nuclear part of the barrier at R0, carried to rc by the ratio of
     // Woods-Saxon form factors.
     const double VN = (B - Ze2 / R0) * (1 + std::exp((R0 - Rint) / kDiffuseness)) /

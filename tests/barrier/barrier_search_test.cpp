@@ -12,11 +12,21 @@
 namespace hifus {
 namespace {
 
+// How close the fit comes to the least-squares curvature. The normal matrix
+// of a window of raw radii (r from 7 to 13 fm) has a condition number near
+// 1e9, so the stopping rule (a stage that moves the coefficients by less than
+// 1e-9) does not pin them to the last bit: the fitted hw lies 1e-9 (16O + 16O)
+// to 4e-5 (48Ca + 208Pb) away in relative terms. 1e-3 keeps a margin over
+// that and still fails on a wrong window, a wrong coefficient or a fit that
+// stops early.
+constexpr double kCurvatureTolerance = 1e-3;
 constexpr double kUnchecked = std::numeric_limits<double>::quiet_NaN();
 
 // The exact path of the minimiser: hw to the last bit, the number of line
 // searches and the step it ends with. Any change in the order of operations
-// of the search, the minimiser or the line search shows here.
+// of the search, the minimiser or the line search shows here. The values were
+// captured from this program: they guard the path, they do not show that it
+// is right (the closed-form test below does).
 TEST(BarrierSearch, FingerprintsOfTheWholeFit) {
     const struct {
         const char* name;
@@ -36,6 +46,54 @@ TEST(BarrierSearch, FingerprintsOfTheWholeFit) {
         EXPECT_EQ(result.barrier.hw, c.hw) << c.name;
         EXPECT_EQ(result.lineSearches, c.lineSearches) << c.name;
         EXPECT_EQ(result.stepLeft, c.stepLeft) << c.name;
+    }
+}
+
+// The least-squares parabola through the window points, from its 3x3 normal
+// equations solved in closed form (Cramer's rule) in long double, with r taken
+// about the window's mean so that the system is well conditioned; returns the
+// r^2 coefficient, which the shift leaves unchanged.
+long double closedFormCurvature(const FitWindow& w) {
+    long double mean = 0;
+    for (int i = 0; i < w.n; ++i) mean += w.X[i];
+    mean /= w.n;
+    long double S[5] = {}, T[3] = {};  // S[k] = sum x^k, T[k] = sum x^k y
+    for (int i = 0; i < w.n; ++i) {
+        const long double x = w.X[i] - mean;
+        long double xk = 1;
+        for (int k = 0; k < 5; ++k) {
+            S[k] += xk;
+            if (k < 3) T[k] += xk * w.Y[i];
+            xk *= x;
+        }
+    }
+    auto det = [](long double a, long double b, long double c, long double d, long double e, long double f,
+                  long double g, long double h, long double i) {
+        return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    };
+    const long double D = det(S[0], S[1], S[2], S[1], S[2], S[3], S[2], S[3], S[4]);
+    return det(S[0], S[1], T[0], S[1], S[2], T[1], S[2], S[3], T[2]) / D;
+}
+
+TEST(BarrierSearch, FittedCurvatureIsTheLeastSquaresSolution) {
+    const struct {
+        const char* name;
+        Reaction reaction;
+    } cases[] = {
+        {"16O + 16O", {16, 8, 16, 8}},
+        {"16O + 208Pb", {16, 8, 208, 82}},
+        {"48Ca + 208Pb", {48, 20, 208, 82}},
+        {"238U + 238U: convex window", {238, 92, 238, 92}},
+    };
+    for (const auto& c : cases) {
+        const PotentialGrid grid = tabulatePotential(c.reaction);
+        const BarrierSlot slot = locateBarrier(grid);
+        const FitWindow window = selectFitWindow(grid, slot.R0, slot.rmin);
+        EXPECT_GE(window.n, 3) << c.name;
+        if (window.n < 3) continue;
+        const double expected = -double(closedFormCurvature(window));
+        const BarrierSearchResult result = barrierSearch(grid);
+        EXPECT_NEAR(result.barrier.hw, expected, kCurvatureTolerance * std::abs(expected)) << c.name;
     }
 }
 
@@ -68,6 +126,9 @@ struct BarrierCase {
     double hw, hwTolerance;
 };
 
+// The documented worked values of the barrier search: slot, height (to the
+// digits given there), pocket, window, and hw to its tolerance (the closed-form
+// test above checks hw more closely); the hand-made grid's by construction.
 TEST(BarrierSearch, BarrierSlotWindowAndCurvature) {
     const BarrierCase cases[] = {
         {"16O + 208Pb: pocket at 8.25 fm cuts nothing", tabulatePotential({16, 8, 208, 82}), 11.0, 78.72, 0.005, 8.25,

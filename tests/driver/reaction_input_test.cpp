@@ -1,5 +1,6 @@
 #include "driver/reaction_input.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,6 +10,8 @@ namespace hifus {
 namespace {
 
 using namespace std::string_literals;
+using testing::HasSubstr;
+using testing::ThrowsMessage;
 
 TEST(ReactionInput, ReadsFourValuesAsTyped) {
     std::istringstream in("16.7, 8\n208 82\n");

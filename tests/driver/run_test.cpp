@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <streambuf>
+
 
 #include "driver/run.hpp"
 #include "test_support.hpp"
@@ -15,7 +17,6 @@ using test::runHifusBinary;
 using test::TempDir;
 using test::writeFile;
 
-using test::kOutputFiles;
 using test::kPrompt;
 
 TEST(RunDriver, BadInputLeavesEarlierResultsUntouched) {
@@ -33,7 +34,7 @@ TEST(RunDriver, BadInputLeavesEarlierResultsUntouched) {
     };
     for (const auto& c : cases) {
         TempDir dir;
-        for (const char* name : kOutputFiles) writeFile(dir.path() / name, std::string("old ") + name + "\n");
+        const test::EarlierOutputs earlier(dir.path());
 
         const test::ProcessResult result = runHifusBinary(dir.path(), c.input);
 
@@ -41,9 +42,7 @@ TEST(RunDriver, BadInputLeavesEarlierResultsUntouched) {
         EXPECT_EQ(result.out, kPrompt) << c.input;
         EXPECT_NE(result.err.find(c.complaint), std::string::npos) << c.input << " gave: " << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        for (const char* name : kOutputFiles) {
-            EXPECT_EQ(readFile(dir.path() / name), std::string("old ") + name + "\n") << c.input;
-        }
+        earlier.expectUntouched(c.input);
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "Mexcess95.dat")) << "no mass table created";
     }
 }
@@ -57,6 +56,55 @@ TEST(RunDriver, AnOutputNameThatIsAFolderFailsTheRunBeforeAnyFileIsReplaced) {
     EXPECT_NE(result.err.find("hifus: cannot write Deff.DAT: Is a directory\n"), std::string::npos) << result.err;
     EXPECT_EQ(readFile(dir.path() / "XSECOUT.DAT"), "old\n");
     EXPECT_EQ(test::strayFiles(dir.path()), std::vector<std::string>{}) << "no temporary file left";
+}
+
+// A console that takes the prompt and then fails: the run must stop before
+// its files replace the earlier ones, since the user never saw its results.
+class FailingAfter : public std::streambuf {
+public:
+    explicit FailingAfter(std::size_t bytes) : left_(bytes) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (left_ == 0) return traits_type::eof();
+        --left_;
+        return c;
+    }
+
+private:
+    std::size_t left_;
+};
+
+TEST(RunDriver, AConsoleThatFailsAfterThePromptReplacesNoFile) {
+    TempDir dir;
+    writeFile(dir.path() / "Mexcess95.dat", readFile(test::fixtureMassTable()));
+    const test::EarlierOutputs earlier(dir.path());
+    FailingAfter buffer(std::string(kPrompt).size());
+    std::ostream console(&buffer);
+    std::istringstream input("16 8 208 82\n");
+    std::ostringstream errors;
+
+    EXPECT_EQ(runHifus(input, console, errors, dir.path()), kExitFileError);
+    EXPECT_EQ(errors.str(), "hifus: cannot write standard output: write failed\n");
+    earlier.expectUntouched();
+}
+
+// Where the barrier search has no parabola (two A = 1000 neon nuclei: the
+// potential has no barrier on the grid), hw and what follows from it are not
+// numbers; the run prints them as they are, but says so on stderr.
+TEST(RunDriver, ABarrierWithoutParabolaIsReportedNotHidden) {
+    TempDir dir;
+    writeFile(dir.path() / "Mexcess95.dat", readFile(test::fixtureMassTable()));
+    std::istringstream input("1000 10 1000 10\n");
+    std::ostringstream console, errors;
+
+    EXPECT_EQ(runHifus(input, console, errors, dir.path()), kExitSuccess);
+    const std::vector<std::string> warnings = test::splitLines(errors.str());
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings[0], "hifus: warning: no parabola could be fitted to the barrier top; hw is not a number");
+    EXPECT_NE(console.str().find("FUSION BARRIER: B0, R0, hw0=      0.0000      0.0000         NaN\n"),
+              std::string::npos)
+        << console.str();
 }
 
 TEST(RunDriver, FirstRecordOfEachFile) {

@@ -59,9 +59,11 @@ TEST(OutputSafety, InterruptedRunsLeaveTheEarlierResultsWhole) {
             if (WIFSIGNALED(status)) {
                 EXPECT_EQ(WTERMSIG(status), signal);
                 EXPECT_TRUE(now == earlier || now == heavy) << "a mixed or damaged set";
-                if (signal != SIGKILL) EXPECT_EQ(strayFiles(dir.path()), std::vector<std::string>{});
+                if (signal != SIGKILL) {
+                    EXPECT_EQ(strayFiles(dir.path()), std::vector<std::string>{});
+                }
             } else {
-                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_TRUE(WIFEXITED(status));
                 EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(io.path() / "stderr");
                 EXPECT_TRUE(now == heavy) << "the run ended before the signal and committed its files";
             }
@@ -83,8 +85,8 @@ TEST(OutputSafety, ConcurrentRunsInOneFolderLeaveOneRunsSet) {
         const int second = test::startHifusBinary(dir.path(), "48 20 208 82\n", io2.path());
         const int status1 = test::waitFor(first);
         const int status2 = test::waitFor(second);
-        ASSERT_TRUE(WIFEXITED(status1) && WEXITSTATUS(status1) == 0) << readFile(io1.path() / "stderr");
-        ASSERT_TRUE(WIFEXITED(status2) && WEXITSTATUS(status2) == 0) << readFile(io2.path() / "stderr");
+        EXPECT_TRUE(WIFEXITED(status1) && WEXITSTATUS(status1) == 0) << readFile(io1.path() / "stderr");
+        EXPECT_TRUE(WIFEXITED(status2) && WEXITSTATUS(status2) == 0) << readFile(io2.path() / "stderr");
         const std::vector<std::string> now = outputFileSet(dir.path());
         EXPECT_TRUE(now == oxygen || now == calcium) << "round " << round << ": files of two runs mixed";
         EXPECT_EQ(strayFiles(dir.path()), std::vector<std::string>{}) << "round " << round;
@@ -107,19 +109,18 @@ TEST(OutputSafety, ASymlinkedOutputNameIsReplacedNotWrittenThrough) {
 
 // A run that cannot write its files says which and why, exits 1, and leaves
 // the earlier set whole and no temporary file behind.
-void expectWriteFailureKeepsEarlierSet(const fs::path& folder, const test::ProcessResult& run,
-                                       const std::vector<std::string>& earlier, const std::string& reason) {
+void expectWriteFailureKeepsEarlierSet(const test::ProcessResult& run, const test::EarlierOutputs& earlier,
+                                       const std::string& reason) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.rfind("hifus: cannot write ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(".DAT: " + reason), std::string::npos) << run.err;
-    EXPECT_EQ(outputFileSet(folder), earlier);
-    EXPECT_EQ(strayFiles(folder), std::vector<std::string>{});
+    earlier.expectUntouched();
 }
 
 TEST(OutputSafety, FullDiskKeepsTheEarlierSet) {
     TempDir dir;
-    // A 64 KiB file system holds the light run's files and the table cut to
-    // what it needs, but not a second, larger set beside them.
+    // A 64 KiB file system holds the earlier files and the small fixture
+    // table, but not the run's own set (over 70 KiB) beside them.
     if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
         GTEST_SKIP() << "no tmpfs can be mounted here; the file-size limit case covers the failure path";
     }
@@ -127,21 +128,17 @@ TEST(OutputSafety, FullDiskKeepsTheEarlierSet) {
         fs::path path;
         ~Unmount() { ::umount(path.c_str()); }
     } unmount{dir.path()};
-    writeFile(dir.path() / "Mexcess95.dat",
-              "16 8 0 -4.737\n15 8 0 2.855\n17 8 0 -0.809\n32 16 0 -26.016\n208 82 0 -21.749\n224 90 0 "
-              "18.97\n207 82 0 -22.452\n209 82 0 -17.614\n");
-    ASSERT_EQ(test::runHifusBinary(dir.path(), "16 8 16 8\n").exitCode, 0);
-    const std::vector<std::string> earlier = outputFileSet(dir.path());
+    writeFile(dir.path() / "Mexcess95.dat", readFile(test::fixtureMassTable()));
+    const test::EarlierOutputs earlier(dir.path());
 
     const test::ProcessResult run = test::runHifusBinary(dir.path(), "16 8 208 82\n");
-    expectWriteFailureKeepsEarlierSet(dir.path(), run, earlier, "No space left on device");
+    expectWriteFailureKeepsEarlierSet(run, earlier, "No space left on device");
 }
 
 TEST(OutputSafety, FileSizeLimitKeepsTheEarlierSet) {
     TempDir dir;
     useBundledTable(dir.path());
-    ASSERT_EQ(test::runHifusBinary(dir.path(), "16 8 16 8\n").exitCode, 0);
-    const std::vector<std::string> earlier = outputFileSet(dir.path());
+    const test::EarlierOutputs earlier(dir.path());
 
     // With SIGXFSZ ignored, a write beyond the limit fails with EFBIG.
     TempDir io;
@@ -153,7 +150,7 @@ TEST(OutputSafety, FileSizeLimitKeepsTheEarlierSet) {
     test::ProcessResult run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.err = readFile(io.path() / "stderr");
-    expectWriteFailureKeepsEarlierSet(dir.path(), run, earlier, "File too large");
+    expectWriteFailureKeepsEarlierSet(run, earlier, "File too large");
 }
 
 TEST(OutputSafety, AConsoleThatCannotBeWrittenFailsTheRun) {

@@ -1,11 +1,13 @@
 #include "format/list_input.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "format/fd_input_buffer.hpp"
@@ -14,6 +16,10 @@
 
 namespace hifus::fmt {
 namespace {
+
+using testing::AllOf;
+using testing::Field;
+using testing::Throws;
 
 TEST(RealToken, AcceptsTheSpellingsOfAReal) {
     const struct {
@@ -25,9 +31,7 @@ TEST(RealToken, AcceptsTheSpellingsOfAReal) {
         {"0.100", 0.1},     {"2e-1", 0.2},
     };
     for (const auto& c : cases) {
-        const auto value = parseRealToken(c.token);
-        ASSERT_TRUE(value.has_value()) << c.token;
-        EXPECT_EQ(*value, c.value) << c.token;
+        EXPECT_EQ(parseRealToken(c.token), std::optional<double>(c.value)) << c.token;
     }
 }
 
@@ -63,7 +67,8 @@ TEST(ListInput, SeparatorsAreBlanksCommasAndLineEnds) {
     for (const auto& c : cases) {
         std::istringstream in(c.text);
         const auto values = readListValues(in, 4);
-        ASSERT_EQ(values.size(), 4u) << c.name;
+        EXPECT_EQ(values.size(), 4u) << c.name;
+        if (values.size() != 4) continue;
         EXPECT_EQ(values[0].value, 16.0) << c.name;
         EXPECT_EQ(values[1].value, 8.0) << c.name;
         EXPECT_EQ(values[2].value, 208.0) << c.name;
@@ -87,14 +92,11 @@ TEST(ListInput, ReportsWhatWentWrongAndWhere) {
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);
-        try {
-            readListValues(in, 4);
-            ADD_FAILURE() << "no error for '" << c.text << "'";
-        } catch (const ListInputError& error) {
-            EXPECT_EQ(error.kind, c.kind) << c.text;
-            EXPECT_EQ(error.valuesRead, c.valuesRead) << c.text;
-            EXPECT_EQ(error.token, c.token) << c.text;
-        }
+        EXPECT_THAT([&] { readListValues(in, 4); },
+                    Throws<ListInputError>(AllOf(Field(&ListInputError::kind, c.kind),
+                                                 Field(&ListInputError::valuesRead, c.valuesRead),
+                                                 Field(&ListInputError::token, c.token))))
+            << "'" << c.text << "'";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "masses/mass_table.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,6 +14,9 @@ namespace hifus {
 namespace {
 
 using namespace std::string_literals;
+using testing::StrEq;
+using testing::ThrowsMessage;
+
 using test::TempDir;
 using test::writeFile;
 
@@ -72,12 +76,8 @@ TEST(MassTableReader, MalformedTableNamesFileLineAndToken) {
         {"16 8 -4.8 -4.7\n208 82 \x1b[2J\0 0\n"s, "t.dat, line 2: '\\x1b[2J\\x00' is not a number"},
     };
     for (const auto& c : cases) {
-        try {
-            MassTable::parse(c.text, "t.dat");
-            ADD_FAILURE() << "no error for: " << c.text;
-        } catch (const MassTableError& error) {
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        EXPECT_THAT([&] { MassTable::parse(c.text, "t.dat"); }, ThrowsMessage<MassTableError>(StrEq(c.message)))
+            << c.text;
     }
 }
 
@@ -93,13 +93,9 @@ TEST(MassTableReader, MissingFileGivesAnEmptyTableAndCreatesNothing) {
 TEST(MassTableReader, LoadsFromDiskUnderItsOwnName) {
     TempDir dir;
     writeFile(dir.path() / "Mexcess95.dat", "16 8 -4.8 -4.7\n208 82 bad 0\n");
-    try {
-        MassTable::load(dir.path() / "." / "Mexcess95.dat");
-        ADD_FAILURE() << "no error";
-    } catch (const MassTableError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  (dir.path() / "Mexcess95.dat").string() + ", line 2: 'bad' is not a number");
-    }
+    EXPECT_THAT([&] { MassTable::load(dir.path() / "." / "Mexcess95.dat"); },
+                ThrowsMessage<MassTableError>(
+                    StrEq((dir.path() / "Mexcess95.dat").string() + ", line 2: 'bad' is not a number")));
 
     writeFile(dir.path() / "Mexcess95.dat", "16 8 -4.8 -4.7\n");
     const MassTable table = MassTable::load(dir.path() / "Mexcess95.dat");
@@ -137,12 +133,9 @@ TEST(MassTableReader, OnlyARegularFileOfSensibleSizeIsRead) {
     for (const auto& c : cases) {
         std::filesystem::remove_all(table);
         c.make(table);
-        try {
-            MassTable::load(table);
-            ADD_FAILURE() << "no error for a " << c.label;
-        } catch (const MassTableError& error) {
-            EXPECT_EQ(std::string(error.what()), "cannot read " + name + ": " + c.message) << c.label;
-        }
+        EXPECT_THAT([&] { MassTable::load(table); },
+                    ThrowsMessage<MassTableError>(StrEq("cannot read " + name + ": " + c.message)))
+            << c.label;
     }
 }
 
@@ -160,12 +153,8 @@ TEST(MassTableReader, ValuesAndLinesBeyondTheLimitsNameTheLine) {
         {"16 8 -4.8 -4.7" + blanks + "x\n", "t.dat, line 1: the line is longer than 65536 characters"},
     };
     for (const auto& c : cases) {
-        try {
-            MassTable::parse(c.text, "t.dat");
-            ADD_FAILURE() << "no error for: " << c.message;
-        } catch (const MassTableError& error) {
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        EXPECT_THAT([&] { MassTable::parse(c.text, "t.dat"); }, ThrowsMessage<MassTableError>(StrEq(c.message)))
+            << c.message;
     }
     const std::string longest = "16 8 -4.8 -4." + std::string(1021, '0') + "\n";
     EXPECT_EQ(MassTable::parse(longest, "t.dat").records().size(), 1u) << "a value of 1024 characters is fine";

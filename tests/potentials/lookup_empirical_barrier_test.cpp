@@ -1,5 +1,6 @@
 #include "potentials/lookup_empirical_barrier.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -10,6 +11,10 @@
 
 namespace hifus {
 namespace {
+
+using testing::AllOf;
+using testing::Field;
+using testing::Optional;
 
 constexpr double kNotListed = -1.0;
 
@@ -47,9 +52,9 @@ TEST(LookupEmpiricalBarrier, MatchesTruncatedNumbersProjectileFirst) {
             EXPECT_FALSE(row) << c.name;
             continue;
         }
-        ASSERT_TRUE(row) << c.name;
-        EXPECT_EQ(row->Rfus, c.Rfus) << c.name;
-        EXPECT_EQ(row->Bmean, c.Bmean) << c.name;
+        EXPECT_THAT(row, Optional(AllOf(Field(&EmpiricalBarrier::Rfus, c.Rfus),
+                                        Field(&EmpiricalBarrier::Bmean, c.Bmean))))
+            << c.name;
     }
 }
 
@@ -60,9 +65,9 @@ TEST(LookupEmpiricalBarrier, EveryListedReactionFindsItsOwnRow) {
         const std::optional<EmpiricalBarrier> found = lookupEmpiricalBarrier(reaction);
         const std::string where = std::to_string(row.A1) + "," + std::to_string(row.Z1) + " + " +
                                   std::to_string(row.A2) + "," + std::to_string(row.Z2);
-        ASSERT_TRUE(found) << where;
-        EXPECT_EQ(found->Rfus, row.Rfus) << where;
-        EXPECT_EQ(found->Bmean, row.Bmean) << where;
+        EXPECT_THAT(found, Optional(AllOf(Field(&EmpiricalBarrier::Rfus, row.Rfus),
+                                          Field(&EmpiricalBarrier::Bmean, row.Bmean))))
+            << where;
     }
 }
 

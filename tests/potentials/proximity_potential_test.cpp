@@ -9,6 +9,9 @@ namespace {
 
 constexpr Reaction kOxygenLead{16, 8, 208, 82};
 
+// Expected values here are the documented worked values of the proximity
+// potential for 16O + 208Pb (radii to 1e-3 fm, potentials as POTENTIAL.DAT
+// prints them), worked out apart from this code.
 TEST(ProximityPotential, OxygenOnLeadRadii) {
     const ProximityRadii oxygen = proximityRadii(16, 8);
     const ProximityRadii lead = proximityRadii(208, 82);

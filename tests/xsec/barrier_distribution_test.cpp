@@ -15,6 +15,9 @@ constexpr double kF = 0.926f;
 
 using test::splitLines;
 
+// Expected values are the documented worked distributions for B0 = 75 and
+// B0 = 10 (f = 0.926, gamma = 1), to the digits given there, unless a comment
+// derives them.
 TEST(BarrierDistribution, GridCountTruncatesAQuotientJustBelowAnInteger) {
     const BarrierDistribution distribution(75, kF, 1.0);
     const BarrierDistribution::Parameters& p = distribution.parameters();

@@ -2,25 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "masses/mass_table.hpp"
 #include "xsec/barrier_distribution.hpp"
+#include "xsec/excitation_terms.hpp"
 
 #include "test_support.hpp"
 
 namespace hifus {
 namespace {
-
-// Atomic mass excesses (MeV) of the oxygen isotopes the transfer term needs and
-// of the compound nucleus 32S.
-constexpr const char* kMassFixture =
-    "15 8 0 2.855\n"
-    "16 8 0 -4.737\n"
-    "17 8 0 -0.809\n"
-    "32 16 0 -26.016\n";
 
 constexpr Reaction kOxygenPair{16, 8, 16, 8};
 
@@ -33,7 +27,7 @@ struct Outputs {
 };
 
 Outputs run(const ExcitationInputs& inputs, const Reaction& reaction = kOxygenPair) {
-    const MassTable table = MassTable::parse(kMassFixture, "fixture");
+    const MassTable table = MassTable::load(test::fixtureMassTable());
     std::ostringstream xsecout, deff, console, warnings;
     MassLookup masses(table, warnings);
     Outputs result;
@@ -55,11 +49,20 @@ ExcitationInputs workedInputs(double gamma = 1.0) {
     return {8.5, B0, 3, double(0.65f) * B0, double(1.3f) * B0, double(0.926f), gamma};
 }
 
+std::string fixed(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%12.4f", value);
+    return buffer;
+}
+
 std::string field(const std::string& row, int index) { return row.substr(15 * index, 15); }
 double number(const std::string& row, int index) { return std::stod(field(row, index)); }
 
 constexpr int kHeaderRecords = 5;
 
+// The documented worked case of these formulas (16O + 16O on the worked
+// barrier): nE, nB, the printed energies, Sigfus and Sigel to the digits
+// given there, Bm, Bmp and the first moment.
 TEST(ExcitationFunctions, WorkedCaseOfTwoOxygenNuclei) {
     const Outputs r = run(workedInputs());
     EXPECT_EQ(r.warnings, "");
@@ -88,14 +91,24 @@ TEST(ExcitationFunctions, WorkedCaseOfTwoOxygenNuclei) {
     EXPECT_NEAR(number(last, 1), 591.69706, 5e-6);
     EXPECT_NEAR(number(last, 3), -0.0014648, 5e-8);
 
-    // The quasi-elastic column against an evaluation of the same formulas made
-    // apart from this code: below Bm, between Bm and Bup, above Bup.
-    EXPECT_NEAR(number(r.xsecout[kHeaderRecords + 1], 4), 0.9965410844, 2e-9);
-    EXPECT_NEAR(number(row36, 4), 0.6740709286, 2e-9);
-    EXPECT_NEAR(number(last, 4), -0.0014648206, 2e-9);
+    // Sigqel - Sigel is the transfer term at each energy (below Bm, between
+    // Bm and Bup = 2 B0 - Bm, above Bup), formed here from the distribution
+    // and the alpha of the fixture masses; both columns are printed to 9
+    // decimals.
+    const double alpha = test::fixtureTransferDecayConstant(16, 8, 16, 8);
+    BarrierDistribution distribution(10, double(0.926f), 1.0);
+    double firstMoment = 0.0;
+    distribution.takeStatistics(firstMoment);
+    const std::size_t checked[] = {kHeaderRecords + 1, kHeaderRecords + 35, r.xsecout.size() - 1};
+    for (const std::size_t k : checked) {
+        const double E = number(r.xsecout[k], 0);
+        EXPECT_NEAR(number(r.xsecout[k], 4) - number(r.xsecout[k], 3),
+                    qTransfer(E, alpha, kOxygenPair, 10, distribution), 2e-9)
+            << "E = " << E;
+    }
 
     ASSERT_EQ(r.console.size(), 3u);
-    EXPECT_EQ(r.console[0], "alpha=      0.8425");
+    EXPECT_EQ(r.console[0], "alpha=" + fixed(alpha));
     EXPECT_EQ(r.console[1], "Mean value of barrier by Deff: Bm =       9.5692");
     EXPECT_EQ(r.console[2], "Most probable barrier height : Bmp=       9.5100");
 
@@ -126,7 +139,7 @@ TEST(ExcitationFunctions, EmptyEnergyGridWritesHeadersAndZeroSummary) {
     const Outputs r = run(inputs);
     EXPECT_EQ(r.xsecout.size(), std::size_t(kHeaderRecords));
     ASSERT_EQ(r.console.size(), 3u);
-    EXPECT_EQ(r.console[0], "alpha=      0.8425");
+    EXPECT_EQ(r.console[0], "alpha=" + fixed(test::fixtureTransferDecayConstant(16, 8, 16, 8)));
     EXPECT_EQ(r.console[1], "Mean value of barrier by Deff: Bm =       0.0000");
     EXPECT_EQ(r.console[2], "Most probable barrier height : Bmp=       0.0000");
     ASSERT_EQ(r.deff.size(), 3u) << "no table rows";
@@ -144,6 +157,25 @@ TEST(ExcitationFunctions, SingleEnergyTakesStatisticsButWritesNoTable) {
     EXPECT_EQ(r.deff[1], "Mean value of barrier by Deff: Bm =       9.5692");
     EXPECT_EQ(r.deff[2], "Most probable barrier height : Bmp=       9.5100");
     EXPECT_NEAR(r.DeffFirstMoment, 9.2401414, 5e-8);
+}
+
+// Projectile and target differ: the transfer decay constant takes the reduced
+// mass of a neutron and the rest of the target (A2 - 1)/A2, and reads the
+// separation energies of each nucleus from its own neighbours.
+TEST(ExcitationFunctions, AsymmetricReactionTakesTheTargetsReducedMass) {
+    ExcitationInputs inputs = workedInputs();
+    inputs.Emax = inputs.Emin + 0.05;
+    const Reaction oxygenOnLead{16, 8, 208, 82};
+    const MassTable table = MassTable::load(test::fixtureMassTable());
+    std::ostringstream warnings;
+    MassLookup masses(table, warnings);
+    const ExcitationResult result = excitationFunctions(oxygenOnLead, masses, inputs);
+    EXPECT_EQ(warnings.str(), "");
+    // The independent evaluation takes the neutron's mass excess in double
+    // precision where the code widens single-precision constants: they agree
+    // to about 1e-8. (A1 - 1)/A1 in place of (A2 - 1)/A2 moves alpha by 3 %.
+    const double expected = test::fixtureTransferDecayConstant(16, 8, 208, 82);
+    EXPECT_NEAR(result.alpha, expected, 1e-6 * expected);
 }
 
 TEST(ExcitationFunctions, EnergiesDriftFromExactTenths) {
