@@ -14,12 +14,13 @@
 #include <string>
 
 #include "barrier/barrier_search.hpp"
-#include "barrier/direction_set_minimise.hpp"
 #include "barrier/fit_window.hpp"
 #include "barrier/locate_barrier.hpp"
 #include "barrier/potential_grid.hpp"
 #include "barrier/start_parabola.hpp"
+#include "barrier/window_residual.hpp"
 #include "driver/run.hpp"
+#include "numerics/direction_set_minimise.hpp"
 #include "masses/fusion_q_value.hpp"
 #include "masses/mass_table.hpp"
 #include "xsec/excitation_functions.hpp"
@@ -48,7 +49,7 @@ void barrierFit(benchmark::State& state, hifus::Reaction reaction) {
     for (auto _ : state) {
         double step = 0.01f;
         hifus::ParameterVector p{};
-        searches = hifus::directionSetMinimise(window, 3, step, 1e-9f, hifus::startParabola(window), identity, p)
+        searches = hifus::directionSetMinimise(hifus::WindowObjective{window}, 3, step, 1e-9f, hifus::startParabola(window), identity, p)
                        .lineSearches;
         benchmark::DoNotOptimize(p);
     }

@@ -2,10 +2,11 @@
 
 #include <limits>
 
-#include "barrier/direction_set_minimise.hpp"
 #include "barrier/fit_window.hpp"
 #include "barrier/locate_barrier.hpp"
 #include "barrier/start_parabola.hpp"
+#include "barrier/window_residual.hpp"
+#include "numerics/direction_set_minimise.hpp"
 
 namespace hifus {
 
@@ -43,7 +44,7 @@ BarrierSearchResult barrierSearch(const PotentialGrid& grid, BarrierParams incom
     for (int i = 0; i < kParameterSlots; ++i) identity[i][i] = 1.0;
     ParameterVector p{};
     const MinimiserOutcome outcome =
-        directionSetMinimise(window, kFreeParameters, step, kTolerance, startParabola(window), identity, p);
+        directionSetMinimise(WindowObjective{window}, kFreeParameters, step, kTolerance, startParabola(window), identity, p);
 
     result.fitted = outcome.stop == MinimiserStop::Converged;
     result.lineSearches = outcome.lineSearches;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "barrier/fit_window.hpp"
-#include "barrier/parameter_vector.hpp"
+#include "numerics/parameter_vector.hpp"
 
 namespace hifus {
 

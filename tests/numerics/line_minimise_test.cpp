@@ -1,4 +1,4 @@
-#include "barrier/line_minimise.hpp"
+#include "numerics/line_minimise.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ FitWindow sixteenOxygenPairWindow() {
 
 TEST(LineMinimise, FirstSearchOfTheSixteenOxygenPairFit) {
     const FitWindow window = sixteenOxygenPairWindow();
-    const LineMinimum line = lineMinimise(window, startParabola(window), unit(0), 0.01f);
+    const LineMinimum line = lineMinimise(WindowObjective{window}, startParabola(window), unit(0), 0.01f);
     EXPECT_NEAR(line.lambda, 0.043947, 5e-7);
     EXPECT_NEAR(line.Fmin, 0.143629, 5e-7);
 }
@@ -49,7 +49,7 @@ TEST(LineMinimise, ObjectiveUnchangedAlongTheLineGivesTheTrialStep) {
     const FitWindow window = sixteenOxygenPairWindow();
     const ParameterVector x = startParabola(window);
     const double h = 0.01f;
-    const LineMinimum line = lineMinimise(window, x, unit(3), h);  // slot 4 is not a coefficient
+    const LineMinimum line = lineMinimise(WindowObjective{window}, x, unit(3), h);  // slot 4 is not a coefficient
     EXPECT_EQ(line.lambda, h);
     EXPECT_EQ(line.Fmin, windowResidual(window, x));
 }

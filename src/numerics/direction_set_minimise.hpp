@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-#include "barrier/fit_window.hpp"
-#include "barrier/line_minimise.hpp"
-#include "barrier/parameter_vector.hpp"
+#include "numerics/line_minimise.hpp"
+#include "numerics/parameter_vector.hpp"
 
 namespace hifus {
 
@@ -139,11 +138,5 @@ MinimiserOutcome directionSetMinimise(const Objective& objective, int n, double&
         F0 = Fn;
     }
 }
-
-// The parabola fit of the barrier search: the objective is windowResidual over
-// `window`.
-MinimiserOutcome directionSetMinimise(const FitWindow& window, int n, double& step, double eps,
-                                      const ParameterVector& start, const DirectionMatrix& directions,
-                                      ParameterVector& result, long maxLineSearches = kMaxLineSearches);
 
 }  // namespace hifus

@@ -1,4 +1,4 @@
-#include "barrier/direction_set_minimise.hpp"
+#include "numerics/direction_set_minimise.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST_F(SixteenOxygenPair, StartParabolaAndTheFirstThreeMoves) {
     // point they reached.
     double step = kStartStep;
     ParameterVector p{};
-    const MinimiserOutcome outcome = directionSetMinimise(window, 3, step, kTolerance, start, identity(), p, 3);
+    const MinimiserOutcome outcome = directionSetMinimise(WindowObjective{window}, 3, step, kTolerance, start, identity(), p, 3);
     EXPECT_EQ(outcome.stop, MinimiserStop::LineSearchLimit);
     EXPECT_EQ(outcome.lineSearches, 3);
     EXPECT_NEAR(p[0] - start[0], 0.04395, 0.000005);
@@ -58,7 +58,7 @@ TEST_F(SixteenOxygenPair, FitEndsWithTheStepReducedInTheCallersVariable) {
     double step = kStartStep;
     ParameterVector p{};
     p[7] = 42.0;  // overwritten by the result
-    const MinimiserOutcome outcome = directionSetMinimise(window, 3, step, kTolerance, start, identity(), p);
+    const MinimiserOutcome outcome = directionSetMinimise(WindowObjective{window}, 3, step, kTolerance, start, identity(), p);
     EXPECT_EQ(outcome.stop, MinimiserStop::Converged);
     EXPECT_EQ(outcome.lineSearches, 52);
     EXPECT_NEAR(p[2], -0.68906, 0.000005);

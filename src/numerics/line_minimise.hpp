@@ -3,8 +3,7 @@
 #include <cmath>
 #include <concepts>
 
-#include "barrier/fit_window.hpp"
-#include "barrier/parameter_vector.hpp"
+#include "numerics/parameter_vector.hpp"
 
 namespace hifus {
 
@@ -13,14 +12,6 @@ struct LineMinimum {
     double Fmin = 0.0;    // objective there
 };
 
-// Minimum of an objective along x + lambda u: brackets it with doubling steps
-// from the trial step h (Davies-Swann-Campey), then refines the bracket by
-// quadratic interpolation (Powell). Every test that reads "not worse" also
-// holds for a value that is not a number, so such an objective closes the
-// bracket at once and gives lambda = h.
-//
-// `objective` is any callable double(const ParameterVector&); the fit passes
-// windowResidual over its window. No allocation per evaluation.
 // How many leading slots of a point an objective reads: the others need not
 // be formed on every evaluation. All of them unless the objective says less.
 template <class Objective>
@@ -32,13 +23,21 @@ constexpr int slotsRead() {
     }
 }
 
-
-// An objective that evaluates x + alpha u itself (WindowObjective::along).
+// An objective that evaluates x + alpha u itself, keeping what it derives
+// from x and u in registers across a line search.
 template <class Objective>
 concept EvaluatesAlong = requires(const Objective& objective, const ParameterVector& v, double alpha) {
     { objective.along(v, v, alpha) } -> std::convertible_to<double>;
 };
 
+// Minimum of an objective along x + lambda u: brackets it with doubling steps
+// from the trial step h (Davies-Swann-Campey), then refines the bracket by
+// quadratic interpolation (Powell). Every test that reads "not worse" also
+// holds for a value that is not a number, so such an objective closes the
+// bracket at once and gives lambda = h.
+//
+// `objective` is any callable double(const ParameterVector&). No allocation
+// per evaluation.
 //
 // F0 is the objective at x itself; the minimiser knows it from its previous
 // line search, which ended on that very point.
@@ -127,9 +126,5 @@ template <class Objective>
 LineMinimum lineMinimise(const Objective& objective, const ParameterVector& x, const ParameterVector& u, double h) {
     return lineMinimise(objective, x, objective(x), u, h);
 }
-
-// The line search of the barrier fit: the objective is windowResidual over
-// `window`.
-LineMinimum lineMinimise(const FitWindow& window, const ParameterVector& x, const ParameterVector& u, double h);
 
 }  // namespace hifus
