@@ -22,6 +22,8 @@ std::optional<PartTrailer> parseTrailer(std::string_view line) {
         return std::nullopt;
     }
     if (t.count < 1 || t.index < 0 || t.index >= t.count || t.reactions < 0 || t.rows < 0) return std::nullopt;
+    // Only the exact text this program writes, not what else sscanf lets through.
+    if (formatTrailer(t) != text + "\n") return std::nullopt;
     return t;
 }
 
