@@ -1,6 +1,7 @@
 #include "driver/reaction_input.hpp"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -43,7 +44,32 @@ void checkNucleus(const fmt::ListValue& mass, const char* massName, const fmt::L
     }
 }
 
+// The values of a reaction, each with the text its messages quote.
+void validate(const std::vector<fmt::ListValue>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!std::isfinite(values[i].value)) {
+            throw InputError(std::string(kNames[i]) + " = " + shown(values[i].text) + " is not a finite number");
+        }
+    }
+    checkNucleus(values[0], "A1", values[1], "Z1");
+    checkNucleus(values[2], "A2", values[3], "Z2");
+}
+
+std::string shortestText(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
 }  // namespace
+
+void validateReaction(const Reaction& reaction) {
+    std::vector<fmt::ListValue> values;
+    for (const double value : {reaction.A1, reaction.Z1, reaction.A2, reaction.Z2}) {
+        values.push_back({shortestText(value), value});
+    }
+    validate(values);
+}
 
 Reaction readReaction(std::istream& in) {
     std::vector<fmt::ListValue> values;
@@ -76,13 +102,7 @@ Reaction readReaction(std::istream& in) {
         }
         throw;
     }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!std::isfinite(values[i].value)) {
-            throw InputError(std::string(kNames[i]) + " = " + shown(values[i].text) + " is not a finite number");
-        }
-    }
-    checkNucleus(values[0], "A1", values[1], "Z1");
-    checkNucleus(values[2], "A2", values[3], "Z2");
+    validate(values);
     return Reaction{values[0].value, values[1].value, values[2].value, values[3].value};
 }
 

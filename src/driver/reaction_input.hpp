@@ -19,4 +19,8 @@ public:
 // part is an element 1..110, and no charge above its mass number.
 Reaction readReaction(std::istream& in);
 
+// The same checks on values that were not typed as numbers; messages quote
+// each value in its shortest form.
+void validateReaction(const Reaction& reaction);
+
 }  // namespace hifus

@@ -1,0 +1,177 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <unistd.h>
+
+#include "driver/write_csv_row.hpp"
+#include "scan/csv_output.hpp"
+#include "scan/part_trailer.hpp"
+#include "scan/scan.hpp"
+
+namespace hifus::scan {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Part {
+    std::string name;
+    PartTrailer trailer;
+    std::ifstream in;
+};
+
+// The closing line of a part, read from its end; a part without one did not finish.
+PartTrailer readTrailer(const std::string& name) {
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
+    if (!in) throw ScanError("cannot read " + name + ": " + std::strerror(errno));
+    const std::streamoff size = in.tellg();
+    const std::streamoff tail = std::min<std::streamoff>(size, 256);
+    std::string text(static_cast<std::size_t>(tail), '\0');
+    in.seekg(size - tail);
+    in.read(text.data(), tail);
+    std::optional<PartTrailer> trailer;
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+        const std::size_t start = text.rfind('\n');
+        trailer = parseTrailer(start == std::string::npos ? text : text.substr(start + 1));
+    }
+    if (!trailer) {
+        throw ScanError(name + " is cut off or is no part of a sharded scan (no closing '# hifus-scan part' line); "
+                               "run its shard again with --resume");
+    }
+    return *trailer;
+}
+
+std::string partName(const PartTrailer& t) { return std::to_string(t.index) + "/" + std::to_string(t.count); }
+
+char hexDigit(int value) { return "0123456789abcdef"[value & 15]; }
+
+std::string hashText(std::uint64_t hash) {
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) text[static_cast<std::size_t>(i)] = hexDigit(static_cast<int>(hash));
+    return text;
+}
+
+std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& names) {
+    std::vector<std::unique_ptr<Part>> parts;
+    for (const std::string& name : names) {
+        auto part = std::make_unique<Part>();
+        part->name = name;
+        part->trailer = readTrailer(name);
+        parts.push_back(std::move(part));
+    }
+    const PartTrailer& first = parts.front()->trailer;
+    std::vector<Part*> byIndex(static_cast<std::size_t>(first.count), nullptr);
+    for (const auto& part : parts) {
+        const PartTrailer& t = part->trailer;
+        if (t.count != first.count || t.reactions != first.reactions || t.inputHash != first.inputHash) {
+            throw ScanError(part->name + " and " + parts.front()->name + " are parts of different scans (" +
+                            partName(t) + " of " + std::to_string(t.reactions) + " reactions, input " +
+                            hashText(t.inputHash) + " against " + partName(first) + " of " +
+                            std::to_string(first.reactions) + ", input " + hashText(first.inputHash) + ")");
+        }
+        Part*& slot = byIndex[static_cast<std::size_t>(t.index)];
+        if (slot != nullptr) {
+            throw ScanError("part " + partName(t) + " is given twice: " + slot->name + " and " + part->name);
+        }
+        slot = part.get();
+        if (t.rows != shardRows(t.reactions, t.index, t.count)) {
+            throw ScanError(part->name + " holds " + std::to_string(t.rows) + " rows; part " + partName(t) + " of " +
+                            std::to_string(t.reactions) + " reactions has " +
+                            std::to_string(shardRows(t.reactions, t.index, t.count)));
+        }
+    }
+    std::vector<std::unique_ptr<Part>> ordered;
+    for (std::size_t i = 0; i < byIndex.size(); ++i) {
+        if (byIndex[i] == nullptr) {
+            throw ScanError("part " + std::to_string(i) + "/" + std::to_string(first.count) + " is missing");
+        }
+        for (auto& part : parts) {
+            if (part.get() == byIndex[i]) ordered.push_back(std::move(part));
+        }
+    }
+    for (const auto& part : ordered) {
+        part->in.open(part->name, std::ios::binary);
+        std::string header;
+        if (!std::getline(part->in, header) || header != kCsvHeader) {
+            throw ScanError(part->name + " is not a hifus-scan result: its first line is no header");
+        }
+    }
+    return ordered;
+}
+
+// Round robin over the parts gives the input order back; the line numbers
+// must then rise, row after row.
+long mergeRows(std::vector<std::unique_ptr<Part>>& parts, CsvOutput& output) {
+    const long reactions = parts.front()->trailer.reactions;
+    const std::size_t count = parts.size();
+    output.write(std::string(kCsvHeader) + "\n");
+    long previous = 0, errorRows = 0;
+    std::string row;
+    for (long k = 0; k < reactions; ++k) {
+        Part& part = *parts[static_cast<std::size_t>(k) % count];
+        if (!std::getline(part.in, row) || part.in.eof() || parseTrailer(row)) {
+            throw ScanError(part.name + " ends before its " + std::to_string(part.trailer.rows) + " rows");
+        }
+        const long line = std::atol(row.c_str());
+        if (line <= previous) {
+            throw ScanError(part.name + ": row for line " + std::to_string(line) + " is out of input order");
+        }
+        previous = line;
+        const std::vector<std::string> fields = csvFields(row);
+        if (fields.size() > 6 && fields[6] == "error") ++errorRows;
+        output.write(row);
+        output.write("\n");
+    }
+    for (const auto& part : parts) {
+        if (!std::getline(part->in, row) || !parseTrailer(row)) {
+            throw ScanError(part->name + " holds more rows than its closing line says");
+        }
+    }
+    return errorRows;
+}
+
+}  // namespace
+
+int runMerge(const std::string& output, const std::vector<std::string>& names, std::ostream& errors) {
+    std::string temporary;
+    try {
+        if (names.empty()) throw ScanError("--merge needs the part files");
+        std::vector<std::unique_ptr<Part>> parts = openParts(names);
+        long errorRows = 0;
+        if (output.empty()) {
+            CsvOutput out("", false);
+            errorRows = mergeRows(parts, out);
+            out.close();
+        } else {
+            // Written aside and renamed, so that a refused merge leaves no file
+            // that looks complete.
+            temporary = output + ".merging." + std::to_string(::getpid());
+            CsvOutput out(temporary, false);
+            errorRows = mergeRows(parts, out);
+            out.close();
+            fs::rename(temporary, output);
+            temporary.clear();
+        }
+        if (errorRows > 0) {
+            errors << "hifus-scan: " << errorRows << " of " << parts.front()->trailer.reactions
+                   << " rows have status error\n";
+            return kExitRowErrors;
+        }
+        return kExitClean;
+    } catch (const ScanError& error) {
+        errors << "hifus-scan: " << error.what() << '\n';
+    } catch (const fs::filesystem_error& error) {
+        errors << "hifus-scan: " << error.what() << '\n';
+    }
+    if (!temporary.empty()) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
+    return kExitFailed;
+}
+
+}  // namespace hifus::scan

@@ -1,0 +1,109 @@
+#include <charconv>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/scan.hpp"
+
+namespace hifus::scan {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: hifus-scan [-o OUT.csv] [-j N] [--shard I/N] [--files DIR] [--resume] [--masses FILE] REACTIONS\n"
+    "       hifus-scan --merge [-o OUT.csv] PART.csv...\n";
+
+bool parseLong(std::string_view text, long& value) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+Shard parseShard(std::string_view text) {
+    const std::size_t slash = text.find('/');
+    Shard shard;
+    shard.given = true;
+    if (slash == std::string_view::npos || !parseLong(text.substr(0, slash), shard.index) ||
+        !parseLong(text.substr(slash + 1), shard.count) || shard.count < 1 || shard.index < 0 ||
+        shard.index >= shard.count) {
+        throw ScanError("--shard wants I/N with 0 <= I < N, not '" + std::string(text) + "'");
+    }
+    return shard;
+}
+
+}  // namespace
+
+int scanMain(int argc, const char* const* argv, std::ostream& errors) {
+    ScanOptions options;
+    bool merge = false;
+    std::vector<std::string> positional;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            std::string_view arg = argv[i];
+            std::string_view inlineValue;
+            bool hasInline = false;
+            if (arg.starts_with("--") && arg.find('=') != std::string_view::npos) {
+                inlineValue = arg.substr(arg.find('=') + 1);
+                arg = arg.substr(0, arg.find('='));
+                hasInline = true;
+            } else if ((arg.starts_with("-j") || arg.starts_with("-o")) && arg.size() > 2) {
+                inlineValue = arg.substr(2);
+                arg = arg.substr(0, 2);
+                hasInline = true;
+            }
+            auto value = [&]() -> std::string {
+                if (hasInline) return std::string(inlineValue);
+                if (i + 1 >= argc) throw ScanError(std::string(arg) + " needs a value");
+                return argv[++i];
+            };
+            if (arg == "-h" || arg == "--help") {
+                errors << kUsage;
+                return kExitClean;
+            } else if (arg == "-o" || arg == "--output") {
+                options.output = value();
+                if (options.output.empty()) throw ScanError("-o needs a file name");
+            } else if (arg == "-j" || arg == "--jobs") {
+                const std::string text = value();
+                long threads = 0;
+                if (!parseLong(text, threads) || threads < 1 || threads > 4096) {
+                    throw ScanError("-j wants a number of threads from 1 to 4096, not '" + text + "'");
+                }
+                options.threads = static_cast<int>(threads);
+            } else if (arg == "--shard") {
+                options.shard = parseShard(value());
+            } else if (arg == "--files") {
+                options.filesDir = value();
+                if (options.filesDir.empty()) throw ScanError("--files needs a folder");
+            } else if (arg == "--masses") {
+                options.masses = value();
+                if (options.masses.empty()) throw ScanError("--masses needs a file name");
+            } else if (arg == "--resume" && !hasInline) {
+                options.resume = true;
+            } else if (arg == "--merge" && !hasInline) {
+                merge = true;
+            } else if (arg.size() > 1 && arg.front() == '-') {
+                throw ScanError("unknown option '" + std::string(argv[i]) + "'");
+            } else {
+                positional.emplace_back(argv[i]);
+            }
+        }
+        if (merge) {
+            if (options.shard.given || options.resume || !options.filesDir.empty() || !options.masses.empty() ||
+                options.threads != 0) {
+                throw ScanError("--merge takes only -o and the part files");
+            }
+            if (positional.empty()) throw ScanError("--merge needs the part files");
+        } else if (positional.size() != 1) {
+            throw ScanError(positional.empty() ? "no reaction list given (a file, or - for standard input)"
+                                               : "one reaction list at a time, not " +
+                                                     std::to_string(positional.size()));
+        }
+    } catch (const ScanError& error) {
+        errors << "hifus-scan: " << error.what() << '\n' << kUsage;
+        return kExitFailed;
+    }
+    if (merge) return runMerge(options.output, positional, errors);
+    options.input = positional.front();
+    return runScan(options, errors);
+}
+
+}  // namespace hifus::scan
