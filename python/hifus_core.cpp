@@ -156,9 +156,11 @@ py::array_t<double> crossSections(const RunResult& run,
     return xsecArray(rows);
 }
 
-py::tuple renderFiles(const RunResult& run) {
-    const OutputTexts texts = renderOutputFiles(run);
-    return py::make_tuple(py::bytes(texts.xsecout), py::bytes(texts.deff), py::bytes(texts.potential));
+// The files a run commits, by name, in the order the program writes them.
+py::list renderFiles(const RunResult& run) {
+    py::list files;
+    for (const OutputFile& file : outputFiles(run)) files.append(py::make_tuple(file.name, py::bytes(file.content)));
+    return files;
 }
 
 // Each reaction on one thread of `jobs`, the energy rows of each on that

@@ -23,7 +23,7 @@ private:
 
 // What a run prints before it reads anything, and the files it writes.
 inline constexpr const char* kPrompt = " INPUT REACTION: A1, Z1, A2, Z2\n";
-inline constexpr const char* kOutputFiles[] = {"XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT"};
+inline constexpr const char* kOutputFiles[] = {"XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT", "hifus-summary.csv"};
 
 std::string readFile(const std::filesystem::path& path);
 std::vector<std::string> splitLines(const std::string& text);
@@ -47,7 +47,7 @@ int startHifusBinary(const std::filesystem::path& workDir, const std::string& in
 // Waits for the process and returns its wait status.
 int waitFor(int pid);
 
-// The three output files of a folder, in kOutputFiles order ("" for a missing one).
+// The output files of a folder, in kOutputFiles order ("" for a missing one).
 std::vector<std::string> outputFileSet(const std::filesystem::path& folder);
 
 // Names in the folder that are none of the output files, the mass table or

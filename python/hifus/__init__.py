@@ -303,13 +303,12 @@ class Result:
 
     def _file_texts(self):
         if self._run is not None:
-            xsecout, deff, potential = self._run.render_files()
-            return dict(zip(_FILE_NAMES, (xsecout, deff, potential)))
+            return dict(self._run.render_files())
         return dict(self._texts)
 
     def write(self, folder):
-        """Writes XSECOUT.DAT, Deff.DAT and POTENTIAL.DAT into ``folder``
-        (created if missing), byte for byte as the program writes them, as one
+        """Writes XSECOUT.DAT, Deff.DAT, POTENTIAL.DAT and hifus-summary.csv into
+        ``folder`` (created if missing), byte for byte as the program writes them, as one
         set: other files of the folder's previous run are replaced together or
         not at all. A Result read from files writes back the files it read."""
         folder = os.fspath(folder)
@@ -429,13 +428,20 @@ def _summary(path):
         except ValueError:
             raise ValueError(f"{path}: {name} = '{text}' is not a number") from None
 
-    fields = {name: number(name) for name in ("A1", "Z1", "A2", "Z2", "B0", "R0", "hw", "Q", "Q0", "gamma",
-                                              "alpha", "Bm", "Bmp", "Estar", "Bbs", "Rbs", "Bfu", "Bint",
-                                              "Bprox", "Rprox", "Bws", "Rfus")}
+    # An empty field is a value the run did not print: the files' own value stays.
+    fields = {name: number(name) for name in ("A1", "Z1", "A2", "Z2", "B0", "R0", "hw", "Q", "Q0", "alpha", "Bm",
+                                              "Bmp", "Estar", "Bbs", "Rbs", "Bfu", "Bint", "Bprox", "Rprox",
+                                              "Bws", "Rfus")}
+    fields = {name: value for name, value in fields.items() if value is not None}
+    # The summary's gamma is the console's, that of the reference system; the
+    # gamma used is XSECOUT.DAT's.
+    if number("gamma") is not None:
+        fields["reference_gamma"] = number("gamma")
     bmean, rfus = number("Bmean_exp"), number("Rfus_exp")
     fields["measured"] = None if bmean is None else (bmean, rfus)
     warnings = (row.get("warnings") or "").strip()
-    fields["warnings"] = warnings.split("; ") if warnings else []
+    # Joined by "; ", which a warning may hold itself: kept as one text.
+    fields["warnings"] = [warnings] if warnings else []
     return fields
 
 

@@ -21,13 +21,6 @@ namespace {
 
 constexpr const char* kMassTableName = "Mexcess95.dat";
 
-std::vector<OutputFile> outputFiles(const RunResult& run) {
-    OutputTexts texts = renderOutputFiles(run);
-    return {{"XSECOUT.DAT", std::move(texts.xsecout)},
-            {"Deff.DAT", std::move(texts.deff)},
-            {"POTENTIAL.DAT", std::move(texts.potential)}};
-}
-
 // Flushes the console; on failure reports the reason once and returns false.
 bool flushed(std::ostream& console, std::ostream& errors) {
     errno = 0;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "driver/element_tables.hpp"
+#include "driver/write_csv_row.hpp"
 #include "format/list_record.hpp"
 #include "format/record_format.hpp"
 
@@ -67,6 +68,23 @@ OutputTexts renderOutputFiles(const RunResult& run) {
     writeReactionRecord(potential, run.reaction);
     writePotentialFile(run.potentials, potential);
     return {xsecout.str(), deff.str(), potential.str()};
+}
+
+std::string renderSummary(const RunResult& run) {
+    std::string text(kCsvHeader);
+    text += '\n';
+    text += csvRow(1, run);
+    return text;
+}
+
+std::vector<OutputFile> outputFiles(const RunResult& run) {
+    OutputTexts texts = renderOutputFiles(run);
+    std::vector<OutputFile> files;
+    files.push_back({"XSECOUT.DAT", std::move(texts.xsecout)});
+    files.push_back({"Deff.DAT", std::move(texts.deff)});
+    files.push_back({"POTENTIAL.DAT", std::move(texts.potential)});
+    files.push_back({kSummaryFileName, renderSummary(run)});
+    return files;
 }
 
 }  // namespace hifus

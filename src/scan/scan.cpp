@@ -114,10 +114,7 @@ Row computeRow(const Job& job, const MassTable& table, const std::string& filesD
                 std::error_code made;
                 fs::create_directories(folder, made);
                 if (made) throw OutputError("cannot create folder " + folder.string() + ": " + made.message());
-                OutputTexts texts = renderOutputFiles(run);
-                commitOutputs(folder, {{"XSECOUT.DAT", std::move(texts.xsecout)},
-                                       {"Deff.DAT", std::move(texts.deff)},
-                                       {"POTENTIAL.DAT", std::move(texts.potential)}});
+                commitOutputs(folder, outputFiles(run));
             } catch (const OutputError& failure) {
                 error = failure.what();
             }

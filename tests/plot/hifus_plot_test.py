@@ -217,6 +217,28 @@ class PotentialBarriers(unittest.TestCase):
         self.assertEqual(barriers, {"prox": None, "ws": None, "bass": None, "bass_max": None})
 
 
+class SummaryFile(FixtureDirectory):
+    """With the run's hifus-summary.csv beside the files, the barriers of the potentials are the run's own."""
+
+    SUMMARY = os.path.join(os.path.dirname(FIXTURES), "..", "golden", "o16_o16", "hifus-summary.csv")
+
+    def test_marks_are_the_runs_values_and_rows_tied_in_print_no_longer_leave_a_range(self):
+        shutil.copy(self.SUMMARY, self.directory)
+        script = "\n".join(plot.potentials_script(plot.read_run(self.directory), []))
+        # The golden 16O + 16O run: Bws = 10.4801... and Bbs = 10.2012... at 7.9000... fm.
+        for expected in ('"B_{ws} = 10.48 MeV at r = 7.90 fm"', '"B_{bs} = 10.20 MeV at r = 7.90 fm"',
+                         '"B_{prox} = 11.12 MeV at r = 7.50 fm"'):
+            self.assertIn(expected, script)
+        self.assertNotIn("rows tie", script)
+
+    def test_a_summary_of_another_run_is_refused(self):
+        write_text(self.path("hifus-summary.csv"),
+                   read_text(self.SUMMARY).replace("16O+16O,16,8,16,8", "16O+208Pb,16,8,208,82"))
+        result = run_plot([self.directory])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("hifus-summary.csv: reaction 16O+208Pb differs from 16O + 16O in XSECOUT.DAT", result.stderr)
+
+
 def lines_of(name):
     return read_text(os.path.join(FIXTURES, name)).splitlines(keepends=True)
 
@@ -583,7 +605,8 @@ def main():
     if mode == "fixtures":
         if shutil.which("gnuplot") is None:
             raise SystemExit("gnuplot is missing: tools/install-deps installs gnuplot-nox")
-        cases = [FixtureRun, PotentialBarriers, BadInput, Arguments, RunWarnings, EmptyColumns, Replacement]
+        cases = [FixtureRun, PotentialBarriers, SummaryFile, BadInput, Arguments, RunWarnings, EmptyColumns,
+                 Replacement]
     elif mode == "real-run":
         directory, console = prepare_real_run()
         RealRun.directory, RealRun.console = directory, console

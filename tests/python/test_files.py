@@ -52,7 +52,8 @@ class RoundTrip(unittest.TestCase):
         back = hifus.read(self.folder)
         for name in ("B0", "R0", "hw", "Q", "Q0", "gamma", "alpha", "Bm", "Bmp", "Estar", "Rfus", "measured"):
             self.assertEqual(getattr(back, name), getattr(r, name), name)
-        self.assertEqual(back.warnings, ["first", "second"])
+        # Joined by "; ", which a warning may itself hold: read back as one text.
+        self.assertEqual(back.warnings, ["first; second"])
 
     def test_files_that_are_not_a_runs(self):
         with self.assertRaises(FileNotFoundError):

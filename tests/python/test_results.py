@@ -104,13 +104,14 @@ class AgreesWithTheProgram(unittest.TestCase):
         for name, _, program, r in self.cases:
             with self.subTest(name):
                 back = hifus.read(program.folder)
-                self.assertEqual(back.reaction, tuple(float(int(v)) for v in r.reaction))
+                self.assertEqual(back.reaction, r.reaction, "the summary keeps non-integer numbers")
                 for field, width, decimals in [("R0", 10, 4), ("B0", 10, 4), ("hw", 10, 4), ("f", 10, 4),
                                                ("gamma", 10, 4), ("Bm", 12, 4), ("Bmp", 12, 4)]:
                     self.assertEqual(F(getattr(back, field), width, decimals),
                                      F(getattr(r, field), width, decimals), field)
+                # The summary file beside the three carries the console's values whole.
                 for field in ("Q", "alpha", "Estar", "Q0", "Bbs", "measured"):
-                    self.assertIsNone(getattr(back, field), field)
+                    self.assertEqual(getattr(back, field), getattr(r, field), field)
                 for table, width, decimals in [("xsec", 15, 9), ("deff", 12, 6), ("potential", 12, 2)]:
                     ours, theirs = getattr(r, table).tolist(), getattr(back, table).tolist()
                     self.assertEqual([row(x, width, decimals) for x in theirs],
