@@ -111,10 +111,12 @@ class RegressionGuard(unittest.TestCase):
         # column peaks at 75.94 at 11.60 fm, Bass 1974 77.22 / 75.36, proximity 79.59, modified Woods-Saxon
         # 78.76, measured 74.18 at 10.92 fm.
         row = next(row for row in read_csv(os.path.join(self.out, "barriers.csv")) if row["reaction"] == "16O+208Pb")
-        expected = {"B0": 78.7201, "Bbs": 74.99, "Rbs": 11.10, "Bbass_max": 75.94, "Rbass_max": 11.60,
-                    "Bfu": 77.22, "Bint": 75.36, "Bprox": 79.59, "Bws": 78.76, "Bmean_exp": 74.18,
-                    "Rfus_exp": 10.92}
-        self.assertEqual({name: float(row[name]) for name in expected}, expected)
+        # The report keeps the run's values whole; printed as the console prints them, they are these.
+        expected = {"B0": "78.7201", "Bbs": "74.99", "Rbs": "11.10", "Bbass_max": "75.94", "Rbass_max": "11.60",
+                    "Bfu": "77.22", "Bint": "75.36", "Bprox": "79.59", "Bws": "78.76", "Bmean_exp": "74.18",
+                    "Rfus_exp": "10.92"}
+        self.assertEqual({name: f"{float(row[name]):.{len(text.split('.')[1])}f}" for name, text in expected.items()},
+                         expected)
         # hbar*omega = hbar*c * sqrt(2 hw / (mu c^2)), mu c^2 = 16*208/224 * 931.494 MeV = 13 839.3 MeV,
         # hw = 3.6539 MeV/fm^2: 197.327 * sqrt(7.3078 / 13839.3) = 4.534 MeV.
         self.assertAlmostEqual(float(row["hbar_omega"]), 4.534, delta=0.001)
@@ -212,10 +214,14 @@ class BadInput(unittest.TestCase):
             missing = run_validate(["--data", os.path.join(data, "none"), "--no-figures"])
             self.assertEqual((missing.returncode, missing.stderr.strip()),
                              (1, f"validate: {os.path.join(data, 'none')}: no such folder"))
-            failing = subprocess.run([VALIDATE, "--hifus", "/bin/false", "--data", UNSEEN, "--out", data,
-                                      "--no-figures"], capture_output=True, text=True, timeout=600)
-            self.assertEqual(failing.returncode, 1)
-            self.assertRegex(failing.stderr, r"^validate: hifus failed on \S+: exit status 1\n$")
+            # A build folder whose hifus-scan fails without a word.
+            build = os.path.join(data, "build")
+            os.makedirs(build)
+            for name in ("hifus", "hifus-scan"):
+                os.symlink("/bin/false", os.path.join(build, name))
+            failing = subprocess.run([VALIDATE, "--hifus", os.path.join(build, "hifus"), "--data", UNSEEN, "--out",
+                                      data, "--no-figures"], capture_output=True, text=True, timeout=600)
+            self.assertEqual((failing.returncode, failing.stderr), (1, "validate: hifus-scan failed: exit status 1\n"))
 
 
 def main():
