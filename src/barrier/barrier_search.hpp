@@ -16,10 +16,8 @@ struct BarrierParams {
 
 struct BarrierSearchResult {
     BarrierParams barrier;
-    bool fitted = true;     // false when no parabola could be fitted: hw is then NaN
+    bool fitted = true;        // false when no parabola could be fitted: hw is then NaN
     bool atInnerEdge = false;  // the potential still rises at the innermost grid point, taken as the barrier
-    long lineSearches = 0;  // line searches the minimiser needed
-    double stepLeft = 0.0;  // the minimiser's step after its last reduction
 };
 
 // `incoming` supplies B0 and R0 when no grid point qualifies as the barrier.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "barrier/fit_parabola.hpp"
 #include "barrier/fit_window.hpp"
 #include "barrier/locate_barrier.hpp"
 #include "barrier/potential_grid.hpp"
@@ -21,6 +22,12 @@ namespace {
 // stops early.
 constexpr double kCurvatureTolerance = 1e-3;
 constexpr double kUnchecked = std::numeric_limits<double>::quiet_NaN();
+
+// The fit window the search takes on a grid with a barrier slot.
+FitWindow windowOf(const PotentialGrid& grid) {
+    const BarrierSlot slot = locateBarrier(grid);
+    return selectFitWindow(grid, slot.R0, slot.rmin);
+}
 
 // The exact path of the minimiser: hw to the last bit, the number of line
 // searches and the step it ends with. Any change in the order of operations
@@ -44,8 +51,10 @@ TEST(BarrierSearch, FingerprintsOfTheWholeFit) {
         const BarrierSearchResult result = barrierSearch(c.reaction);
         EXPECT_TRUE(result.fitted) << c.name;
         EXPECT_EQ(result.barrier.hw, c.hw) << c.name;
-        EXPECT_EQ(result.lineSearches, c.lineSearches) << c.name;
-        EXPECT_EQ(result.stepLeft, c.stepLeft) << c.name;
+        const ParabolaFit fit = fitParabola(windowOf(tabulatePotential(c.reaction)));
+        EXPECT_EQ(fit.hw, c.hw) << c.name;
+        EXPECT_EQ(fit.lineSearches, c.lineSearches) << c.name;
+        EXPECT_EQ(fit.stepLeft, c.stepLeft) << c.name;
     }
 }
 
@@ -209,7 +218,7 @@ TEST(BarrierSearch, NoParabolaReturnsAtOnceWithHwNotANumber) {
         const BarrierSearchResult result = barrierSearch(c.grid, c.incoming);
         EXPECT_FALSE(result.fitted) << c.name;
         EXPECT_TRUE(std::isnan(result.barrier.hw)) << c.name;
-        EXPECT_EQ(result.lineSearches, c.lineSearches) << c.name;
+        EXPECT_EQ(fitParabola(selectFitWindow(c.grid, R0, slot.rmin)).lineSearches, c.lineSearches) << c.name;
     }
 }
 
@@ -217,7 +226,7 @@ TEST(BarrierSearch, ZeroMassNumberFlowsOnAsNotANumber) {
     const BarrierSearchResult result = barrierSearch(Reaction{0, 0, 208, 82});
     EXPECT_FALSE(result.fitted);
     EXPECT_TRUE(std::isnan(result.barrier.hw));
-    EXPECT_EQ(result.lineSearches, 1);
+    EXPECT_EQ(fitParabola(windowOf(tabulatePotential({0, 0, 208, 82}))).lineSearches, 1);
 }
 
 }  // namespace
