@@ -21,13 +21,13 @@ import os
 import re
 import resource
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
 from unittest import mock
+
+from PIL import Image
 
 PLOT = os.environ["HIFUS_PLOT"]
 HIFUS = os.environ.get("HIFUS_BINARY", "")
@@ -67,69 +67,47 @@ def write_text(path, text):
 
 
 def png_image(path):
-    """Width, height, bytes per pixel and the unfiltered rows of an 8-bit, non-interlaced PNG."""
-    with open(path, "rb") as file:
-        data = file.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise AssertionError(f"{path}: not a PNG file")
-    position, header, compressed = 8, None, []
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            compressed.append(body)
-        position += 12 + length
-    width, height, depth, colour_type, _, _, interlace = header
-    if depth != 8 or colour_type not in (2, 6) or interlace != 0:
-        raise AssertionError(f"{path}: unexpected PNG layout {header}")
-    step = 3 if colour_type == 2 else 4
-    raw = zlib.decompress(b"".join(compressed))
-    stride = width * step
-    previous, rows = bytearray(stride), []
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        if kind == 1:
-            for i in range(step, stride):
-                line[i] = (line[i] + line[i - step]) & 255
-        elif kind == 2:
-            line = bytearray((a + b) & 255 for a, b in zip(line, previous))
-        elif kind == 3:
-            for i in range(stride):
-                line[i] = (line[i] + ((line[i - step] if i >= step else 0) + previous[i]) // 2) & 255
-        elif kind == 4:
-            for i in range(stride):
-                a = line[i - step] if i >= step else 0
-                b, c = previous[i], previous[i - step] if i >= step else 0
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        previous = line
-    return width, height, step, rows
+    """Width, height and the RGB pixels of a PNG, decoded by Pillow (Debian's python3-pil)."""
+    with Image.open(path) as image:
+        image.load()
+        if image.format != "PNG":
+            raise AssertionError(f"{path}: not a PNG file")
+        rgb = image.convert("RGB")
+        return rgb.width, rgb.height, list(rgb.getdata())
+
+
+def pdf_text(path):
+    """The text of a PDF as poppler's pdftotext reads it; it fails on a damaged file."""
+    result = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise AssertionError(f"{path}: pdftotext cannot read it: {result.stderr.strip()}")
+    return result.stdout
+
+
+# Words every figure's PDF must carry: its title and its axis labels.
+FIGURE_TEXT = {
+    "fusion": ("fusion excitation function", "σfus (mb)", "Ec.m. (MeV)"),
+    "elastic": ("elastic and quasi-elastic excitation functions", "Ec.m. (MeV)"),
+    "barriers": ("barrier distributions", "B (MeV)"),
+    "potentials": ("nucleus–nucleus potentials", "V (MeV)", "r (fm)"),
+}
 
 
 class FigureChecks(unittest.TestCase):
     def assert_figures(self, directory):
-        """Four PNGs of 1200x800 with curves drawn in colour, four PDFs, nothing else left behind."""
+        """Four PNGs of 1200x800 with curves drawn in colour, four PDFs that carry the titles and axis labels,
+        nothing else left behind."""
         for name in FIGURES:
-            width, height, step, rows = png_image(os.path.join(directory, name + ".png"))
+            width, height, pixels = png_image(os.path.join(directory, name + ".png"))
             self.assertEqual((width, height), (1200, 800), name)
-            background = rows[0][:3]
-            other = coloured = 0
-            for row in rows:
-                for red, green, blue in zip(row[0::step], row[1::step], row[2::step]):
-                    if (red, green, blue) != tuple(background):
-                        other += 1
-                    if max(red, green, blue) - min(red, green, blue) > 60:
-                        coloured += 1
+            background = pixels[0]
+            other = sum(1 for pixel in pixels if pixel != background)
+            coloured = sum(1 for pixel in pixels if max(pixel) - min(pixel) > 60)
             self.assertGreater(other, 0.01 * width * height, f"{name}.png is nearly blank")
             self.assertGreater(coloured, 2000, f"{name}.png has no curves drawn in colour")
-            with open(os.path.join(directory, name + ".pdf"), "rb") as file:
-                pdf = file.read()
-            self.assertTrue(pdf.startswith(b"%PDF-") and b"%%EOF" in pdf[-64:], f"{name}.pdf is not a whole PDF")
+            text = pdf_text(os.path.join(directory, name + ".pdf"))
+            for words in FIGURE_TEXT[name]:
+                self.assertIn(words, text, f"{name}.pdf")
         self.assertEqual([entry for entry in os.listdir(directory) if entry.startswith(".hifus-plot")], [])
 
 
