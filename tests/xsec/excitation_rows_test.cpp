@@ -12,8 +12,8 @@
 
 #include "format/record_format.hpp"
 #include "masses/mass_table.hpp"
+#include "xsec/excitation_at_energies.hpp"
 #include "xsec/excitation_functions.hpp"
-#include "xsec/excitation_terms.hpp"
 #include "xsec/transfer_decay_constant.hpp"
 
 namespace hifus {
@@ -22,36 +22,18 @@ namespace {
 constexpr double kEnergyStep = 0.1f;
 constexpr double kF = 0.926f;
 
-// The rows with every term evaluated per (E, B) pair as its formula reads:
-// the reference the fast rows must match bit for bit.
+// The rows with every term evaluated per (E, B) pair as its formula reads,
+// at the energies the fast rows accumulate: the reference they must match
+// bit for bit.
 std::vector<ExcitationRow> referenceRows(const Reaction& reaction, const ExcitationInputs& in, double alpha,
                                          const BarrierDistribution& distribution, int nE) {
-    constexpr double dB = BarrierDistribution::kBarrierStep;
-    std::vector<ExcitationRow> rows;
+    std::vector<double> energies;
     double E = in.Emin;
     for (int k = 1; k <= nE; ++k) {
-        double S1 = 0.0, S2 = 0.0, S1g1 = 0.0, Sel = 0.0;
-        distribution.walkGrid([&](double B) {
-            const double sigma = sigmaWong(E, B, in.R0, in.hw);
-            S1 = S1 + (sigma * distribution.D_1(B)) * dB;
-            S2 = S2 + (sigma * distribution.D_2(B)) * dB;
-            S1g1 = S1g1 + (sigma * distribution.D_1g1(B)) * dB;
-            Sel = Sel + ((elasticCorrection(E, B, reaction, in.R0) * Rrefl(E, B, in.hw)) * distribution.D_eff(B)) *
-                            dB / distribution.Dnorm();
-        });
-        const double Sigfus = (S1 + S2) * 0.5 > S1 ? S1 : (S1 + S2) * 0.5;
-        const double SigfusGamma1 = S1g1 < (S1g1 + S2) * 0.5 ? S1g1 : (S1g1 + S2) * 0.5;
-        const double transfer = qTransfer(E, alpha, reaction, in.B0, distribution);
-        double Sigel = Sel;
-        double Sigqel = Sel + transfer;
-        if (k == 1) {
-            Sigel = 1;
-            Sigqel = 1;
-        }
-        rows.push_back({E, Sigfus, SigfusGamma1, Sigel, Sigqel});
+        energies.push_back(E);
         E = E + kEnergyStep;
     }
-    return rows;
+    return excitationAtEnergies(reaction, in, alpha, distribution, energies);
 }
 
 // == would let -0 pass for +0, which prints differently.
