@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
 
 namespace hifus {
+
+// The default table's file name, in the working directory and beside the program.
+inline constexpr const char* kMassTableName = "Mexcess95.dat";
 
 // Where a default table may lie besides the working directory.
 struct MassTablePlaces {
@@ -38,9 +40,5 @@ MassTableLocation locateMassTable(const std::filesystem::path& workDir, const st
 
 // The same, for the running program with the configured places.
 MassTableLocation locateMassTable(const std::filesystem::path& workDir);
-
-// The stderr line that names a default table in use; empty when the working
-// directory's own table is read or none was found.
-std::string massTableNote(const MassTableLocation& location);
 
 }  // namespace hifus

@@ -1,4 +1,4 @@
-#include "driver/mass_table_location.hpp"
+#include "masses/mass_table_location.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,15 +64,5 @@ TEST(MassTableLocation, AnUnreadableOwnTableIsStillTheOneChosen) {
         locateMassTable(root.path() / "work", root.path() / "bin/hifus", {"../share/hifus", {}, {}});
     EXPECT_EQ(location.source, MassTableSource::WorkingDirectory);
 }
-
-TEST(MassTableLocation, OnlyADefaultTableIsNoted) {
-    EXPECT_EQ(massTableNote({MassTableSource::Installed, "/opt/hifus/share/hifus/Mexcess95.dat"}),
-              "hifus: no Mexcess95.dat in the working directory; using /opt/hifus/share/hifus/Mexcess95.dat");
-    EXPECT_EQ(massTableNote({MassTableSource::SourceTree, "/src/hifus/data/Mexcess95.dat"}),
-              "hifus: no Mexcess95.dat in the working directory; using /src/hifus/data/Mexcess95.dat");
-    EXPECT_EQ(massTableNote({MassTableSource::WorkingDirectory, "./Mexcess95.dat"}), "");
-    EXPECT_EQ(massTableNote({MassTableSource::None, "./Mexcess95.dat"}), "");
-}
-
 }  // namespace
 }  // namespace hifus

@@ -1,4 +1,4 @@
-#include "driver/mass_table_location.hpp"
+#include "masses/mass_table_location.hpp"
 
 #include <system_error>
 
@@ -6,8 +6,6 @@ namespace hifus {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kMassTableName = "Mexcess95.dat";
 
 // Anything there counts, so that a table that cannot be read is reported, not
 // passed over for another.
@@ -49,19 +47,6 @@ MassTableLocation locateMassTable(const fs::path& workDir) {
     fs::path executable = fs::read_symlink("/proc/self/exe", error);
     if (error) executable.clear();
     return locateMassTable(workDir, executable, configuredMassTablePlaces());
-}
-
-std::string massTableNote(const MassTableLocation& location) {
-    switch (location.source) {
-    case MassTableSource::Installed:
-    case MassTableSource::SourceTree:
-        return "hifus: no " + std::string(kMassTableName) + " in the working directory; using " +
-               location.path.string();
-    case MassTableSource::WorkingDirectory:
-    case MassTableSource::None:
-        break;
-    }
-    return {};
 }
 
 }  // namespace hifus
