@@ -12,7 +12,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -33,15 +32,6 @@ namespace {
 
 using Table = std::shared_ptr<MassTable>;  // never changed once loaded
 using Run = std::shared_ptr<RunResult>;
-
-// Checks the four numbers as the program checks the typed ones; `texts` are
-// how the caller spelled them, so the messages read as the program's would.
-Reaction validated(const std::vector<std::string>& texts) {
-    std::string line;
-    for (const std::string& text : texts) line += text + ' ';
-    std::istringstream in(line + '\n');
-    return readReaction(in);
-}
 
 RunResult compute(const Reaction& reaction, const MassTable& table, std::optional<double> gamma, int threads) {
     RunOptions options;
@@ -250,13 +240,15 @@ PYBIND11_MODULE(_core, m) {
         .def("cross_sections", &crossSections, py::arg("E"))
         .def("render_files", &renderFiles);
 
+    // The program's reader of reactions: two nuclides or four numbers, as
+    // words of a command line.
     m.def(
-        "validate",
-        [](const std::vector<std::string>& texts) {
-            const Reaction r = validated(texts);
+        "parse_reaction",
+        [](const std::vector<std::string>& words) {
+            const Reaction r = parseReactionWords(words);
             return py::make_tuple(r.A1, r.Z1, r.A2, r.Z2);
         },
-        py::arg("texts"));
+        py::arg("words"));
 
     m.def(
         "compute",

@@ -21,7 +21,6 @@ of its line or column gives the program's text.
 import csv
 import numbers
 import os
-import re
 import threading
 from pathlib import Path
 
@@ -148,42 +147,20 @@ def _reaction_from_numbers(numbers_, where=""):
     for value, name in zip(numbers_, names):
         _check_real(value, where + name)
     try:
-        return _core.validate([_spelled(v) for v in numbers_])
+        return _core.parse_reaction([_spelled(v) for v in numbers_])
     except ValueError as error:
         raise ValueError(where + str(error)) from None
 
 
-# Light nuclei by their usual letters.
-_ALIASES = {"p": (1, 1), "d": (2, 1), "t": (3, 1), "a": (4, 2)}
-_NUCLIDE = re.compile(r"(\d+)([A-Za-z]{1,2})", re.ASCII)
 _SYMBOLS = {_core.element_symbol(z).strip(): z for z in range(1, _core.HEAVIEST_ELEMENT + 1)}
-
-
-def _nuclide(text, where):
-    if text in _ALIASES:
-        return _ALIASES[text]
-    match = _NUCLIDE.fullmatch(text)
-    if match is None:
-        raise ValueError(f"{where}'{text}' is not a nuclide such as 16O or 208Pb")
-    symbol = match.group(2)
-    if symbol not in _SYMBOLS:
-        raise ValueError(f"{where}'{symbol}' in '{text}' is not an element symbol")
-    return int(match.group(1)), _SYMBOLS[symbol]
 
 
 def _parse_reaction(item, where=""):
     """(A1, Z1, A2, Z2) as floats, checked as the program checks its input."""
     if isinstance(item, str):
-        text = item.strip()
-        parts = text.replace("+", " ").split()
-        if parts and not any(_looks_numeric(p) for p in parts):
-            if len(parts) != 2:
-                raise ValueError(f"{where}'{text}' is not two nuclides such as 16O+208Pb")
-            (a1, z1), (a2, z2) = (_nuclide(p, where) for p in parts)
-            return _reaction_from_numbers((a1, z1, a2, z2), where)
-        # Four numbers, as typed at the program's prompt.
+        # The program's own reader: two nuclides or four numbers, one line.
         try:
-            return _core.validate([text])
+            return _core.parse_reaction([item])
         except ValueError as error:
             raise ValueError(where + str(error)) from None
     try:
@@ -194,14 +171,6 @@ def _parse_reaction(item, where=""):
     if len(values) != 4:
         raise ValueError(f"{where}a reaction has four numbers A1, Z1, A2, Z2, not {len(values)}")
     return _reaction_from_numbers(values, where)
-
-
-def _looks_numeric(text):
-    try:
-        float(text)
-        return True
-    except ValueError:
-        return False
 
 
 def _gamma(gamma):
@@ -323,8 +292,12 @@ class Result:
                 + (f", {len(self.warnings)} warnings>" if self.warnings else ">"))
 
 
-def run(A1, Z1, A2, Z2, masses=None, gamma=None):
+def run(A1, Z1=None, A2=None, Z2=None, masses=None, gamma=None):
     """Computes one reaction as the hifus program does, without files.
+
+    The reaction is four numbers, or text read as the program reads its
+    arguments: run("16O+208Pb"), run("16O", "208Pb"), run("16 8 208 82")
+    (element symbols in any case; p, d, t, a for 1H, 2H, 3H, 4He).
 
     A1, Z1  projectile mass and charge numbers (non-integer values are used as
             they are, as the program uses typed ones)
@@ -336,12 +309,16 @@ def run(A1, Z1, A2, Z2, masses=None, gamma=None):
 
     Returns a hifus.Result (see help(hifus.Result) for the fields and units).
 
-    Raises ValueError with the program's message for numbers that are not a
+    Raises ValueError with the program's message for input that is not a
     reaction, TypeError for arguments of the wrong type, FileNotFoundError or
     hifus.MassTableError for a table that is missing or malformed.
     The energy rows use every core; the GIL is released meanwhile.
     """
-    A1, Z1, A2, Z2 = _reaction_from_numbers((A1, Z1, A2, Z2))
+    words = [A1] if Z1 is None else [A1, Z1]
+    if A2 is None and Z2 is None and all(isinstance(w, str) for w in words):
+        A1, Z1, A2, Z2 = _core.parse_reaction(words)
+    else:
+        A1, Z1, A2, Z2 = _reaction_from_numbers((A1, Z1, A2, Z2))
     gamma = _gamma(gamma)
     table = _mass_table(masses)
     return Result._computed(_core.compute(A1, Z1, A2, Z2, table, gamma))

@@ -1,27 +1,64 @@
 #include "driver/command_line.hpp"
 
+#include <cctype>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/run.hpp"
-#include "driver/version.hpp"
+#include "version/version.hpp"
+#include "format/printable_text.hpp"
+#include "model/reaction_input.hpp"
 
 namespace hifus {
 
+namespace {
+
+// A word that is an option rather than part of a reaction: "-16" is a
+// (negative) number, for the reaction's checks to reject with their message.
+bool isOption(std::string_view word) {
+    return word.size() > 1 && word.front() == '-' && !(std::isdigit(static_cast<unsigned char>(word[1])) || word[1] == '.');
+}
+
+bool standsAlone(std::string_view word) { return word == "--help" || word == "-h" || word == "--version"; }
+
+}  // namespace
+
 Command parseCommandLine(std::span<const char* const> arguments) {
-    if (arguments.empty()) return {};
-    const std::string_view first = arguments[0];
-    if (arguments.size() > 1) {
-        const bool known = first == "--help" || first == "-h" || first == "--version";
-        return {CommandAction::BadArgument, known ? arguments[1] : arguments[0]};
+    Command command;
+    std::vector<std::string> words;
+    for (const char* argument : arguments) {
+        const std::string_view word = argument;
+        if (standsAlone(word)) {
+            if (arguments.size() > 1) {
+                return {CommandAction::BadArgument, {}, std::string(word) + " stands alone; hifus " +
+                                                            std::string(word) + " takes no other argument"};
+            }
+            command.action = word == "--version" ? CommandAction::Version : CommandAction::Help;
+            return command;
+        }
+        if (isOption(word) || word == "-") {
+            return {CommandAction::BadArgument, {}, "unknown option '" + fmt::printableText(word) + "'; see hifus --help"};
+        }
+        words.emplace_back(word);
     }
-    if (first == "--help" || first == "-h") return {CommandAction::Help, {}};
-    if (first == "--version") return {CommandAction::Version, {}};
-    return {CommandAction::BadArgument, std::string(first)};
+    if (!words.empty()) {
+        try {
+            command.run.reaction = parseReactionWords(words);
+        } catch (const InputError& error) {
+            std::string joined;
+            for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+            return {CommandAction::BadArgument, {},
+                    "reaction '" + fmt::printableText(joined) + "' on the command line: " + error.what()};
+        }
+    }
+    return command;
 }
 
 void writeHelp(std::ostream& out, const MassTableLocation& masses) {
-    out << "Usage: hifus [--help | --version]\n"
+    out << "Usage: hifus [REACTION]\n"
+           "       hifus --help | --version\n"
            "\n"
            "hifus computes, for one heavy-ion reaction, the Coulomb barrier of a\n"
            "Woods-Saxon plus Coulomb potential (height B0, radius R0, curvature hw),\n"
@@ -30,9 +67,13 @@ void writeHelp(std::ostream& out, const MassTableLocation& masses) {
            "functions, and three reference potentials (proximity, modified\n"
            "Woods-Saxon, Bass) with their barriers.\n"
            "\n"
-           "Input: at the prompt ' INPUT REACTION: A1, Z1, A2, Z2', four numbers\n"
-           "separated by blanks, commas or line ends: the projectile's mass and\n"
-           "charge number, then the target's. They may be piped in:\n"
+           "Input: the reaction as arguments, two nuclides or four numbers (the\n"
+           "projectile's mass and charge number, then the target's):\n"
+           "  hifus 16O+208Pb      hifus 16O 208Pb      hifus 16 8 208 82\n"
+           "Element symbols are read in any case; p, d, t, a are 1H, 2H, 3H, 4He.\n"
+           "Without arguments the prompt ' INPUT REACTION: A1, Z1, A2, Z2' asks\n"
+           "for the same, the numbers separated by blanks, commas or line ends;\n"
+           "they may be piped in:\n"
            "  echo 16 8 208 82 | hifus\n"
            "\n"
            "Output: a summary on standard output and four files written into the\n"
@@ -63,7 +104,8 @@ void writeHelp(std::ostream& out, const MassTableLocation& masses) {
            "  0  the run completed (warnings may have been printed on stderr)\n"
            "  1  an output file could not be written, or the mass table is\n"
            "     malformed or unreadable\n"
-           "  2  the input is not a reaction, or a wrong argument was given\n"
+           "  2  the input is not a reaction, or a wrong argument was given (no\n"
+           "     file is touched)\n"
            "\n"
            "Options:\n"
            "  -h, --help  this text\n"
@@ -77,7 +119,7 @@ int hifusMain(std::span<const char* const> arguments, std::istream& input, std::
     const Command command = parseCommandLine(arguments);
     switch (command.action) {
     case CommandAction::Run:
-        return runHifus(input, console, errors, workDir, locateMassTable(workDir));
+        return runHifus(input, console, errors, workDir, locateMassTable(workDir), command.run);
     case CommandAction::Help:
         writeHelp(console, locateMassTable(workDir));
         return kExitSuccess;
@@ -87,8 +129,7 @@ int hifusMain(std::span<const char* const> arguments, std::istream& input, std::
     case CommandAction::BadArgument:
         break;
     }
-    errors << "hifus: unexpected argument '" << command.badArgument
-           << "'; hifus takes none, or one of --help and --version\n";
+    errors << "hifus: " << command.error << '\n';
     return kExitBadInput;
 }
 

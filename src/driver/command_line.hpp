@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "driver/run.hpp"
 #include "masses/mass_table_location.hpp"
 
 namespace hifus {
@@ -13,11 +14,12 @@ enum class CommandAction { Run, Help, Version, BadArgument };
 
 struct Command {
     CommandAction action = CommandAction::Run;
-    std::string badArgument;  // set for BadArgument
+    RunRequest run;     // for Run
+    std::string error;  // for BadArgument: the message, naming the argument
 };
 
-// The arguments after the program name. A run takes none; --help (-h) and
-// --version each stand alone.
+// The arguments after the program name. A run takes the reaction as words
+// (none: the prompt asks for it); --help (-h) and --version each stand alone.
 Command parseCommandLine(std::span<const char* const> arguments);
 
 // What hifus computes, its input, files, exit codes, and where the masses of

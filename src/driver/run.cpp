@@ -51,19 +51,22 @@ std::string massTableNote(const MassTableLocation& location) {
 }
 
 int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, const std::filesystem::path& workDir,
-             const MassTableLocation& masses) {
-    fmt::writeListRecord(console, {"INPUT REACTION: A1, Z1, A2, Z2"});
-    if (!flushed(console, errors)) return kExitFileError;
-
+             const MassTableLocation& masses, const RunRequest& request) {
     // Nothing on disk changes until the whole run has been computed and
     // written out, so neither bad input nor an interruption costs the previous
     // run's results.
     Reaction reaction;
-    try {
-        reaction = readReaction(input);
-    } catch (const InputError& error) {
-        errors << "hifus: " << error.what() << '\n';
-        return kExitBadInput;
+    if (request.reaction) {
+        reaction = *request.reaction;
+    } else {
+        fmt::writeListRecord(console, {"INPUT REACTION: A1, Z1, A2, Z2"});
+        if (!flushed(console, errors)) return kExitFileError;
+        try {
+            reaction = readReaction(input);
+        } catch (const InputError& error) {
+            errors << "hifus: " << error.what() << '\n';
+            return kExitBadInput;
+        }
     }
 
     try {

@@ -51,6 +51,9 @@ public:
     long line() const { return itemLine_; }
     // Passes over the rest of the current line without reading values there.
     void skipRestOfLine();
+    // The rest of the current line as it stands, its line end consumed and
+    // not included.
+    std::string takeRestOfLine();
 
 private:
     int take();  // the next byte, counted against the limits, or EOF
@@ -74,5 +77,8 @@ struct ListValue {
 // One list-directed read of `count` reals: the values may span several lines,
 // and what follows the last of them on its line is not read.
 std::vector<ListValue> readListValues(std::istream& in, int count, const ListLimits& limits = {});
+
+// The same read continued on `scan`, `values` already read.
+std::vector<ListValue> readListValues(ListScanner& scan, int count, std::vector<ListValue> values);
 
 }  // namespace hifus::fmt

@@ -1,17 +1,20 @@
 #include <charconv>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "scan/scan.hpp"
+#include "version/version.hpp"
 
 namespace hifus::scan {
 namespace {
 
 constexpr const char* kUsage =
     "usage: hifus-scan [-o OUT.csv] [-j N] [--shard I/N] [--files DIR] [--resume] [--masses FILE] REACTIONS\n"
-    "       hifus-scan --merge [-o OUT.csv] PART.csv...\n";
+    "       hifus-scan --merge [-o OUT.csv] PART.csv...\n"
+    "       hifus-scan --help | --version\n";
 
 bool parseLong(std::string_view text, long& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -58,6 +61,9 @@ int scanMain(int argc, const char* const* argv, std::ostream& errors) {
             if (arg == "-h" || arg == "--help") {
                 errors << kUsage;
                 return kExitClean;
+            } else if (arg == "--version" && !hasInline) {
+                std::cout << "hifus-scan " << hifusVersion() << " (commit " << hifusCommit() << ")\n" << std::flush;
+                return std::cout ? kExitClean : kExitFailed;
             } else if (arg == "-o" || arg == "--output") {
                 options.output = value();
                 if (options.output.empty()) throw ScanError("-o needs a file name");

@@ -20,7 +20,7 @@ namespace {
 
 struct Case {
     std::string line;        // as the scan reads it
-    std::string hifusInput;  // what a single run reads; empty for nuclide notation hifus cannot read
+    std::string hifusInput;  // what a single run reads at its prompt; empty for a line only the list rejects
     std::string error;       // the expected message when hifus cannot take the line
 };
 
@@ -39,7 +39,7 @@ std::vector<Case> sweepCases() {
     }
     for (const char* line : {"208 82 16 8", "238 92 48 20", "58 28 58 28", "4 2 4 2", "12 6 12 6",
                              "238 92 238 92", "16.5 8 208 82", "16 8.7 208 82.2", "48, 20, 248, 96",
-                             "40.0,18.0,  120.0, 50.0", "1.6e1 8 2.08e2 82", "136 54 208 82  7 7",
+                             "40.0,18.0,  120.0, 50.0", "1.6e1 8 2.08e2 82",
                              "50 22 249 97", "70 30 208 82"}) {
         numbers(line);
     }
@@ -56,6 +56,10 @@ std::vector<Case> sweepCases() {
     }
     cases.push_back({"16Xx 208Pb", "", "'16Xx' is not a nuclide: Xx is no element symbol of Z = 1 to 110"});
     cases.push_back({"1He+4He", "", "charge number Z1 = 2 is above mass number A1 = 1"});
+    // The prompt's Fortran read passes over what follows the fourth number; a
+    // list line holds one reaction and nothing else.
+    cases.push_back({"136 54 208 82  7 7", "",
+                     "a fifth value '7' follows Z2 = 82; expected four numbers A1, Z1, A2, Z2 (projectile, then target)"});
     return cases;
 }
 
