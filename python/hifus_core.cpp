@@ -19,11 +19,11 @@
 
 #include "commit/output_commit.hpp"
 #include "masses/mass_table.hpp"
+#include "model/chosen_energies.hpp"
 #include "model/compute_run.hpp"
 #include "model/element_tables.hpp"
 #include "model/reaction_input.hpp"
 #include "report/run_files.hpp"
-#include "xsec/excitation_at_energies.hpp"
 
 namespace py = pybind11;
 
@@ -139,13 +139,32 @@ py::array_t<double> crossSections(const RunResult& run,
     std::vector<ExcitationRow> rows;
     {
         py::gil_scoped_release release;
-        const ExcitationInputs& inputs = run.excitationInputs;
-        BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
-        double firstMoment = 0.0;
-        distribution.takeStatistics(firstMoment);
-        rows = excitationAtEnergies(run.reaction, inputs, run.excitation.alpha, distribution, energies);
+        rows = crossSectionsAt(run, energies);
     }
     return xsecArray(rows);
+}
+
+// The columns of hifus-energies.csv but the note, and the notes.
+py::tuple chosenEnergies(const RunResult& run, py::array_t<double, py::array::c_style | py::array::forcecast> E,
+                         bool lab) {
+    EnergyChoice choice{std::vector<double>(E.data(), E.data() + E.size()), lab};
+    std::vector<EnergyRow> rows;
+    {
+        py::gil_scoped_release release;
+        rows = energyRows(run, choice);
+    }
+    py::array_t<double> out = matrix(rows.size(), 7);
+    auto view = out.mutable_unchecked<2>();
+    std::vector<std::string> notes;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto i = static_cast<py::ssize_t>(k);
+        const EnergyRow& r = rows[k];
+        const double values[] = {r.Elab, r.Ecm, r.Estar, r.sigma.Sigfus, r.sigma.SigfusGamma1, r.sigma.Sigel,
+                                 r.sigma.Sigqel};
+        for (py::ssize_t c = 0; c < 7; ++c) view(i, c) = values[c];
+        notes.push_back(r.note);
+    }
+    return py::make_tuple(out, notes);
 }
 
 // The files a run commits, by name, in the order the program writes them.
@@ -240,6 +259,7 @@ PYBIND11_MODULE(_core, m) {
         .def("deff", &deffArray)
         .def("potential", &potentialArray)
         .def("cross_sections", &crossSections, py::arg("E"))
+        .def("chosen_energies", &chosenEnergies, py::arg("E"), py::arg("lab"))
         .def("render_files", &renderFiles);
 
     // The program's reader of reactions: two nuclides or four numbers, as

@@ -8,6 +8,7 @@ numpy arrays.
     >>> r.B0, r.gamma                          # MeV, dimensionless
     >>> r.xsec['E'], r.xsec['sigfus']          # MeV (c.m.), mb
     >>> r.cross_sections([75.0, 80.5])         # the same columns at any energies
+    >>> r.cross_sections([90.0], lab=True)     # from lab energies, with Ecm and E*
     >>> hifus.scan(["16O+144Sm", "16O+154Sm"], jobs=2)
     >>> r.write("run1"); hifus.read("run1")
 
@@ -29,7 +30,7 @@ import numpy as np
 from . import _core
 
 __all__ = ["run", "scan", "read", "Result", "MassTable", "MassTableError",
-           "XSEC_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
+           "XSEC_DTYPE", "ENERGIES_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
 
 MassTableError = _core.MassTableError
 MassTableError.__doc__ = ("A mass table that cannot be read: the message names the file, the line "
@@ -40,6 +41,10 @@ MassTableError.__module__ = __name__
 #: sigqel (dimensionless, exactly 1 at the lowest energy of the table).
 XSEC_DTYPE = np.dtype([("E", "f8"), ("sigfus", "f8"), ("sigfus_gamma1", "f8"),
                        ("sigel", "f8"), ("sigqel", "f8")])
+#: hifus-energies.csv: Elab, Ecm, Estar (MeV), sigfus, sigfus_gamma1 (mb),
+#: sigel, sigqel (unscaled ratios), note (empty inside 0.65-1.3 B0).
+ENERGIES_DTYPE = np.dtype([("Elab", "f8"), ("Ecm", "f8"), ("Estar", "f8"), ("sigfus", "f8"),
+                           ("sigfus_gamma1", "f8"), ("sigel", "f8"), ("sigqel", "f8"), ("note", "O")])
 #: Deff.DAT: B (MeV), D_eff (normalised to 1), D_1, D_2 (the two Gaussians).
 DEFF_DTYPE = np.dtype([("B", "f8"), ("D_eff", "f8"), ("D_1", "f8"), ("D_2", "f8")])
 #: POTENTIAL.DAT: r (fm), Vprox, Vmws, Vbass (MeV).
@@ -246,16 +251,24 @@ class Result:
         """(A1, Z1, A2, Z2)."""
         return (self.A1, self.Z1, self.A2, self.Z2)
 
-    def cross_sections(self, E):
-        """The four excitation-function columns at the energies E (MeV, c.m.;
-        a number or array-like of finite positive values).
+    def cross_sections(self, E, lab=None):
+        """The four excitation-function columns at the energies E (MeV; a
+        number or array-like of finite positive values).
 
-        Returns a structured array like ``xsec`` (E, sigfus, sigfus_gamma1 in
+        With lab=None (the default), E are centre-of-mass energies and the
+        result is a structured array like ``xsec`` (E, sigfus, sigfus_gamma1 in
         mb, sigel, sigqel), one row per energy in the order given, computed by
         the formulas of the table's rows: at the table's own energies the
         values are the table's, bit for bit. The table scales sigel and sigqel
         to exactly 1 at its lowest energy; that holds here where E equals
         xsec['E'][0] exactly, and everywhere else both are the sums unscaled.
+
+        With lab=True (E laboratory energies of the projectile) or lab=False
+        (E centre-of-mass energies), the result has the columns of the
+        program's hifus-energies.csv (ENERGIES_DTYPE): Elab, Ecm, Estar = Ecm + Q
+        (MeV), the four columns, and a note where Ecm lies outside
+        0.65-1.3 B0. Ecm = Elab * M_T / (M_P + M_T), non-relativistic, with
+        the nuclear masses A*u + D - Z*m_e from the run's mass table.
 
         Only for a computed Result (run or scan), not one read from files.
         """
@@ -265,10 +278,17 @@ class Result:
         try:
             energies = np.asarray(E, dtype=np.float64).reshape(-1)
         except OverflowError:
-            raise ValueError("energies must be finite and positive (MeV, centre of mass)") from None
+            raise ValueError("energies must be finite and positive (MeV)") from None
         if not np.all(np.isfinite(energies)) or np.any(energies <= 0):
-            raise ValueError("energies must be finite and positive (MeV, centre of mass)")
-        return _structured(self._run.cross_sections(energies), XSEC_DTYPE)
+            raise ValueError("energies must be finite and positive (MeV)")
+        if lab is None:
+            return _structured(self._run.cross_sections(energies), XSEC_DTYPE)
+        values, notes = self._run.chosen_energies(energies, bool(lab))
+        out = np.empty(len(notes), dtype=ENERGIES_DTYPE)
+        for k, name in enumerate(ENERGIES_DTYPE.names[:7]):
+            out[name] = values[:, k]
+        out["note"] = notes
+        return out
 
     def _file_texts(self):
         if self._run is not None:

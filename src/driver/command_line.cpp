@@ -1,6 +1,7 @@
 #include "driver/command_line.hpp"
 
 #include <cctype>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -28,20 +29,42 @@ bool standsAlone(std::string_view word) { return word == "--help" || word == "-h
 Command parseCommandLine(std::span<const char* const> arguments) {
     Command command;
     std::vector<std::string> words;
-    for (const char* argument : arguments) {
-        const std::string_view word = argument;
+    std::optional<std::string> energies;
+    bool lab = false;
+    const auto bad = [](std::string message) { return Command{CommandAction::BadArgument, {}, std::move(message)}; };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view word = arguments[i];
         if (standsAlone(word)) {
             if (arguments.size() > 1) {
-                return {CommandAction::BadArgument, {}, std::string(word) + " stands alone; hifus " +
-                                                            std::string(word) + " takes no other argument"};
+                return bad(std::string(word) + " stands alone; hifus " + std::string(word) +
+                           " takes no other argument");
             }
             command.action = word == "--version" ? CommandAction::Version : CommandAction::Help;
             return command;
         }
-        if (isOption(word) || word == "-") {
-            return {CommandAction::BadArgument, {}, "unknown option '" + fmt::printableText(word) + "'; see hifus --help"};
+        if (word == "--energies" || word.starts_with("--energies=")) {
+            if (energies) return bad("--energies is given twice");
+            if (word == "--energies") {
+                if (i + 1 == arguments.size()) return bad("--energies needs FROM:TO:STEP, a list E1,E2,... or @FILE");
+                energies = arguments[++i];
+            } else {
+                energies = std::string(word.substr(std::string_view("--energies=").size()));
+            }
+        } else if (word == "--lab") {
+            lab = true;
+        } else if (isOption(word) || word == "-") {
+            return bad("unknown option '" + fmt::printableText(word) + "'; see hifus --help");
+        } else {
+            words.emplace_back(word);
         }
-        words.emplace_back(word);
+    }
+    if (lab && !energies) return bad("--lab reads the energies of --energies as laboratory energies; give --energies too");
+    if (energies) {
+        try {
+            command.run.energies = EnergyChoice{parseEnergies(*energies), lab};
+        } catch (const InputError& error) {
+            return bad(error.what());
+        }
     }
     if (!words.empty()) {
         try {
@@ -49,15 +72,14 @@ Command parseCommandLine(std::span<const char* const> arguments) {
         } catch (const InputError& error) {
             std::string joined;
             for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
-            return {CommandAction::BadArgument, {},
-                    "reaction '" + fmt::printableText(joined) + "' on the command line: " + error.what()};
+            return bad("reaction '" + fmt::printableText(joined) + "' on the command line: " + error.what());
         }
     }
     return command;
 }
 
 void writeHelp(std::ostream& out, const MassTableLocation& masses) {
-    out << "Usage: hifus [REACTION]\n"
+    out << "Usage: hifus [REACTION] [--energies FROM:TO:STEP | E1,E2,... | @FILE [--lab]]\n"
            "       hifus --help | --version\n"
            "\n"
            "hifus computes, for one heavy-ion reaction, the Coulomb barrier of a\n"
@@ -108,6 +130,15 @@ void writeHelp(std::ostream& out, const MassTableLocation& masses) {
            "     file is touched)\n"
            "\n"
            "Options:\n"
+           "  --energies FROM:TO:STEP, --energies E1,E2,..., --energies @FILE\n"
+           "              also compute the cross sections at these energies (MeV,\n"
+           "              centre of mass), into hifus-energies.csv: Elab, Ecm,\n"
+           "              Estar = Ecm + Q (MeV), Sigfus, Sigfus_gamma1 (mb), Sigel,\n"
+           "              Sigqel, note (outside 0.65-1.3 B0). FILE holds numbers\n"
+           "              separated by blanks, commas or line ends, # comments\n"
+           "  --lab       the energies are laboratory energies of the projectile:\n"
+           "              Ecm = Elab * M_T / (M_P + M_T), nuclear masses from the\n"
+           "              mass table (non-relativistic)\n"
            "  -h, --help  this text\n"
            "  --version   the version and the git commit hifus was built from\n";
 }

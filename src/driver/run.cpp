@@ -80,7 +80,9 @@ int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, c
             if (const std::string note = massTableNote(masses); !note.empty()) errors << note << '\n';
         }
 
-        const RunResult run = computeRun(reaction, search, table);
+        RunOptions options;
+        options.energies = request.energies;
+        const RunResult run = computeRun(reaction, search, table, options);
         std::vector<OutputFile> files = outputFiles(run);
 
         writeWarnings(errors, run);

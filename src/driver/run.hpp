@@ -6,6 +6,7 @@
 #include <string>
 
 #include "masses/mass_table_location.hpp"
+#include "model/chosen_energies.hpp"
 #include "reaction.hpp"
 
 namespace hifus {
@@ -21,6 +22,7 @@ std::string massTableNote(const MassTableLocation& location);
 // What the command line asks of a run.
 struct RunRequest {
     std::optional<Reaction> reaction;  // given as arguments; none: the prompt asks for it
+    std::optional<EnergyChoice> energies;  // --energies (and --lab): hifus-energies.csv
 };
 
 // One whole run: prompt and read the reaction (unless the request holds it),

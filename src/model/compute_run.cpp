@@ -110,6 +110,8 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
     warnAboutTheModel(run, run.warnings);
 
     run.potentials = potentialTable(reaction);
+    run.masses = reactionMasses(reaction, table);
+    if (options.energies) run.chosenEnergies = energyRows(run, *options.energies);
     return run;
 }
 

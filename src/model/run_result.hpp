@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "barrier/barrier_search.hpp"
+#include "model/chosen_energies.hpp"
 #include "potentials/potential_table.hpp"
 #include "reaction.hpp"
 #include "warning.hpp"
@@ -25,6 +26,7 @@ struct RunResult {
     Reaction reaction;
     BarrierSearchResult search;           // B0, R0 (fm), hw (MeV/fm^2)
     double Q = 0.0;                       // MeV
+    ReactionMasses masses;                // nuclear masses of projectile and target (MeV), for E_lab
     std::optional<ReferenceOutcome> reference;
     ExcitationInputs excitationInputs;    // R0, B0, hw, energy range, f, the gamma used
     bool gammaOverridden = false;         // gamma given by the caller, not by the reference rule
@@ -32,6 +34,7 @@ struct RunResult {
     double Estar = 0.0;                   // excitation energy at Ecm = Bm: Bm + Q (MeV)
     PotentialTable potentials;            // POTENTIAL.DAT, the reference barriers, the measured one
     std::vector<Warning> warnings;        // in the order they arose
+    std::optional<std::vector<EnergyRow>> chosenEnergies;  // when energies were asked for
 };
 
 }  // namespace hifus

@@ -107,13 +107,35 @@ struct Job {
 struct Row {
     std::string text;
     bool error = false;
+    std::string energies;  // the rows of the second CSV, when energies were chosen
 };
 
-Row computeRow(const Job& job, const MassTable& table, const std::string& filesDir) {
-    if (job.parsed.kind == ReactionLine::Kind::Error) return {csvErrorRow(job.line, job.parsed.error), true};
+// The energies CSV: per reaction and chosen energy, the columns of a run's
+// hifus-energies.csv after the line and the reaction.
+constexpr std::string_view kEnergiesCsvHeader =
+    "line,reaction,Elab,Ecm,Estar,Sigfus,Sigfus_gamma1,Sigel,Sigqel,note\n";
+
+std::string energiesRows(long line, const RunResult& run) {
+    const std::string rows = renderEnergies(*run.chosenEnergies);
+    const std::string prefix = std::to_string(line) + "," + csvField(reactionText(run.reaction)) + ",";
+    std::string text;
+    std::size_t start = rows.find('\n') + 1;  // past the header
+    while (start < rows.size()) {
+        const std::size_t end = rows.find('\n', start) + 1;
+        text += prefix;
+        text.append(rows, start, end - start);
+        start = end;
+    }
+    return text;
+}
+
+Row computeRow(const Job& job, const MassTable& table, const ScanOptions& options) {
+    const std::string& filesDir = options.filesDir;
+    if (job.parsed.kind == ReactionLine::Kind::Error) return {csvErrorRow(job.line, job.parsed.error), true, {}};
     try {
         // Reactions are the unit of parallel work: no pool inside a run.
-        const RunResult run = computeRun(job.parsed.reaction, table, RunOptions{.gamma = {}, .threads = 1});
+        const RunResult run = computeRun(job.parsed.reaction, table,
+                                         RunOptions{.gamma = {}, .threads = 1, .energies = options.energies});
         std::string error;
         if (!filesDir.empty()) {
             try {
@@ -126,9 +148,9 @@ Row computeRow(const Job& job, const MassTable& table, const std::string& filesD
                 error = failure.what();
             }
         }
-        return {csvRow(job.line, run, error), !error.empty()};
+        return {csvRow(job.line, run, error), !error.empty(), run.chosenEnergies ? energiesRows(job.line, run) : ""};
     } catch (const std::exception& failure) {
-        return {csvErrorRow(job.line, std::string("the run failed: ") + failure.what()), true};
+        return {csvErrorRow(job.line, std::string("the run failed: ") + failure.what()), true, {}};
     }
 }
 
@@ -252,8 +274,9 @@ public:
           written_(kept),
           base_(kept) {}
 
-    void start(int threads, std::unique_ptr<CsvOutput> output) {
+    void start(int threads, std::unique_ptr<CsvOutput> output, std::unique_ptr<CsvOutput> energies) {
         output_ = std::move(output);
+        energies_ = std::move(energies);
         window_ = std::max(16, 8 * threads);
         for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
     }
@@ -286,6 +309,7 @@ public:
     long errors() const { return errors_; }
     long written() const { return written_; }
     CsvOutput& output() { return *output_; }
+    CsvOutput* energies() { return energies_.get(); }
 
     ~Pipeline() {
         if (!workers_.empty()) {
@@ -311,7 +335,7 @@ private:
                 queue_.pop_front();
                 if (failure_) continue;
             }
-            Row row = computeRow(job, table_, options_.filesDir);
+            Row row = computeRow(job, table_, options_);
             std::lock_guard lock(mutex_);
             done_.emplace(job.seq, std::move(row));
             drain();
@@ -329,13 +353,17 @@ private:
         try {
             for (auto next = done_.begin(); next != done_.end() && next->first == nextWrite_; next = done_.begin()) {
                 output_->write(next->second.text);
+                if (energies_) energies_->write(next->second.energies);
                 if (next->second.error) ++errors_;
                 done_.erase(next);
                 ++nextWrite_;
                 ++written_;
                 wrote = true;
             }
-            if (wrote) output_->flush();
+            if (wrote) {
+                output_->flush();
+                if (energies_) energies_->flush();
+            }
         } catch (const ScanError& error) {
             failure_ = error.what();
             queue_.clear();
@@ -348,6 +376,7 @@ private:
     const MassTable& table_;
     Progress progress_;
     std::unique_ptr<CsvOutput> output_;
+    std::unique_ptr<CsvOutput> energies_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable workReady_, spaceFree_;
@@ -416,8 +445,14 @@ int runScan(const ScanOptions& options, std::ostream& errors) {
                 output->write(std::string(kCsvHeader) + "\n");
                 output->flush();
             }
+            std::unique_ptr<CsvOutput> energies;
+            if (options.energies) {
+                energies = std::make_unique<CsvOutput>(options.energiesOutput, false);
+                energies->write(kEnergiesCsvHeader);
+                energies->flush();
+            }
             pipeline.setFirst(resumed.rows);
-            pipeline.start(threadCount(options.threads), std::move(output));
+            pipeline.start(threadCount(options.threads), std::move(output), std::move(energies));
         };
 
         LineReader reader(*input.stream);
@@ -456,6 +491,7 @@ int runScan(const ScanOptions& options, std::ostream& errors) {
                 {options.shard.index, options.shard.count, reactions, own, reader.hash()}));
         }
         pipeline.output().close();
+        if (CsvOutput* energies = pipeline.energies()) energies->close();
 
         const long errorRows = pipeline.errors() + resumed.errors;
         if (errorRows > 0) {
