@@ -42,7 +42,7 @@ MassTableError.__module__ = __name__
 XSEC_DTYPE = np.dtype([("E", "f8"), ("sigfus", "f8"), ("sigfus_gamma1", "f8"),
                        ("sigel", "f8"), ("sigqel", "f8")])
 #: hifus-energies.csv: Elab, Ecm, Estar (MeV), sigfus, sigfus_gamma1 (mb),
-#: sigel, sigqel (unscaled ratios), note (empty inside 0.65-1.3 B0).
+#: sigel, sigqel (dimensionless, unscaled), note (empty inside 0.65-1.3 B0).
 ENERGIES_DTYPE = np.dtype([("Elab", "f8"), ("Ecm", "f8"), ("Estar", "f8"), ("sigfus", "f8"),
                            ("sigfus_gamma1", "f8"), ("sigel", "f8"), ("sigqel", "f8"), ("note", "O")])
 #: Deff.DAT: B (MeV), D_eff (normalised to 1), D_1, D_2 (the two Gaussians).

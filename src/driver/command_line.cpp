@@ -11,6 +11,7 @@
 #include "version/version.hpp"
 #include "format/printable_text.hpp"
 #include "model/reaction_input.hpp"
+#include "report/run_json.hpp"
 
 namespace hifus {
 
@@ -22,7 +23,9 @@ bool isOption(std::string_view word) {
     return word.size() > 1 && word.front() == '-' && !(std::isdigit(static_cast<unsigned char>(word[1])) || word[1] == '.');
 }
 
-bool standsAlone(std::string_view word) { return word == "--help" || word == "-h" || word == "--version"; }
+bool standsAlone(std::string_view word) {
+    return word == "--help" || word == "-h" || word == "--version" || word == "--explain";
+}
 
 }  // namespace
 
@@ -39,7 +42,9 @@ Command parseCommandLine(std::span<const char* const> arguments) {
                 return bad(std::string(word) + " stands alone; hifus " + std::string(word) +
                            " takes no other argument");
             }
-            command.action = word == "--version" ? CommandAction::Version : CommandAction::Help;
+            command.action = word == "--version"   ? CommandAction::Version
+                             : word == "--explain" ? CommandAction::Explain
+                                                   : CommandAction::Help;
             return command;
         }
         if (word == "--energies" || word.starts_with("--energies=")) {
@@ -52,6 +57,8 @@ Command parseCommandLine(std::span<const char* const> arguments) {
             }
         } else if (word == "--lab") {
             lab = true;
+        } else if (word == "--json") {
+            command.run.json = true;
         } else if (isOption(word) || word == "-") {
             return bad("unknown option '" + fmt::printableText(word) + "'; see hifus --help");
         } else {
@@ -79,8 +86,8 @@ Command parseCommandLine(std::span<const char* const> arguments) {
 }
 
 void writeHelp(std::ostream& out, const MassTableLocation& masses) {
-    out << "Usage: hifus [REACTION] [--energies FROM:TO:STEP | E1,E2,... | @FILE [--lab]]\n"
-           "       hifus --help | --version\n"
+    out << "Usage: hifus [REACTION] [--energies FROM:TO:STEP | E1,E2,... | @FILE [--lab]] [--json]\n"
+           "       hifus --help | --version | --explain\n"
            "\n"
            "hifus computes, for one heavy-ion reaction, the Coulomb barrier of a\n"
            "Woods-Saxon plus Coulomb potential (height B0, radius R0, curvature hw),\n"
@@ -139,6 +146,10 @@ void writeHelp(std::ostream& out, const MassTableLocation& masses) {
            "  --lab       the energies are laboratory energies of the projectile:\n"
            "              Ecm = Elab * M_T / (M_P + M_T), nuclear masses from the\n"
            "              mass table (non-relativistic)\n"
+           "  --json      print the run as JSON instead of the transcript: every\n"
+           "              value with its unit and meaning, the three tables, the\n"
+           "              warnings (the files are written as usual)\n"
+           "  --explain   what each line of the transcript means, with units\n"
            "  -h, --help  this text\n"
            "  --version   the version and the git commit hifus was built from\n";
 }
@@ -156,6 +167,9 @@ int hifusMain(std::span<const char* const> arguments, std::istream& input, std::
         return kExitSuccess;
     case CommandAction::Version:
         writeVersion(console);
+        return kExitSuccess;
+    case CommandAction::Explain:
+        writeConsoleExplanation(console);
         return kExitSuccess;
     case CommandAction::BadArgument:
         break;

@@ -10,7 +10,7 @@
 
 namespace hifus {
 
-enum class CommandAction { Run, Help, Version, BadArgument };
+enum class CommandAction { Run, Help, Version, Explain, BadArgument };
 
 struct Command {
     CommandAction action = CommandAction::Run;
@@ -19,7 +19,8 @@ struct Command {
 };
 
 // The arguments after the program name. A run takes the reaction as words
-// (none: the prompt asks for it); --help (-h) and --version each stand alone.
+// (none: the prompt asks for it); --help (-h), --version and --explain each
+// stand alone.
 Command parseCommandLine(std::span<const char* const> arguments);
 
 // What hifus computes, its input, files, exit codes, and where the masses of

@@ -15,6 +15,7 @@
 #include "model/compute_run.hpp"
 #include "model/reaction_input.hpp"
 #include "report/console.hpp"
+#include "report/run_json.hpp"
 #include "report/run_files.hpp"
 
 namespace hifus {
@@ -59,8 +60,10 @@ int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, c
     if (request.reaction) {
         reaction = *request.reaction;
     } else {
-        fmt::writeListRecord(console, {"INPUT REACTION: A1, Z1, A2, Z2"});
-        if (!flushed(console, errors)) return kExitFileError;
+        if (!request.json) {
+            fmt::writeListRecord(console, {"INPUT REACTION: A1, Z1, A2, Z2"});
+            if (!flushed(console, errors)) return kExitFileError;
+        }
         try {
             reaction = readReaction(input);
         } catch (const InputError& error) {
@@ -86,7 +89,11 @@ int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, c
         std::vector<OutputFile> files = outputFiles(run);
 
         writeWarnings(errors, run);
-        writeConsole(console, run);
+        if (request.json) {
+            writeRunJson(console, run);
+        } else {
+            writeConsole(console, run);
+        }
         if (!flushed(console, errors)) return kExitFileError;
 
         commitOutputs(workDir, files);

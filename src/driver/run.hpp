@@ -23,6 +23,7 @@ std::string massTableNote(const MassTableLocation& location);
 struct RunRequest {
     std::optional<Reaction> reaction;  // given as arguments; none: the prompt asks for it
     std::optional<EnergyChoice> energies;  // --energies (and --lab): hifus-energies.csv
+    bool json = false;  // --json: the run as JSON on the console, no prompt, no transcript
 };
 
 // One whole run: prompt and read the reaction (unless the request holds it),

@@ -26,7 +26,7 @@ std::string renderSummary(const RunResult& run);
 
 // The cross sections at the energies a user chose, one CSV row each, every
 // value at full precision: Elab, Ecm, Estar (MeV), Sigfus, Sigfus_gamma1 (mb),
-// Sigel, Sigqel (ratios to Rutherford, unscaled), note (empty, or why the row
+// Sigel, Sigqel (dimensionless, unscaled), note (empty, or why the row
 // lies outside the model's range; never a comma).
 inline constexpr const char* kEnergiesFileName = "hifus-energies.csv";
 inline constexpr const char* kEnergiesHeader = "Elab,Ecm,Estar,Sigfus,Sigfus_gamma1,Sigel,Sigqel,note";
