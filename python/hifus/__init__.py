@@ -29,7 +29,7 @@ import numpy as np
 
 from . import _core
 
-__all__ = ["run", "scan", "read", "Result", "MassTable", "MassTableError",
+__all__ = ["run", "scan", "read", "read_scan", "Result", "MassTable", "MassTableError",
            "XSEC_DTYPE", "ENERGIES_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
 
 MassTableError = _core.MassTableError
@@ -437,8 +437,8 @@ def _summary(path):
     bmean, rfus = number("Bmean_exp"), number("Rfus_exp")
     fields["measured"] = None if bmean is None else (bmean, rfus)
     warnings = (row.get("warnings") or "").strip()
-    # Joined by "; ", which a warning may hold itself: kept as one text.
-    fields["warnings"] = [warnings] if warnings else []
+    # Joined by " | "; in the file a warning's commas are semicolons.
+    fields["warnings"] = warnings.split(" | ") if warnings else []
     return fields
 
 
@@ -494,3 +494,50 @@ def read(folder="."):
         texts[_SUMMARY_NAME] = summary.read_bytes()
 
     return Result(xsec=xsec, deff=deff, potential=potential, folder=str(folder), _texts=texts, **fields)
+
+
+_SCAN_TEXT_COLUMNS = ("reaction", "status", "warnings", "error")
+
+
+def read_scan(path):
+    """Reads a CSV of hifus-scan (or a run's hifus-summary.csv) into a numpy
+    structured array, one element per row, the fields named by the header:
+    ``line`` an integer, ``reaction``, ``status`` ("ok", "warning", "error"),
+    ``warnings`` (joined by " | ") and ``error`` strings, every other column
+    a float, NaN where the field is empty (an error row, no reference system,
+    no measured barrier). Closing lines of a shard ("# ...") are skipped.
+
+    Units as in the CSV: MeV for energies and Q-values, fm for radii,
+    MeV/fm^2 for hw, 1/fm for alpha.
+
+        >>> rows = hifus.read_scan("scan.csv")
+        >>> rows[rows["status"] != "error"]["B0"]
+    """
+    with open(path, newline="", encoding="utf-8") as stream:
+        reader = csv.reader(line for line in stream if not line.startswith("#"))
+        try:
+            header = next(reader)
+        except StopIteration:
+            raise ValueError(f"{path}: empty, not a CSV of hifus-scan") from None
+        if not header or header[0] != "line":
+            raise ValueError(f"{path}: its first line is no header of hifus-scan")
+        rows = list(reader)
+    dtype = np.dtype([(name, "i8" if name == "line" else "O" if name in _SCAN_TEXT_COLUMNS else "f8")
+                      for name in header])
+    out = np.empty(len(rows), dtype=dtype)
+    for k, fields in enumerate(rows):
+        if len(fields) != len(header):
+            raise ValueError(f"{path}: row {k + 1} has {len(fields)} fields, the header {len(header)}")
+        values = []
+        for name, text in zip(header, fields):
+            if name == "line":
+                values.append(int(text))
+            elif name in _SCAN_TEXT_COLUMNS:
+                values.append(text)
+            else:
+                try:
+                    values.append(float(text) if text else np.nan)
+                except ValueError:
+                    raise ValueError(f"{path}: row {k + 1}: {name} = '{text}' is not a number") from None
+        out[k] = tuple(values)
+    return out

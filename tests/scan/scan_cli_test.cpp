@@ -91,7 +91,8 @@ TEST(ScanCommand, LineEndsAndAByteOrderMarkOfAnyEditorReadTheSame) {
     EXPECT_EQ(extra.exitCode, 1);
     const std::vector<std::string> row = test::fields(test::splitLines(extra.out).at(1));
     EXPECT_EQ(row.at(6), "error");
-    EXPECT_EQ(row.back(), "a fifth value '5' follows Z2 = 82; expected four numbers A1, Z1, A2, Z2 (projectile, then target)");
+    // (in the CSV, the message's commas are semicolons)
+    EXPECT_EQ(row.back(), "a fifth value '5' follows Z2 = 82; expected four numbers A1; Z1; A2; Z2 (projectile; then target)");
 }
 
 class Resume : public testing::Test {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/record_format.hpp"
+#include "report/csv_row.hpp"
 #include "scan_test_support.hpp"
 #include "test_support.hpp"
 
@@ -118,10 +119,10 @@ std::string warningsOfRun(const std::string& err) {
     std::string joined;
     for (const std::string& line : test::splitLines(err)) {
         EXPECT_EQ(line.rfind("hifus: warning: ", 0), 0u) << line;
-        if (!joined.empty()) joined += "; ";
+        if (!joined.empty()) joined += " | ";
         joined += line.substr(16);
     }
-    return joined;
+    return csvField(joined);
 }
 
 struct SingleRun {
@@ -177,14 +178,14 @@ TEST(ScanSweep, EveryRowIsTheSingleRun) {
             const test::ProcessResult& run = single[i].result;
             if (c.hifusInput.empty()) {
                 EXPECT_EQ(status, "error");
-                EXPECT_EQ(error, c.error);
+                EXPECT_EQ(error, csvField(c.error));
                 ++errorRows;
                 continue;
             }
             if (run.exitCode != 0) {
                 EXPECT_EQ(run.exitCode, 2);
                 EXPECT_EQ(status, "error");
-                EXPECT_EQ("hifus: " + error + "\n", run.err);
+                EXPECT_EQ(error, csvField(run.err.substr(7, run.err.size() - 8))) << run.err;
                 ++errorRows;
                 continue;
             }
