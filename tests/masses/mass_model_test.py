@@ -180,6 +180,8 @@ class BundledTables(unittest.TestCase):
         residuals = model_residuals(table, make_mass_table.load_evaluation_1995().nuclides)
         self.assertGreater(len(residuals), 1700)
         self.assertLess(rms(residuals), 0.8)
+        # The figure hifus gives a model mass of this table (src/masses/bundled_tables.hpp).
+        self.assertEqual("%.3f" % rms(residuals), "0.515")
 
     def test_2020_table_holds_the_evaluation_exactly(self):
         table = read_table(TABLE_2020)
@@ -212,6 +214,7 @@ class BundledTables(unittest.TestCase):
         residuals = model_residuals(table, make_mass_table.load_evaluation_2020().nuclides)
         self.assertGreater(len(residuals), 2400)
         self.assertLess(rms(residuals), 0.8)
+        self.assertEqual("%.3f" % rms(residuals), "0.622")
 
 
 @unittest.skipUnless(HIFUS and have_periodictable(), "HIFUS_BINARY is not set or periodictable missing")
