@@ -20,9 +20,11 @@
 #include "barrier/start_parabola.hpp"
 #include "barrier/window_residual.hpp"
 #include "driver/run.hpp"
-#include "numerics/direction_set_minimise.hpp"
 #include "masses/fusion_q_value.hpp"
 #include "masses/mass_table.hpp"
+#include "numerics/direction_set_minimise.hpp"
+#include "report/console.hpp"
+#include "report/run_files.hpp"
 #include "xsec/excitation_functions.hpp"
 #include "xsec/excitation_rows.hpp"
 

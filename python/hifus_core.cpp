@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "driver/compute_run.hpp"
-#include "driver/element_tables.hpp"
-#include "driver/output_commit.hpp"
-#include "driver/reaction_input.hpp"
-#include "driver/write_run.hpp"
+#include "commit/output_commit.hpp"
 #include "masses/mass_table.hpp"
+#include "model/compute_run.hpp"
+#include "model/element_tables.hpp"
+#include "model/reaction_input.hpp"
+#include "report/run_files.hpp"
 #include "xsec/excitation_at_energies.hpp"
 
 namespace py = pybind11;

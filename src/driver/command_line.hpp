@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "driver/mass_table_location.hpp"
+#include "masses/mass_table_location.hpp"
 
 namespace hifus {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <unistd.h>
 
-#include "driver/write_csv_row.hpp"
+#include "report/csv_row.hpp"
 #include "scan/csv_output.hpp"
 #include "scan/part_trailer.hpp"
 #include "scan/scan.hpp"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <sstream>
 
-#include "driver/element_tables.hpp"
-#include "driver/reaction_input.hpp"
+#include "model/element_tables.hpp"
+#include "model/reaction_input.hpp"
 
 namespace hifus::scan {
 namespace {

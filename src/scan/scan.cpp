@@ -17,12 +17,12 @@
 #include <optional>
 #include <thread>
 
-#include "driver/compute_run.hpp"
-#include "driver/mass_table_location.hpp"
-#include "driver/output_commit.hpp"
-#include "driver/write_csv_row.hpp"
-#include "driver/write_run.hpp"
+#include "commit/output_commit.hpp"
 #include "masses/mass_table.hpp"
+#include "masses/mass_table_location.hpp"
+#include "model/compute_run.hpp"
+#include "report/csv_row.hpp"
+#include "report/run_files.hpp"
 #include "scan/csv_output.hpp"
 #include "scan/part_trailer.hpp"
 #include "scan/reaction_line.hpp"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <iosfwd>
 #include <vector>
 
 #include "masses/fusion_q_value.hpp"
@@ -22,13 +21,5 @@ struct ExcitationResult {
 };
 
 ExcitationResult excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& inputs);
-
-// XSECOUT.DAT's header and rows (after its reaction line), Deff.DAT's table
-// and summary (after its heading).
-void writeExcitationFiles(const ExcitationInputs& inputs, const ExcitationResult& result, std::ostream& xsecout,
-                          std::ostream& deff);
-
-// The console's alpha, Bm and Bmp lines.
-void writeExcitationConsole(const ExcitationResult& result, std::ostream& console);
 
 }  // namespace hifus

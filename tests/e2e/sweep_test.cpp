@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/element_tables.hpp"
 #include "format/fixed_field.hpp"
+#include "model/element_tables.hpp"
 #include "potentials/empirical_barrier_table.hpp"
 #include "test_support.hpp"
 

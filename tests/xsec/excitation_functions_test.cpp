@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "masses/mass_table.hpp"
+#include "report/console.hpp"
+#include "report/run_files.hpp"
 #include "xsec/barrier_distribution.hpp"
 #include "xsec/excitation_terms.hpp"
 

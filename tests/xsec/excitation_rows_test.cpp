@@ -12,6 +12,8 @@
 
 #include "format/record_format.hpp"
 #include "masses/mass_table.hpp"
+#include "report/console.hpp"
+#include "report/run_files.hpp"
 #include "xsec/excitation_at_energies.hpp"
 #include "xsec/excitation_functions.hpp"
 #include "xsec/transfer_decay_constant.hpp"

@@ -1,4 +1,4 @@
-#include "driver/compute_run.hpp"
+#include "model/compute_run.hpp"
 
 #include <array>
 #include <charconv>
@@ -9,8 +9,8 @@
 #include <string>
 
 #include "barrier/potential_grid.hpp"
-#include "driver/reference_system.hpp"
 #include "masses/fusion_q_value.hpp"
+#include "model/reference_system.hpp"
 
 namespace hifus {
 namespace {
@@ -81,6 +81,9 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
         run.warnings.push_back("no parabola could be fitted to the barrier top; hw is not a number");
     }
 
+    // The reference system depends on the reaction alone; its Q-value is
+    // looked up after the reaction's, so that warnings keep that order.
+    const ReferenceSystem reference = referenceSystem(reaction);
     std::ostringstream lookupWarnings;
     MassLookup masses(table, lookupWarnings);
     const BarrierParams& barrier = search.barrier;
@@ -88,7 +91,6 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
 
     constexpr double f = 0.926f;
     double gamma = 1.0;
-    const ReferenceSystem reference = referenceSystem(reaction);
     if (reference.applies) {
         ReferenceOutcome outcome;
         outcome.T1 = reference.T1;

@@ -1,4 +1,4 @@
-#include "driver/reaction_input.hpp"
+#include "model/reaction_input.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,6 +6,9 @@
 
 namespace hifus {
 
+// The default table's file name, in the working directory and beside the program.
+inline constexpr const char* kMassTableName = "Mexcess95.dat";
+
 // Where a default table may lie besides the working directory.
 struct MassTablePlaces {
     // The installed table, relative to the folder of the executable
@@ -53,9 +56,5 @@ MassTableLocation chooseMassTable(const std::string& choice, const std::filesyst
 
 // The same, for the running program with the configured places.
 MassTableLocation chooseMassTable(const std::string& choice, const std::filesystem::path& workDir);
-
-// The stderr line that names a default table in use; empty when the working
-// directory's own table is read, none was found, or the user chose it.
-std::string massTableNote(const MassTableLocation& location);
 
 }  // namespace hifus

@@ -1,14 +1,16 @@
-#include "driver/write_run.hpp"
+#include "report/run_files.hpp"
 
 #include <cmath>
 #include <limits>
 #include <ostream>
 #include <sstream>
 
-#include "driver/element_tables.hpp"
-#include "driver/write_csv_row.hpp"
 #include "format/list_record.hpp"
 #include "format/record_format.hpp"
+#include "format/rule.hpp"
+#include "model/element_tables.hpp"
+#include "report/barrier_lines.hpp"
+#include "report/csv_row.hpp"
 
 namespace hifus {
 namespace {
@@ -30,32 +32,31 @@ void writeReactionRecord(std::ostream& out, const Reaction& reaction) {
 
 }  // namespace
 
-void writeConsole(std::ostream& console, const RunResult& run) {
-    static const fmt::RecordFormat kBarrierLine("('FUSION BARRIER: B0, R0, hw0=',3F12.4)");
-    static const fmt::RecordFormat kQLine("('Q=',F12.4)");
-    static const fmt::RecordFormat kReferenceLine("('The reference system is:',I8,F8.0,I8,F8.0)");
-    static const fmt::RecordFormat kQ0Line("('Q0=',F12.4)");
-    static const fmt::RecordFormat kGammaLine("('Gamma=',F12.2)");
-    static const fmt::RecordFormat kExcitationLine("('Excitation energy at Ecm=Bm:',F12.4)");
+void writeExcitationFiles(const ExcitationInputs& in, const ExcitationResult& result, std::ostream& xsecout,
+                          std::ostream& deff) {
+    static const fmt::RecordFormat kParameterLine("(5F10.4)");
+    static const fmt::RecordFormat kRow("(6F15.9)");
+    static const fmt::RecordFormat kDeffRow("(4F12.6)");
 
-    const BarrierParams& barrier = run.search.barrier;
-    kBarrierLine.write(console, {barrier.B0, barrier.R0, barrier.hw});
-    kQLine.write(console, {run.Q});
-    if (run.reference) {
-        kReferenceLine.write(console, {run.reference->T1, run.reaction.Z1, run.reference->T2, run.reaction.Z2});
-        kQ0Line.write(console, {run.reference->Q0});
-        kGammaLine.write(console, {run.reference->gamma});
+    fmt::writeListRecord(xsecout, {fmt::kRule});
+    fmt::writeListRecord(xsecout, {"   R0,       B0,        hw,       f,        gamma"});
+    kParameterLine.write(xsecout, {in.R0, in.B0, in.hw, in.f, in.gamma});
+    fmt::writeListRecord(xsecout, {fmt::kRule});
+    fmt::writeListRecord(xsecout, {"    Ecm (MeV),       Sigfus,   Sigfus(gamma=1),      Sigel,      Sigqel"});
+    for (const ExcitationRow& row : result.rows) {
+        kRow.write(xsecout, {row.E, row.Sigfus, row.SigfusGamma1, row.Sigel, row.Sigqel});
     }
 
-    writeExcitationConsole(run.excitation, console);
-    kExcitationLine.write(console, {run.Estar});
-    fmt::writeListRecord(console, {" "});
-
-    writePotentialConsole(run.potentials, console);
+    for (const DeffRow& row : result.deffTable) kDeffRow.write(deff, {row.B, row.Deff, row.D1, row.D2});
+    fmt::writeListRecord(deff, {fmt::kRule});
+    report::meanBarrierLine().write(deff, {result.Bm});
+    report::mostProbableBarrierLine().write(deff, {result.Bmp});
 }
 
-void writeWarnings(std::ostream& errors, const RunResult& run) {
-    for (const std::string& warning : run.warnings) errors << "hifus: warning: " << warning << '\n';
+void writePotentialFile(const PotentialTable& table, std::ostream& potentialDat) {
+    static const fmt::RecordFormat kRow("6F12.2");
+    fmt::writeListRecord(potentialDat, {"        R(fm),     Vprox,      Vmws,       Vbass"});
+    for (const PotentialRow& row : table.rows) kRow.write(potentialDat, {row.r, row.Vprox, row.Vmws, row.Vbass});
 }
 
 OutputTexts renderOutputFiles(const RunResult& run) {

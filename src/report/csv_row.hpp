@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_result.hpp"
+#include "model/run_result.hpp"
 
 namespace hifus {
 

@@ -1,14 +1,14 @@
-#include "driver/reaction_input.hpp"
+#include "model/reaction_input.hpp"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include "driver/element_tables.hpp"
 #include "format/fd_input_buffer.hpp"
 #include "format/list_input.hpp"
 #include "format/printable_text.hpp"
+#include "model/element_tables.hpp"
 
 namespace hifus {
 namespace {

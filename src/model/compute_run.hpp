@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "barrier/barrier_search.hpp"
-#include "driver/run_result.hpp"
 #include "masses/mass_table.hpp"
+#include "model/run_result.hpp"
 #include "reaction.hpp"
 
 namespace hifus {

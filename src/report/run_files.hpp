@@ -4,17 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/output_commit.hpp"
-#include "driver/run_result.hpp"
+#include "commit/output_commit.hpp"
+#include "model/run_result.hpp"
 
 namespace hifus {
-
-// The console transcript after the prompt, from the barrier line to the last
-// barrier line.
-void writeConsole(std::ostream& console, const RunResult& run);
-
-// Each warning as its own stderr line.
-void writeWarnings(std::ostream& errors, const RunResult& run);
 
 // The three output files of a run, as they are written to disk.
 struct OutputTexts {
@@ -34,5 +27,13 @@ std::string renderSummary(const RunResult& run);
 // Everything a run commits into its folder: XSECOUT.DAT, Deff.DAT,
 // POTENTIAL.DAT and the summary, as one set.
 std::vector<OutputFile> outputFiles(const RunResult& run);
+
+// XSECOUT.DAT's header and rows (after its reaction line), Deff.DAT's table
+// and summary (after its heading).
+void writeExcitationFiles(const ExcitationInputs& inputs, const ExcitationResult& result, std::ostream& xsecout,
+                          std::ostream& deff);
+
+// POTENTIAL.DAT's heading and rows, after the reaction line.
+void writePotentialFile(const PotentialTable& table, std::ostream& potentialDat);
 
 }  // namespace hifus

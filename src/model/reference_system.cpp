@@ -1,8 +1,8 @@
-#include "driver/reference_system.hpp"
+#include "model/reference_system.hpp"
 
 #include <cmath>
 
-#include "driver/element_tables.hpp"
+#include "model/element_tables.hpp"
 
 namespace hifus {
 namespace {

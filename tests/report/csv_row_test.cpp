@@ -1,4 +1,4 @@
-#include "driver/write_csv_row.hpp"
+#include "report/csv_row.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "driver/reaction_input.hpp"
+#include "model/reaction_input.hpp"
 
 namespace hifus {
 namespace {

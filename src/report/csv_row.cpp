@@ -1,10 +1,10 @@
-#include "driver/write_csv_row.hpp"
+#include "report/csv_row.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "driver/element_tables.hpp"
+#include "model/element_tables.hpp"
 
 namespace hifus {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/output_commit.hpp"
+#include "commit/output_commit.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

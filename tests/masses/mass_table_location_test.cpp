@@ -1,4 +1,4 @@
-#include "driver/mass_table_location.hpp"
+#include "masses/mass_table_location.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -105,7 +105,6 @@ TEST(MassTableLocation, ANameIsABundledTableAnythingElseAPath) {
         EXPECT_EQ(location.source, c.source) << c.what;
         EXPECT_EQ(location.path, root.path() / c.path) << c.what;
         EXPECT_TRUE(location.chosen) << c.what;
-        EXPECT_EQ(massTableNote(location), "") << c.what << ": the user knows which table was chosen";
     }
 
     EXPECT_EQ(chooseMassTable("/abs/t.dat", "work", "prefix/bin/hifus", {}).path, "/abs/t.dat");

@@ -1,4 +1,4 @@
-#include "driver/element_tables.hpp"
+#include "model/element_tables.hpp"
 
 #include <gtest/gtest.h>
 

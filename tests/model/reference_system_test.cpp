@@ -1,4 +1,4 @@
-#include "driver/reference_system.hpp"
+#include "model/reference_system.hpp"
 
 #include <gtest/gtest.h>
 

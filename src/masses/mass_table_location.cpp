@@ -1,4 +1,4 @@
-#include "driver/mass_table_location.hpp"
+#include "masses/mass_table_location.hpp"
 
 #include <system_error>
 
@@ -9,8 +9,6 @@ namespace hifus {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kMassTableName = "Mexcess95.dat";
 
 // Anything there counts, so that a table that cannot be read is reported, not
 // passed over for another.
@@ -82,21 +80,6 @@ MassTableLocation chooseMassTable(const std::string& choice, const fs::path& wor
 
 MassTableLocation chooseMassTable(const std::string& choice, const fs::path& workDir) {
     return chooseMassTable(choice, workDir, runningExecutable(), configuredMassTablePlaces());
-}
-
-std::string massTableNote(const MassTableLocation& location) {
-    if (location.chosen) return {};
-    switch (location.source) {
-    case MassTableSource::Installed:
-    case MassTableSource::SourceTree:
-        return "hifus: no " + std::string(kMassTableName) + " in the working directory; using " +
-               location.path.string();
-    case MassTableSource::WorkingDirectory:
-    case MassTableSource::Given:
-    case MassTableSource::None:
-        break;
-    }
-    return {};
 }
 
 }  // namespace hifus
