@@ -17,6 +17,11 @@ const BundledTable* bundledTableWithContent(const MassTable& table) {
     return nullptr;
 }
 
+std::string massTableLabel(const MassTable& table) {
+    if (const BundledTable* bundled = bundledTableWithContent(table)) return std::string(bundled->name);
+    return table.name();
+}
+
 double modelRms(const MassTable& table) {
     if (const BundledTable* bundled = bundledTableWithContent(table)) return bundled->modelRms;
     return bundledTable("ame2020")->modelRms;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "masses/mass_table.hpp"
@@ -32,6 +33,10 @@ const BundledTable* bundledTable(std::string_view name);
 
 // The bundled table with exactly these bytes, or nullptr.
 const BundledTable* bundledTableWithContent(const MassTable& table);
+
+// How a run names its table: the bundled table's name when the bytes are
+// that table's (wherever the file lies), else the file as read.
+std::string massTableLabel(const MassTable& table);
 
 // The model's rms for a table: that of the bundled table with the same bytes;
 // for any other table ame2020's, the formula measured against today's masses.

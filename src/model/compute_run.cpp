@@ -9,6 +9,7 @@
 #include <string>
 
 #include "barrier/potential_grid.hpp"
+#include "masses/bundled_tables.hpp"
 #include "masses/fusion_q_value.hpp"
 #include "model/reference_system.hpp"
 
@@ -87,7 +88,12 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
     std::ostringstream lookupWarnings;
     MassLookup masses(table, lookupWarnings);
     const BarrierParams& barrier = search.barrier;
-    run.Q = fusionQValue(masses, reaction.A1, reaction.Z1, reaction.A2, reaction.Z2).Q;
+    const QValue Q = fusionQValue(masses, reaction.A1, reaction.Z1, reaction.A2, reaction.Z2);
+    run.Q = Q.Q;
+    run.Qunc = Q.Uncertainty;
+    run.QuncSource = Q.UncertaintySource;
+    run.masses = massTableLabel(table);
+    run.massesHash = table.contentHash();
 
     constexpr double f = 0.926f;
     double gamma = 1.0;

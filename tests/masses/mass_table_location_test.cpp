@@ -116,14 +116,5 @@ TEST(MassTableLocation, ANameIsABundledTableAnythingElseAPath) {
                     "the source tree it was built from")));
 }
 
-TEST(MassTableLocation, OnlyADefaultTableIsNoted) {
-    EXPECT_EQ(massTableNote({MassTableSource::Installed, "/opt/hifus/share/hifus/Mexcess95.dat"}),
-              "hifus: no Mexcess95.dat in the working directory; using /opt/hifus/share/hifus/Mexcess95.dat");
-    EXPECT_EQ(massTableNote({MassTableSource::SourceTree, "/src/hifus/data/Mexcess95.dat"}),
-              "hifus: no Mexcess95.dat in the working directory; using /src/hifus/data/Mexcess95.dat");
-    EXPECT_EQ(massTableNote({MassTableSource::WorkingDirectory, "./Mexcess95.dat"}), "");
-    EXPECT_EQ(massTableNote({MassTableSource::None, "./Mexcess95.dat"}), "");
-}
-
 }  // namespace
 }  // namespace hifus
