@@ -1,17 +1,20 @@
 #include "driver/command_line.hpp"
 
 #include <cctype>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "driver/run.hpp"
-#include "version/version.hpp"
 #include "format/printable_text.hpp"
+#include "masses/mass_table.hpp"
 #include "model/reaction_input.hpp"
 #include "report/run_json.hpp"
+#include "version/version.hpp"
 
 namespace hifus {
 
@@ -34,7 +37,13 @@ Command parseCommandLine(std::span<const char* const> arguments) {
     std::vector<std::string> words;
     std::optional<std::string> energies;
     bool lab = false;
-    const auto bad = [](std::string message) { return Command{CommandAction::BadArgument, {}, std::move(message)}; };
+    bool masses = false;
+    const auto bad = [](std::string message) {
+        Command wrong;
+        wrong.action = CommandAction::BadArgument;
+        wrong.error = std::move(message);
+        return wrong;
+    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view word = arguments[i];
         if (standsAlone(word)) {
@@ -55,6 +64,16 @@ Command parseCommandLine(std::span<const char* const> arguments) {
             } else {
                 energies = std::string(word.substr(std::string_view("--energies=").size()));
             }
+        } else if (word == "--masses" || word.starts_with("--masses=")) {
+            if (masses) return bad("--masses is given twice");
+            masses = true;
+            if (word == "--masses") {
+                if (i + 1 == arguments.size()) return bad("--masses needs a table: ame1995, ame2020 or a file");
+                command.masses = arguments[++i];
+            } else {
+                command.masses = std::string(word.substr(std::string_view("--masses=").size()));
+            }
+            if (command.masses.empty()) return bad("--masses needs a table: ame1995, ame2020 or a file");
         } else if (word == "--lab") {
             lab = true;
         } else if (word == "--json") {
@@ -86,7 +105,8 @@ Command parseCommandLine(std::span<const char* const> arguments) {
 }
 
 void writeHelp(std::ostream& out, const MassTableLocation& masses) {
-    out << "Usage: hifus [REACTION] [--energies FROM:TO:STEP | E1,E2,... | @FILE [--lab]] [--json]\n"
+    out << "Usage: hifus [REACTION] [--masses NAME|FILE] [--energies FROM:TO:STEP | E1,E2,... | @FILE [--lab]]\n"
+           "             [--json]\n"
            "       hifus --help | --version | --explain\n"
            "\n"
            "hifus computes, for one heavy-ion reaction, the Coulomb barrier of a\n"
@@ -121,7 +141,9 @@ void writeHelp(std::ostream& out, const MassTableLocation& masses) {
            "with hifus (../share/hifus/ beside the program), or, for a program in\n"
            "its build folder, data/ of its source tree; a note on stderr names it.\n"
            "Without any table every mass excess is 0 and the Q-values are\n"
-           "meaningless (a warning says so).\n"
+           "meaningless (a warning says so). This default is the 1995 mass\n"
+           "evaluation (ame1995), kept so that stored results stay comparable;\n"
+           "for new work choose the 2020 evaluation: hifus --masses ame2020.\n"
            "A run started here would read: ";
     if (masses.source == MassTableSource::None) {
         out << "no table\n";
@@ -137,6 +159,10 @@ void writeHelp(std::ostream& out, const MassTableLocation& masses) {
            "     file is touched)\n"
            "\n"
            "Options:\n"
+           "  --masses NAME|FILE  the mass table: ame1995 (the default) or ame2020,\n"
+           "              the bundled tables, found as the default is; anything\n"
+           "              else is a table's file (4 or 5 columns, the fifth the\n"
+           "              uncertainty of M_evaluated)\n"
            "  --energies FROM:TO:STEP, --energies E1,E2,..., --energies @FILE\n"
            "              also compute the cross sections at these energies (MeV,\n"
            "              centre of mass), into hifus-energies.csv: Elab, Ecm,\n"
@@ -154,6 +180,29 @@ void writeHelp(std::ostream& out, const MassTableLocation& masses) {
            "  --version   the version and the git commit hifus was built from\n";
 }
 
+namespace {
+
+// A table the user named must be there: a missing one stops the run before
+// the prompt instead of giving zero masses.
+int runChosenTable(const std::string& choice, std::istream& input, std::ostream& console, std::ostream& errors,
+                   const std::filesystem::path& workDir, const RunRequest& request) {
+    MassTableLocation location;
+    try {
+        location = chooseMassTable(choice, workDir);
+    } catch (const MassTableError& error) {
+        errors << "hifus: " << error.what() << '\n';
+        return kExitFileError;
+    }
+    std::error_code ignored;
+    if (!std::filesystem::exists(location.path, ignored)) {
+        errors << "hifus: cannot read " << location.path.lexically_normal().string() << ": no such file\n";
+        return kExitFileError;
+    }
+    return runHifus(input, console, errors, workDir, location, request);
+}
+
+}  // namespace
+
 void writeVersion(std::ostream& out) { out << "hifus " << hifusVersion() << " (commit " << hifusCommit() << ")\n"; }
 
 int hifusMain(std::span<const char* const> arguments, std::istream& input, std::ostream& console,
@@ -161,7 +210,10 @@ int hifusMain(std::span<const char* const> arguments, std::istream& input, std::
     const Command command = parseCommandLine(arguments);
     switch (command.action) {
     case CommandAction::Run:
-        return runHifus(input, console, errors, workDir, locateMassTable(workDir), command.run);
+        if (command.masses.empty()) {
+            return runHifus(input, console, errors, workDir, locateMassTable(workDir), command.run);
+        }
+        return runChosenTable(command.masses, input, console, errors, workDir, command.run);
     case CommandAction::Help:
         writeHelp(console, locateMassTable(workDir));
         return kExitSuccess;

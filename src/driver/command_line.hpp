@@ -14,13 +14,14 @@ enum class CommandAction { Run, Help, Version, Explain, BadArgument };
 
 struct Command {
     CommandAction action = CommandAction::Run;
-    RunRequest run;     // for Run
-    std::string error;  // for BadArgument: the message, naming the argument
+    RunRequest run;      // for Run
+    std::string masses;  // --masses NAME|FILE of a run; empty: the default table
+    std::string error;   // for BadArgument: the message, naming the argument
 };
 
 // The arguments after the program name. A run takes the reaction as words
-// (none: the prompt asks for it); --help (-h), --version and --explain each
-// stand alone.
+// (none: the prompt asks for it) and its options; --help (-h), --version and
+// --explain each stand alone.
 Command parseCommandLine(std::span<const char* const> arguments);
 
 // What hifus computes, its input, files, exit codes, and where the masses of

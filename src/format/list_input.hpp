@@ -49,6 +49,9 @@ public:
     std::string_view text() const { return text_; }
     // The line of the item last returned.
     long line() const { return itemLine_; }
+    // The next item on the current line: End when the line ends first (its
+    // line end is then consumed) or the input does.
+    Item nextOnLine();
     // Passes over the rest of the current line without reading values there.
     void skipRestOfLine();
     // The rest of the current line as it stands, its line end consumed and
@@ -56,6 +59,7 @@ public:
     std::string takeRestOfLine();
 
 private:
+    Item scan(bool stopAtLineEnd);
     int take();  // the next byte, counted against the limits, or EOF
     void startLine();
 

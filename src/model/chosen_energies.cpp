@@ -130,7 +130,7 @@ std::vector<ExcitationRow> crossSectionsAt(const RunResult& run, std::span<const
 }
 
 std::vector<EnergyRow> energyRows(const RunResult& run, const EnergyChoice& choice) {
-    const ReactionMasses& masses = run.masses;
+    const ReactionMasses& masses = run.nuclearMasses;
     const double total = masses.projectile + masses.target;
     std::vector<double> Ecm;
     for (const double E : choice.values) Ecm.push_back(choice.lab ? E * masses.target / total : E);

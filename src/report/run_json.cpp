@@ -56,6 +56,8 @@ const std::vector<RunScalar>& scalars() {
          [](const RunResult& r) { return r.potentials.measured ? Value(r.potentials.measured->Bmean) : std::nullopt; }},
         {"Rfus_exp", "fm", "its radius", "Experimental data",
          [](const RunResult& r) { return r.potentials.measured ? Value(r.potentials.measured->Rfus) : std::nullopt; }},
+        {"Q_unc", "MeV", "uncertainty of Q from those of the three masses (see Q_unc_source)", "",
+         [](const RunResult& r) { return r.QuncSource != QUncertaintySource::None ? Value(r.Qunc) : std::nullopt; }},
         {"f", "", "Bf = f*B0: below Bf the distribution D_eff may follow D_1", "",
          [](const RunResult& r) { return Value(r.excitationInputs.f); }},
         {"gamma_used", "", "width parameter of D_1 the cross sections were computed with", "",
@@ -129,6 +131,12 @@ std::span<const RunScalar> runScalars() { return scalars(); }
 void writeRunJson(std::ostream& out, const RunResult& run) {
     out << "{\n  \"reaction\": ";
     string(out, reactionText(run.reaction));
+    out << ",\n  \"Q_unc_source\": ";
+    string(out, toString(run.QuncSource));
+    out << ",\n  \"masses\": ";
+    string(out, run.masses);
+    out << ",\n  \"masses_hash\": ";
+    string(out, run.massesHash);
     out << ",\n  \"scalars\": {";
     bool first = true;
     for (const RunScalar& scalar : scalars()) {
@@ -179,6 +187,12 @@ void writeRunJson(std::ostream& out, const RunResult& run) {
 
 void writeConsoleExplanation(std::ostream& out) {
     out << "What hifus prints, line by line (energies in the centre-of-mass frame):\n";
+    const auto entry = [&](const RunScalar& scalar) {
+        std::string text = "  " + std::string(scalar.name == "hw" ? "hw0" : scalar.name);
+        if (!scalar.unit.empty()) text += " (" + std::string(scalar.unit) + ")";
+        text.resize(std::max<std::size_t>(text.size() + 1, 22), ' ');
+        out << text << scalar.meaning << '\n';
+    };
     std::string_view line;
     for (const RunScalar& scalar : scalars()) {
         if (scalar.consoleLine.empty()) continue;
@@ -186,10 +200,11 @@ void writeConsoleExplanation(std::ostream& out) {
             line = scalar.consoleLine;
             out << '\n' << line << "...\n";
         }
-        std::string entry = "  " + std::string(scalar.name == "hw" ? "hw0" : scalar.name);
-        if (!scalar.unit.empty()) entry += " (" + std::string(scalar.unit) + ")";
-        entry.resize(std::max<std::size_t>(entry.size() + 1, 22), ' ');
-        out << entry << scalar.meaning << '\n';
+        entry(scalar);
+    }
+    out << "\nNot on the console, in hifus-summary.csv and hifus --json only:\n";
+    for (const RunScalar& scalar : scalars()) {
+        if (scalar.consoleLine.empty()) entry(scalar);
     }
     out << "\nThe reference system is: T1 Z1 T2 Z2: the mass and charge numbers of the\n"
            "  reference system whose Q-value Q0 sets gamma; the reference-system lines\n"

@@ -21,10 +21,11 @@ struct RunScalar {
     std::function<std::optional<double>(const RunResult&)> value;
 };
 
-// Every scalar, in the order of the CSV row, then f and the gamma used.
+// Every number of the CSV row, in its order, then f and the gamma used.
 std::span<const RunScalar> runScalars();
 
-// The run as one JSON object: the reaction, every scalar {value, unit,
+// The run as one JSON object: the reaction, the mass table (name and hash)
+// and the source of Q_unc, every scalar {value, unit,
 // meaning} (null where absent or not finite), the three tables (and the chosen
 // energies) as arrays of rows with their column names and units, and the
 // warnings {code, text}. Numbers are the shortest text that reads back to the

@@ -36,7 +36,7 @@ struct ScanOptions {
     Shard shard;
     std::string filesDir;  // empty: no output files
     bool resume = false;
-    std::string masses;    // empty: Mexcess95.dat of the working directory, else the bundled table
+    std::string masses;    // empty: the default table search; else a bundled table's name (ame1995, ame2020) or a file
     std::optional<EnergyChoice> energies;  // cross sections at these energies too,
     std::string energiesOutput;            // into this second CSV
 };

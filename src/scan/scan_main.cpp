@@ -14,8 +14,8 @@ namespace hifus::scan {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hifus-scan [-o OUT.csv] [-j N] [--shard I/N] [--files DIR] [--resume] [--masses FILE] REACTIONS\n"
-    "       hifus-scan [-o OUT.csv] [-j N] [--files DIR] [--masses FILE] --energies FROM:TO:STEP|E1,E2,...|@FILE\n"
+    "usage: hifus-scan [-o OUT.csv] [-j N] [--shard I/N] [--files DIR] [--resume] [--masses NAME|FILE] REACTIONS\n"
+    "       hifus-scan [-o OUT.csv] [-j N] [--files DIR] [--masses NAME|FILE] --energies FROM:TO:STEP|E1,E2,...|@FILE\n"
     "                  [--lab] [--energies-output FILE] REACTIONS   (default FILE: OUT-energies.csv)\n"
     "       hifus-scan --merge [-o OUT.csv] PART.csv...\n"
     "       hifus-scan --help | --version\n";
@@ -87,7 +87,7 @@ int scanMain(int argc, const char* const* argv, std::ostream& errors) {
                 if (options.filesDir.empty()) throw ScanError("--files needs a folder");
             } else if (arg == "--masses") {
                 options.masses = value();
-                if (options.masses.empty()) throw ScanError("--masses needs a file name");
+                if (options.masses.empty()) throw ScanError("--masses needs a table's name or a file name");
             } else if (arg == "--energies") {
                 energies = value();
             } else if (arg == "--energies-output") {

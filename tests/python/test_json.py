@@ -19,7 +19,8 @@ from support import BINARY, MASS_TABLE
 
 UNITS = {"B0": "MeV", "R0": "fm", "hw": "MeV/fm^2", "Q": "MeV", "Q0": "MeV", "alpha": "1/fm", "Bm": "MeV",
          "Bmp": "MeV", "Estar": "MeV", "Bbs": "MeV", "Rbs": "fm", "Bfu": "MeV", "Bint": "MeV", "Bprox": "MeV",
-         "Rprox": "fm", "Bws": "MeV", "Rfus": "fm", "Bmean_exp": "MeV", "Rfus_exp": "fm"}
+         "Rprox": "fm", "Bws": "MeV", "Rfus": "fm", "Bmean_exp": "MeV", "Rfus_exp": "fm", "Q_unc": "MeV"}
+TEXTS = ("reaction", "Q_unc_source", "masses", "masses_hash")
 
 
 class Json(unittest.TestCase):
@@ -44,7 +45,7 @@ class Json(unittest.TestCase):
             with self.subTest(reaction):
                 run, summary, stderr = self.run_json(reaction)
                 scalars = run["scalars"]
-                columns = [c for c in summary if c not in ("line", "reaction", "status", "warnings", "error")]
+                columns = [c for c in summary if c not in ("line", "status", "warnings", "error") + TEXTS]
                 self.assertLessEqual(set(columns), set(scalars))
                 for name in columns:
                     text, value = summary[name], scalars[name]["value"]
@@ -53,7 +54,8 @@ class Json(unittest.TestCase):
                     else:
                         self.assertEqual(value, float(text), name)
                     self.assertEqual(scalars[name]["unit"], UNITS.get(name, ""), name)
-                self.assertEqual(run["reaction"], summary["reaction"])
+                for name in TEXTS:
+                    self.assertEqual(run[name], summary[name], name)
                 self.assertEqual([w["text"] for w in run["warnings"]],
                                  [line[len("hifus: warning: "):] for line in stderr.splitlines()
                                   if line.startswith("hifus: warning: ")])
