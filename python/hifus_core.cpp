@@ -8,14 +8,11 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "commit/output_commit.hpp"
@@ -24,6 +21,7 @@
 #include "model/element_tables.hpp"
 #include "model/reaction_input.hpp"
 #include "report/run_files.hpp"
+#include "share_work.hpp"
 #include "xsec/excitation_at_energies.hpp"
 
 namespace py = pybind11;
@@ -149,11 +147,7 @@ py::array_t<double> crossSections(const RunResult& run,
     std::vector<ExcitationRow> rows;
     {
         py::gil_scoped_release release;
-        const ExcitationInputs& inputs = run.excitationInputs;
-        BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
-        double firstMoment = 0.0;
-        distribution.takeStatistics(firstMoment);
-        rows = excitationAtEnergies(run.reaction, inputs, run.excitation.alpha, distribution, energies);
+        rows = excitationAtEnergies(run.reaction, run.excitationInputs, run.excitation.alpha, energies);
     }
     return xsecArray(rows);
 }
@@ -167,33 +161,21 @@ py::list renderFiles(const RunResult& run) {
 
 // Each reaction on one thread of `jobs`, the energy rows of each on that
 // thread alone: one pool, no nesting.
-std::vector<Run> scan(const std::vector<Reaction>& reactions, const Table& table, std::optional<double> gamma,
-                      int jobs) {
+std::vector<Run> computeReactions(const std::vector<Reaction>& reactions, const Table& table,
+                                  std::optional<double> gamma, int jobs) {
     std::vector<Run> runs(reactions.size());
     std::vector<std::exception_ptr> failures(reactions.size());
     {
         py::gil_scoped_release release;
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t k = next.fetch_add(1); k < reactions.size(); k = next.fetch_add(1)) {
-                try {
-                    runs[k] = std::make_shared<RunResult>(compute(reactions[k], *table, gamma, 1));
-                } catch (...) {
-                    failures[k] = std::current_exception();
-                }
-            }
-        };
         const std::size_t threads =
             std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), reactions.size());
-        std::vector<std::jthread> helpers;
-        for (std::size_t i = 1; i < threads; ++i) {
+        shareWork(reactions.size(), threads, [&](std::size_t, std::size_t k) {
             try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // the threads running share out what is left
+                runs[k] = std::make_shared<RunResult>(compute(reactions[k], *table, gamma, 1));
+            } catch (...) {
+                failures[k] = std::current_exception();
             }
-        }
-        work();
+        });
     }
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
@@ -275,7 +257,7 @@ PYBIND11_MODULE(_core, m) {
            const std::shared_ptr<MassTable>& table, std::optional<double> gamma, int jobs) {
             std::vector<Reaction> list;
             for (const auto& [A1, Z1, A2, Z2] : reactions) list.push_back({A1, Z1, A2, Z2});
-            return scan(list, table, gamma, jobs);
+            return computeReactions(list, table, gamma, jobs);
         },
         py::arg("reactions"), py::arg("table"), py::arg("gamma"), py::arg("jobs"));
 
