@@ -2,6 +2,7 @@
 // the output commit, on the same C++ as the program. The package's Python
 // layer (hifus/__init__.py) shapes what this returns into Results.
 
+#include <dlfcn.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -17,10 +18,14 @@
 
 #include "commit/output_commit.hpp"
 #include "masses/mass_table.hpp"
+#include "masses/mass_table_location.hpp"
 #include "model/compute_run.hpp"
 #include "model/element_tables.hpp"
 #include "model/reaction_input.hpp"
+#include "potentials/empirical_barrier_table.hpp"
+#include "report/fields.hpp"
 #include "report/run_files.hpp"
+#include "report/run_json.hpp"
 #include "share_work.hpp"
 #include "xsec/excitation_at_energies.hpp"
 
@@ -66,47 +71,19 @@ py::array_t<double> xsecArray(const std::vector<ExcitationRow>& rows) {
     return out;
 }
 
+// Every field of the table by name (None where the run has none), and what
+// the Python Result carries beside them.
 py::dict scalars(const RunResult& run) {
     py::dict d;
-    const BarrierParams& barrier = run.search.barrier;
-    d["A1"] = run.reaction.A1;
-    d["Z1"] = run.reaction.Z1;
-    d["A2"] = run.reaction.A2;
-    d["Z2"] = run.reaction.Z2;
-    d["B0"] = barrier.B0;
-    d["R0"] = barrier.R0;
-    d["hw"] = barrier.hw;
-    d["Q"] = run.Q;
-    d["f"] = run.excitationInputs.f;
-    d["gamma"] = run.excitationInputs.gamma;
+    for (const ResultField& field : resultFields()) {
+        const std::string name(field.name);
+        if (const std::optional<double> value = field.value(run)) {
+            d[name.c_str()] = *value;
+        } else {
+            d[name.c_str()] = py::none();
+        }
+    }
     d["gamma_overridden"] = run.gammaOverridden;
-    d["alpha"] = run.excitation.alpha;
-    d["Bm"] = run.excitation.Bm;
-    d["Bmp"] = run.excitation.Bmp;
-    d["Estar"] = run.Estar;
-    if (run.reference) {
-        d["reference"] = py::make_tuple(run.reference->T1, run.reaction.Z1, run.reference->T2, run.reaction.Z2);
-        d["Q0"] = run.reference->Q0;
-        d["reference_gamma"] = run.reference->gamma;
-    } else {
-        d["reference"] = py::none();
-        d["Q0"] = py::none();
-        d["reference_gamma"] = py::none();
-    }
-    const PotentialBarriers& b = run.potentials.barriers;
-    d["Bbs"] = b.Bbs;
-    d["Rbs"] = b.Rbs;
-    d["Bfu"] = b.Bfu;
-    d["Bint"] = b.Bint;
-    d["Bprox"] = b.Bprox;
-    d["Rprox"] = b.Rprox;
-    d["Bws"] = b.Bws;
-    d["Rfus"] = b.Rfus;
-    if (run.potentials.measured) {
-        d["measured"] = py::make_tuple(run.potentials.measured->Bmean, run.potentials.measured->Rfus);
-    } else {
-        d["measured"] = py::none();
-    }
     std::vector<std::string> warnings;
     for (const Warning& warning : run.warnings) warnings.push_back(warning.text);
     d["warnings"] = warnings;
@@ -203,8 +180,40 @@ PYBIND11_MODULE(_core, m) {
         }
     });
 
-    m.attr("SOURCE_MASS_TABLE") = HIFUS_SOURCE_MASS_TABLE;
     m.attr("HEAVIEST_ELEMENT") = kHeaviestElement;
+
+    // (name, CSV column or "", unit, meaning, may be absent) for every scalar
+    // of a run, in the CSV's order.
+    py::list fields;
+    for (const ResultField& field : resultFields()) {
+        fields.append(py::make_tuple(std::string(field.name), std::string(field.column), std::string(field.unit),
+                                     std::string(field.meaning), field.mayBeAbsent));
+    }
+    m.attr("FIELDS") = fields;
+
+    py::list symbols;
+    for (int Z = 1; Z <= kHeaviestElement; ++Z) symbols.append(std::string(elementSymbol(Z)));
+    m.attr("ELEMENT_SYMBOLS") = py::tuple(symbols);  // Z = 1 first
+
+    py::list references;
+    for (int Z = 1; Z <= kHeaviestElement; ++Z) references.append(referenceMassNumber(Z));
+    m.attr("REFERENCE_MASS_NUMBERS") = py::tuple(references);  // of the reference-system rule, Z = 1 first
+
+    py::list measured;
+    for (const EmpiricalBarrier& row : EmpiricalBarrierTable) measured.append(py::make_tuple(row.A1, row.Z1, row.A2, row.Z2));
+    m.attr("MEASURED_REACTIONS") = measured;  // (A1, Z1, A2, Z2) of every reaction with a measured barrier
+
+    m.def("bundled_mass_table", [] {
+        // Where the running module lies decides, as the program's place does for it.
+        Dl_info info{};
+        std::filesystem::path module;
+        if (dladdr(reinterpret_cast<void*>(&scalars), &info) != 0 && info.dli_fname != nullptr) {
+            module = std::filesystem::weakly_canonical(info.dli_fname);
+        }
+        const MassTablePlaces places{HIFUS_MODULE_DATA_RELATIVE, HIFUS_MODULE_BUILD_DIR, HIFUS_SOURCE_MASS_TABLE};
+        const MassTableLocation location = locateBundledMassTable(module, places);
+        return location.source == MassTableSource::None ? py::object(py::none()) : py::cast(location.path.string());
+    });
 
     py::class_<MassTable, std::shared_ptr<MassTable>>(m, "MassTable")
         .def_static(
@@ -232,7 +241,8 @@ PYBIND11_MODULE(_core, m) {
         .def("deff", &deffArray)
         .def("potential", &potentialArray)
         .def("cross_sections", &crossSections, py::arg("E"))
-        .def("render_files", &renderFiles);
+        .def("render_files", &renderFiles)
+        .def("json", &runJson);
 
     m.def(
         "validate",
@@ -271,10 +281,4 @@ PYBIND11_MODULE(_core, m) {
         },
         py::arg("folder"), py::arg("files"));
 
-    m.def(
-        "element_symbol",
-        [](int Z) {
-            if (Z < 1 || Z > kHeaviestElement) throw py::value_error("no element " + std::to_string(Z));
-            return std::string(elementSymbol(Z));
-        }, py::arg("Z"));
 }

@@ -24,13 +24,14 @@ import os
 import re
 import threading
 from pathlib import Path
+from typing import NamedTuple
 
 import numpy as np
 
 from . import _core
 
-__all__ = ["run", "scan", "read", "Result", "MassTable", "MassTableError",
-           "XSEC_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
+__all__ = ["run", "scan", "read", "Result", "MassTable", "MassTableError", "FIELDS", "Field",
+           "ELEMENT_SYMBOLS", "MEASURED_REACTIONS", "XSEC_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
 
 MassTableError = _core.MassTableError
 MassTableError.__doc__ = ("A mass table that cannot be read: the message names the file, the line "
@@ -45,6 +46,39 @@ XSEC_DTYPE = np.dtype([("E", "f8"), ("sigfus", "f8"), ("sigfus_gamma1", "f8"),
 DEFF_DTYPE = np.dtype([("B", "f8"), ("D_eff", "f8"), ("D_1", "f8"), ("D_2", "f8")])
 #: POTENTIAL.DAT: r (fm), Vprox, Vmws, Vbass (MeV).
 POTENTIAL_DTYPE = np.dtype([("r", "f8"), ("Vprox", "f8"), ("Vmws", "f8"), ("Vbass", "f8")])
+
+class Field(NamedTuple):
+    """One scalar of a run: its name (a Result attribute and JSON key), its
+    column in hifus-scan's CSV and hifus-summary.csv ("" where the CSV does
+    not carry it), its unit ("" for none), what it is, and whether a run can
+    lack it (None)."""
+    name: str
+    column: str
+    unit: str
+    meaning: str
+    may_be_absent: bool
+
+
+#: Every scalar of a run, as the program describes it, in the CSV's order.
+FIELDS = tuple(Field(*field) for field in _core.FIELDS)
+
+#: Chemical symbols, ELEMENT_SYMBOLS[Z - 1] for Z = 1 .. 110.
+ELEMENT_SYMBOLS = tuple(_core.ELEMENT_SYMBOLS)
+
+#: (A1, Z1, A2, Z2) of every reaction whose measured barrier the program lists.
+MEASURED_REACTIONS = tuple(tuple(reaction) for reaction in _core.MEASURED_REACTIONS)
+
+
+def _composites(fields):
+    """The tuples a Result carries beside the flat fields."""
+    if fields.get("T1") is None:
+        fields["reference"] = None
+    else:
+        fields["reference"] = (int(fields["T1"]), fields["Z1"], int(fields["T2"]), fields["Z2"])
+    bmean = fields.get("Bmean_exp")
+    fields["measured"] = None if bmean is None else (bmean, fields.get("Rfus_exp"))
+    return fields
+
 
 _FILE_NAMES = ("XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT")
 _SUMMARY_NAME = "hifus-summary.csv"
@@ -99,14 +133,12 @@ _bundled_table = None
 
 
 def _bundled_mass_table_path():
-    """Mexcess95.dat as installed (<prefix>/share/hifus, the package being in
-    <prefix>/lib/python3*/dist-packages/hifus), else the source tree's data/
-    of the build the module came from."""
-    here = Path(__file__).resolve().parent
-    installed = here.parents[3] / "share" / "hifus" / "Mexcess95.dat"
-    if installed.is_file():
-        return installed
-    return Path(_core.SOURCE_MASS_TABLE)
+    """Mexcess95.dat that comes with the module, by the program's rule: installed
+    beside it, else the source tree's for a module in its build folder."""
+    path = _core.bundled_mass_table()
+    if path is None:
+        raise FileNotFoundError(2, "no mass table installed with the hifus module", "Mexcess95.dat")
+    return path
 
 
 def _mass_table(masses):
@@ -156,7 +188,7 @@ def _reaction_from_numbers(numbers_, where=""):
 # Light nuclei by their usual letters.
 _ALIASES = {"p": (1, 1), "d": (2, 1), "t": (3, 1), "a": (4, 2)}
 _NUCLIDE = re.compile(r"(\d+)([A-Za-z]{1,2})", re.ASCII)
-_SYMBOLS = {_core.element_symbol(z).strip(): z for z in range(1, _core.HEAVIEST_ELEMENT + 1)}
+_SYMBOLS = {symbol: z for z, symbol in enumerate(_core.ELEMENT_SYMBOLS, start=1)}
 
 
 def _nuclide(text, where):
@@ -253,9 +285,7 @@ class Result:
     folder  the folder a read Result came from, None for a computed one
     """
 
-    _SCALARS = ("A1", "Z1", "A2", "Z2", "B0", "R0", "hw", "Q", "f", "gamma", "gamma_overridden",
-                "reference", "Q0", "reference_gamma", "alpha", "Bm", "Bmp", "Estar",
-                "Bbs", "Rbs", "Bfu", "Bint", "Bprox", "Rprox", "Bws", "Rfus", "measured", "warnings")
+    _SCALARS = tuple(field.name for field in FIELDS) + ("gamma_overridden", "reference", "measured", "warnings")
     __slots__ = _SCALARS + ("xsec", "deff", "potential", "folder", "_run", "_texts")
 
     def __init__(self, **fields):
@@ -266,7 +296,7 @@ class Result:
 
     @classmethod
     def _computed(cls, core_run):
-        fields = core_run.scalars()
+        fields = _composites(core_run.scalars())
         return cls(xsec=_structured(core_run.xsec(), XSEC_DTYPE),
                    deff=_structured(core_run.deff(), DEFF_DTYPE),
                    potential=_structured(core_run.potential(), POTENTIAL_DTYPE),
@@ -305,6 +335,14 @@ class Result:
         if self._run is not None:
             return dict(self._run.render_files())
         return dict(self._texts)
+
+    def to_json(self):
+        """The run as one JSON text: every field of hifus.FIELDS by name (null
+        where absent or not a finite number), their units, the warnings with
+        their codes and the three tables. Only for a computed Result."""
+        if self._run is None:
+            raise ValueError("to_json needs a Result computed by hifus.run or hifus.scan")
+        return self._run.json()
 
     def write(self, folder):
         """Writes XSECOUT.DAT, Deff.DAT, POTENTIAL.DAT and hifus-summary.csv into
@@ -428,17 +466,17 @@ def _summary(path):
         except ValueError:
             raise ValueError(f"{path}: {name} = '{text}' is not a number") from None
 
-    # An empty field is a value the run did not print: the files' own value stays.
-    fields = {name: number(name) for name in ("A1", "Z1", "A2", "Z2", "B0", "R0", "hw", "Q", "Q0", "alpha", "Bm",
-                                              "Bmp", "Estar", "Bbs", "Rbs", "Bfu", "Bint", "Bprox", "Rprox",
-                                              "Bws", "Rfus")}
-    fields = {name: value for name, value in fields.items() if value is not None}
-    # The summary's gamma is the console's, that of the reference system; the
-    # gamma used is XSECOUT.DAT's.
-    if number("gamma") is not None:
-        fields["reference_gamma"] = number("gamma")
-    bmean, rfus = number("Bmean_exp"), number("Rfus_exp")
-    fields["measured"] = None if bmean is None else (bmean, rfus)
+    # An empty field is a value the run did not print: the files' own value
+    # stays. The summary's gamma column is the console's, that of the
+    # reference system (reference_gamma); the gamma used is XSECOUT.DAT's.
+    fields = {}
+    for field in FIELDS:
+        if field.column:
+            value = number(field.column)
+            if value is not None:
+                fields[field.name] = value
+    bmean = fields.get("Bmean_exp")
+    fields["measured"] = None if bmean is None else (bmean, fields.get("Rfus_exp"))
     warnings = (row.get("warnings") or "").strip()
     # Joined by "; ", which a warning may hold itself: kept as one text.
     fields["warnings"] = [warnings] if warnings else []

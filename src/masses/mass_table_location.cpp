@@ -26,10 +26,7 @@ MassTablePlaces configuredMassTablePlaces() {
     return {HIFUS_INSTALLED_DATA_RELATIVE, HIFUS_BUILD_DIR, HIFUS_SOURCE_TABLE};
 }
 
-MassTableLocation locateMassTable(const fs::path& workDir, const fs::path& executable,
-                                  const MassTablePlaces& places) {
-    const fs::path own = workDir / kMassTableName;
-    if (present(own)) return {MassTableSource::WorkingDirectory, own};
+MassTableLocation locateBundledMassTable(const fs::path& executable, const MassTablePlaces& places) {
     if (!executable.empty()) {
         const fs::path folder = executable.parent_path();
         const fs::path installed = (folder / places.installedRelativeToExecutable / kMassTableName).lexically_normal();
@@ -38,6 +35,15 @@ MassTableLocation locateMassTable(const fs::path& workDir, const fs::path& execu
             return {MassTableSource::SourceTree, places.sourceTable};
         }
     }
+    return {};
+}
+
+MassTableLocation locateMassTable(const fs::path& workDir, const fs::path& executable,
+                                  const MassTablePlaces& places) {
+    const fs::path own = workDir / kMassTableName;
+    if (present(own)) return {MassTableSource::WorkingDirectory, own};
+    const MassTableLocation bundled = locateBundledMassTable(executable, places);
+    if (bundled.source != MassTableSource::None) return bundled;
     return {MassTableSource::None, own};
 }
 

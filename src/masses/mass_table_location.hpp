@@ -41,4 +41,10 @@ MassTableLocation locateMassTable(const std::filesystem::path& workDir, const st
 // The same, for the running program with the configured places.
 MassTableLocation locateMassTable(const std::filesystem::path& workDir);
 
+// The table that comes with the program or module at `executable`, by the
+// same rule without the working directory: installed beside it, else, for
+// one still in its build folder, the source tree's; None when neither is
+// there.
+MassTableLocation locateBundledMassTable(const std::filesystem::path& executable, const MassTablePlaces& places);
+
 }  // namespace hifus

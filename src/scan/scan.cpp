@@ -197,7 +197,7 @@ void prepareResume(const std::string& path, Resumed& resumed) {
         if (in.eof()) break;  // no line end: cut off
         offset += line.size() + 1;
         if (!header) {
-            if (line != kCsvHeader) throw ScanError(path + " is not a hifus-scan result: its first line is no header");
+            if (line != csvHeader()) throw ScanError(path + " is not a hifus-scan result: its first line is no header");
             header = true;
             resumed.keptBytes = offset;
             continue;
@@ -217,7 +217,7 @@ void checkKeptRow(Resumed& resumed, const std::string& path, const Job& job) {
     std::string row;
     std::getline(resumed.reader, row);
     const std::vector<std::string> fields = csvFields(row);
-    bool same = fields.size() == 29 && fields[0] == std::to_string(job.line);
+    bool same = fields.size() == csvColumnCount() && fields[0] == std::to_string(job.line);
     if (same && job.parsed.kind == ReactionLine::Kind::Error) {
         same = row + "\n" == csvErrorRow(job.line, job.parsed.error);
     } else if (same) {
@@ -406,7 +406,7 @@ int runScan(const ScanOptions& options, std::ostream& errors) {
                 output = std::make_unique<CsvOutput>(options.output, true);
             } else {
                 output = std::make_unique<CsvOutput>(options.output, false);
-                output->write(std::string(kCsvHeader) + "\n");
+                output->write(std::string(csvHeader()) + "\n");
                 output->flush();
             }
             pipeline.setFirst(resumed.rows);
