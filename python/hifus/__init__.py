@@ -18,7 +18,6 @@ Every value is the double the program formats: rounding it with the format
 of its line or column gives the program's text.
 """
 
-import csv
 import numbers
 import os
 import re
@@ -28,7 +27,7 @@ from typing import NamedTuple
 
 import numpy as np
 
-from . import _core
+from . import _core, files
 
 __all__ = ["run", "scan", "read", "Result", "MassTable", "MassTableError", "FIELDS", "Field",
            "ELEMENT_SYMBOLS", "MEASURED_REACTIONS", "XSEC_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
@@ -80,8 +79,8 @@ def _composites(fields):
     return fields
 
 
-_FILE_NAMES = ("XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT")
-_SUMMARY_NAME = "hifus-summary.csv"
+_FILE_NAMES = files.FILE_NAMES
+_SUMMARY_NAME = files.SUMMARY_NAME
 
 
 def _structured(matrix, dtype):
@@ -413,74 +412,8 @@ def scan(reactions, masses=None, jobs=None, gamma=None):
     return [Result._computed(r) for r in _core.scan(parsed, table, gamma, min(int(jobs), 1024))]
 
 
-# Readers of a run's files. Formats: XSECOUT.DAT rows (6F15.9), its parameter
-# line (5F10.4), Deff.DAT rows (4F12.6), POTENTIAL.DAT rows (6F12.2).
-
-def _fields(line, width, count):
-    values = []
-    for k in range(count):
-        text = line[k * width:(k + 1) * width].strip()
-        values.append(float("nan") if not text or text.startswith("*") else float(text))
-    return values
-
-
-def _table(lines, width, columns, dtype, path):
-    rows = []
-    for number, line in lines:
-        try:
-            rows.append(_fields(line, width, columns))
-        except ValueError:
-            raise ValueError(f"{path}:{number}: not a row of {columns} numbers: {line!r}") from None
-    return np.array([tuple(r) for r in rows], dtype=dtype).reshape(-1)
-
-
-def _labelled(line, label, path, number):
-    if label not in line:
-        raise ValueError(f"{path}:{number}: expected '{label.strip()}', found {line!r}")
-    try:
-        return float(line.split(label, 1)[1])
-    except ValueError:
-        raise ValueError(f"{path}:{number}: not a number after '{label.strip()}': {line!r}") from None
-
-
-def _reaction_line(line, path):
-    parts = line.replace("+", " ").split()
-    try:
-        a1, s1, a2, s2 = parts
-        return float(a1), float(_SYMBOLS[s1]), float(a2), float(_SYMBOLS[s2])
-    except (ValueError, KeyError):
-        raise ValueError(f"{path}:1: not a reaction line such as '16 O + 208 Pb': {line!r}") from None
-
-
-def _summary(path):
-    with open(path, newline="", encoding="utf-8") as stream:
-        rows = list(csv.DictReader(stream))
-    if len(rows) != 1:
-        raise ValueError(f"{path}: expected one row of values, found {len(rows)}")
-    row = rows[0]
-
-    def number(name):
-        text = (row.get(name) or "").strip()
-        try:
-            return float(text) if text else None
-        except ValueError:
-            raise ValueError(f"{path}: {name} = '{text}' is not a number") from None
-
-    # An empty field is a value the run did not print: the files' own value
-    # stays. The summary's gamma column is the console's, that of the
-    # reference system (reference_gamma); the gamma used is XSECOUT.DAT's.
-    fields = {}
-    for field in FIELDS:
-        if field.column:
-            value = number(field.column)
-            if value is not None:
-                fields[field.name] = value
-    bmean = fields.get("Bmean_exp")
-    fields["measured"] = None if bmean is None else (bmean, fields.get("Rfus_exp"))
-    warnings = (row.get("warnings") or "").strip()
-    # Joined by "; ", which a warning may hold itself: kept as one text.
-    fields["warnings"] = [warnings] if warnings else []
-    return fields
+def _array(rows, dtype):
+    return np.array([tuple(field.value for field in row) for row in rows], dtype=dtype).reshape(-1)
 
 
 def read(folder="."):
@@ -496,42 +429,40 @@ def read(folder="."):
     and line, for one that is not a run's.
     """
     folder = Path(folder)
-    texts = {}
     for name in _FILE_NAMES:
-        texts[name] = (folder / name).read_bytes()
+        if not (folder / name).is_file():
+            raise FileNotFoundError(2, "no such file", str(folder / name))
+    run = files.read_run(str(folder), require_rows=False)
+    xsecout, deff = run["xsecout"], run["deff"]
+    reaction = xsecout["reaction"]
+    fields = {"A1": float(reaction.A1), "Z1": float(_SYMBOLS[reaction.symbol1]),
+              "A2": float(reaction.A2), "Z2": float(_SYMBOLS[reaction.symbol2])}
+    for name in ("R0", "B0", "hw", "f", "gamma"):
+        fields[name] = xsecout[name].value
+    fields["Bm"], fields["Bmp"] = deff["Bm"].value, deff["Bmp"].value
 
-    def lines(name):
-        return texts[name].decode("ascii", errors="replace").splitlines()
+    texts = {name: (folder / name).read_bytes() for name in _FILE_NAMES}
+    summary = run["summary"]
+    if summary is not None:
+        path = folder / _SUMMARY_NAME
+        texts[_SUMMARY_NAME] = path.read_bytes()
+        # An empty field is a value the run did not print: the files' own
+        # value stays. The summary's gamma column is the console's, that of
+        # the reference system (reference_gamma); the gamma used is
+        # XSECOUT.DAT's.
+        for field in FIELDS:
+            text = (summary.get(field.column) or "").strip() if field.column else ""
+            if text:
+                try:
+                    fields[field.name] = float(text)
+                except ValueError:
+                    raise ValueError(f"{path}: {field.column} = '{text}' is not a number") from None
+        bmean = fields.get("Bmean_exp")
+        fields["measured"] = None if bmean is None else (bmean, fields.get("Rfus_exp"))
+        warnings = (summary.get("warnings") or "").strip()
+        # Joined by "; ", which a warning may hold itself: kept as one text.
+        fields["warnings"] = [warnings] if warnings else []
 
-    fields = {}
-    path = folder / "XSECOUT.DAT"
-    x = lines("XSECOUT.DAT")
-    if len(x) < 6:
-        raise ValueError(f"{path}: {len(x)} lines, fewer than the 6 of its header")
-    fields["A1"], fields["Z1"], fields["A2"], fields["Z2"] = _reaction_line(x[0], path)
-    try:
-        fields["R0"], fields["B0"], fields["hw"], fields["f"], fields["gamma"] = _fields(x[3], 10, 5)
-    except ValueError:
-        raise ValueError(f"{path}:4: not the line R0, B0, hw, f, gamma: {x[3]!r}") from None
-    xsec = _table(list(enumerate(x[6:], start=7)), 15, 5, XSEC_DTYPE, path)
-
-    path = folder / "Deff.DAT"
-    d = lines("Deff.DAT")
-    if len(d) < 4:
-        raise ValueError(f"{path}: {len(d)} lines, fewer than heading, rule and the Bm and Bmp lines")
-    deff = _table(list(enumerate(d[1:-3], start=2)), 12, 4, DEFF_DTYPE, path)
-    fields["Bm"] = _labelled(d[-2], "Bm = ", path, len(d) - 1)
-    fields["Bmp"] = _labelled(d[-1], "Bmp= ", path, len(d))
-
-    path = folder / "POTENTIAL.DAT"
-    p = lines("POTENTIAL.DAT")
-    if len(p) < 2:
-        raise ValueError(f"{path}: {len(p)} lines, fewer than the reaction line and the heading")
-    potential = _table(list(enumerate(p[2:], start=3)), 12, 4, POTENTIAL_DTYPE, path)
-
-    summary = folder / _SUMMARY_NAME
-    if summary.is_file():
-        fields.update(_summary(summary))
-        texts[_SUMMARY_NAME] = summary.read_bytes()
-
-    return Result(xsec=xsec, deff=deff, potential=potential, folder=str(folder), _texts=texts, **fields)
+    return Result(xsec=_array(xsecout["rows"], XSEC_DTYPE), deff=_array(deff["rows"], DEFF_DTYPE),
+                  potential=_array(run["potential"]["rows"], POTENTIAL_DTYPE), folder=str(folder), _texts=texts,
+                  **fields)
