@@ -13,7 +13,7 @@
 #include "format/printable_text.hpp"
 #include "masses/mass_table.hpp"
 #include "model/reaction_input.hpp"
-#include "report/run_json.hpp"
+#include "report/explanation.hpp"
 #include "version/version.hpp"
 
 namespace hifus {

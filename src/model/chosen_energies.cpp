@@ -122,11 +122,7 @@ ReactionMasses reactionMasses(const Reaction& reaction, const MassTable& table) 
 }
 
 std::vector<ExcitationRow> crossSectionsAt(const RunResult& run, std::span<const double> Ecm) {
-    const ExcitationInputs& inputs = run.excitationInputs;
-    BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
-    double firstMoment = 0.0;
-    distribution.takeStatistics(firstMoment);
-    return excitationAtEnergies(run.reaction, inputs, run.excitation.alpha, distribution, Ecm);
+    return excitationAtEnergies(run.reaction, run.excitationInputs, run.excitation.alpha, Ecm);
 }
 
 std::vector<EnergyRow> energyRows(const RunResult& run, const EnergyChoice& choice) {

@@ -1,38 +1,23 @@
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <ostream>
-#include <span>
-#include <string_view>
+#include <iosfwd>
+#include <string>
 
 #include "model/run_result.hpp"
 
 namespace hifus {
 
-// One scalar of a run as programs read it: the name of its CSV column, its
-// unit, one line of meaning, and the console line that prints it. The value
-// is absent where the run has none (no reference system, no measured barrier).
-struct RunScalar {
-    std::string_view name;
-    std::string_view unit;  // "" for a pure number
-    std::string_view meaning;
-    std::string_view consoleLine;  // the start of the console line, "" for a value the console does not print
-    std::function<std::optional<double>(const RunResult&)> value;
-};
-
-// Every number of the CSV row, in its order, then f and the gamma used.
-std::span<const RunScalar> runScalars();
-
-// The run as one JSON object: the reaction, the mass table (name and hash)
-// and the source of Q_unc, every scalar {value, unit,
-// meaning} (null where absent or not finite), the three tables (and the chosen
-// energies) as arrays of rows with their column names and units, and the
-// warnings {code, text}. Numbers are the shortest text that reads back to the
-// same double.
+// A run as one JSON object, for programs: "reaction" (as the files name it),
+// every field of report/fields.hpp by its name (null where the run has no
+// value, or where the value is not a finite number, which JSON cannot hold),
+// "units" and "meanings" (each field's unit, "" for none, and its line of
+// meaning), "gamma_overridden", "warnings" (objects of "code" and "text") and
+// the tables "xsec", "deff", "potential" and, when energies were chosen,
+// "energies" (with "energies_notes", the note column of hifus-energies.csv),
+// each {"columns": [...], "units": [...], "rows": [[...], ...]}.
+// Numbers are the shortest texts that read back to the same doubles. Ends
+// with a line end.
 void writeRunJson(std::ostream& out, const RunResult& run);
-
-// What each console line says, with units: the text of hifus --explain.
-void writeConsoleExplanation(std::ostream& out);
+std::string runJson(const RunResult& run);
 
 }  // namespace hifus

@@ -17,6 +17,8 @@ import numpy as np
 import hifus
 from support import BINARY, MASS_TABLE
 
+# The units of the quantities: energies MeV, radii fm, barrier curvature
+# MeV/fm^2, the transfer decay constant 1/fm; everything else a pure number.
 UNITS = {"B0": "MeV", "R0": "fm", "hw": "MeV/fm^2", "Q": "MeV", "Q0": "MeV", "alpha": "1/fm", "Bm": "MeV",
          "Bmp": "MeV", "Estar": "MeV", "Bbs": "MeV", "Rbs": "fm", "Bfu": "MeV", "Bint": "MeV", "Bprox": "MeV",
          "Rprox": "fm", "Bws": "MeV", "Rfus": "fm", "Bmean_exp": "MeV", "Rfus_exp": "fm", "Q_unc": "MeV"}
@@ -44,16 +46,18 @@ class Json(unittest.TestCase):
         for reaction in ["16O+208Pb", "238U+238U", "16.5 8 208 82.5"]:
             with self.subTest(reaction):
                 run, summary, stderr = self.run_json(reaction)
-                scalars = run["scalars"]
+                by_column = {field.column: field for field in hifus.FIELDS if field.column}
                 columns = [c for c in summary if c not in ("line", "status", "warnings", "error") + TEXTS]
-                self.assertLessEqual(set(columns), set(scalars))
-                for name in columns:
-                    text, value = summary[name], scalars[name]["value"]
+                self.assertEqual(set(columns), set(by_column) - set(TEXTS))
+                for column in columns:
+                    name = by_column[column].name
+                    text, value = summary[column], run[name]
                     if text == "" or not math.isfinite(float(text)):
                         self.assertIsNone(value, name)
                     else:
                         self.assertEqual(value, float(text), name)
-                    self.assertEqual(scalars[name]["unit"], UNITS.get(name, ""), name)
+                    self.assertEqual(run["units"][name], UNITS.get(column, ""), name)
+                    self.assertTrue(run["meanings"][name], name)
                 for name in TEXTS:
                     self.assertEqual(run[name], summary[name], name)
                 self.assertEqual([w["text"] for w in run["warnings"]],
@@ -63,18 +67,22 @@ class Json(unittest.TestCase):
     def test_the_tables_are_the_runs(self):
         run, _, _ = self.run_json("16O", "208Pb", "--energies", "80,90")
         r = hifus.run("16O+208Pb", masses=MASS_TABLE)
-        xsec = np.array(run["tables"]["xsec"]["rows"], dtype=float)
-        self.assertEqual(run["tables"]["xsec"]["columns"], ["E", "Sigfus", "Sigfus_gamma1", "Sigel", "Sigqel"])
+        xsec = np.array(run["xsec"]["rows"], dtype=float)
+        self.assertEqual(run["xsec"]["columns"], list(hifus.XSEC_DTYPE.names))
+        self.assertEqual(run["xsec"]["units"], ["MeV", "mb", "mb", "", ""])
         self.assertTrue(np.array_equal(xsec, r.xsec.view((float, 5))))
-        self.assertEqual(len(run["tables"]["deff"]["rows"]), len(r.deff))
-        self.assertEqual(len(run["tables"]["potential"]["rows"]), len(r.potential))
-        self.assertEqual([row[1] for row in run["tables"]["energies"]["rows"]], [80.0, 90.0])
+        self.assertEqual(len(run["deff"]["rows"]), len(r.deff))
+        self.assertEqual(len(run["potential"]["rows"]), len(r.potential))
+        # Given as c.m. energies: Elab is derived, Ecm is the number given.
+        self.assertEqual([row[1] for row in run["energies"]["rows"]], [80.0, 90.0])
+        self.assertEqual(run["energies"]["columns"], [n for n in hifus.ENERGIES_DTYPE.names if n != "note"])
+        self.assertEqual(len(run["energies_notes"]), 2)
 
     def test_explain_names_every_column_with_its_unit(self):
         done = subprocess.run([BINARY, "--explain"], capture_output=True, text=True, timeout=60)
         self.assertEqual(done.returncode, 0)
         for name, unit in UNITS.items():
-            shown = "hw0" if name == "hw" else name
+            shown = {"hw": "hw0"}.get(name, name)
             self.assertIn(f"  {shown} ({unit})", done.stdout)
 
 
