@@ -303,7 +303,7 @@ class BadInput(FixtureDirectory):
 
 
 class Arguments(unittest.TestCase):
-    USAGE = "usage: hifus-plot [-h | --help] [--] [DIR]"
+    USAGE = "usage: hifus-plot [-h | --help] [--version] [--] [DIR]"
 
     def test_wrong_arguments_are_named(self):
         scratch = tempfile.mkdtemp(prefix="hifus-plot-args-")
@@ -333,7 +333,15 @@ class Arguments(unittest.TestCase):
             with self.subTest(arguments):
                 result = run_plot(arguments)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertTrue(result.stdout.startswith(f"Usage: hifus-plot [-h | --help] [--] [DIR]\n"))
+                self.assertTrue(result.stdout.startswith("Usage: hifus-plot [-h | --help] [--version] [--] [DIR]\n"))
+
+    @unittest.skipUnless(HIFUS, "needs HIFUS_BINARY")
+    def test_version_is_the_programs(self):
+        # The same version and commit as hifus, from the same build.
+        hifus = subprocess.run([HIFUS, "--version"], capture_output=True, text=True, timeout=60)
+        result = run_plot(["--version"])
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(result.stdout, "hifus-plot" + hifus.stdout[len("hifus"):])
 
 
 def modified(name, change_row=None, header=None):
