@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "commit/output_commit.hpp"
+#include "masses/element_tables.hpp"
 #include "masses/mass_table.hpp"
 #include "masses/bundled_tables.hpp"
 #include "masses/mass_table_location.hpp"
 #include "model/compute_run.hpp"
-#include "model/element_tables.hpp"
 #include "model/reaction_input.hpp"
 #include "potentials/empirical_barrier_table.hpp"
 #include "report/fields.hpp"
