@@ -497,3 +497,9 @@ def read(folder="."):
         texts[_SUMMARY_NAME] = summary.read_bytes()
 
     return Result(xsec=xsec, deff=deff, potential=potential, folder=str(folder), _texts=texts, **fields)
+
+
+# The workbench (measurements, their quantities, fits); fits import iminuit when called.
+from .workbench import Measurement, MeasurementError, fit  # noqa: E402
+
+__all__ += ["Measurement", "MeasurementError", "fit"]
