@@ -48,10 +48,12 @@ def _kind(descriptions):
 
 
 def _read_bounded(path):
-    with open(path, "rb") as stream:
-        info = os.fstat(stream.fileno())
-        if not stat.S_ISREG(info.st_mode):
-            raise MeasurementError(f"{path}: not a regular file")
+    # Non-blocking open: a FIFO given by mistake is refused, not waited on.
+    descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+        os.close(descriptor)
+        raise MeasurementError(f"{path}: not a regular file")
+    with os.fdopen(descriptor, "rb") as stream:
         data = stream.read(MAX_FILE_BYTES + 1)
     if len(data) > MAX_FILE_BYTES:
         raise MeasurementError(f"{path}: larger than {MAX_FILE_BYTES // (1024 * 1024)} MiB, "
