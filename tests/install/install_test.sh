@@ -50,8 +50,9 @@ fi
 "$prefix/bin/hifus-plot" --help >/dev/null || fail "hifus-plot --help failed"
 
 # hifus-fit, where the build has the Python module: from the installed prefix
-# alone (no PYTHONPATH), on a measured excitation function.
-if [ -f "$build/hifus-fit" ]; then
+# alone (no PYTHONPATH), on a measured excitation function. Not in a sanitized
+# build (consumer flags given): its module loads only with the runtimes preloaded.
+if [ -f "$build/hifus-fit" ] && [ -z "$consumer_flags" ]; then
   [ -x "$prefix/bin/hifus-fit" ] || fail "bin/hifus-fit is not installed as a program"
   env -u PYTHONPATH "$prefix/bin/hifus-fit" "$source/validation/data/16O+154Sm.csv" --model default \
     --free dB,gamma --out fit >out 2>err || fail "hifus-fit failed: $(cat err)"
