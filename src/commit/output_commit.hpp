@@ -18,13 +18,17 @@ struct OutputFile {
     std::string content;
 };
 
-// Replaces the files of `folder` as one set, or leaves them as they were: each
-// is written whole under a temporary name in the same folder (created afresh,
-// never through a link), and only when all are written and closed are they
-// renamed over their names, under an advisory lock on the folder's lock file,
-// so that concurrent commits to one folder never mix their files. A name that
-// is a symbolic link is replaced, never written through. On failure the
-// temporary files are removed and OutputError is thrown.
+// Writes each file whole under a fresh temporary name in `folder` (created
+// with O_EXCL, never through a link), and only when every one is written and
+// closed renames them over their names, one after the other, holding an
+// advisory lock on the folder's lock file and with SIGINT, SIGTERM and SIGHUP
+// held back, so that two commits to one folder never interleave and an
+// interruption never stops between two renames. A name that is a symbolic link
+// is replaced, never written through. A name taken by a folder is refused
+// before anything is renamed. If writing fails, the temporary files are
+// removed, nothing is renamed and OutputError is thrown; a rename that fails
+// after others succeeded (which a rename within one folder does not do in
+// practice) leaves those in place and throws too.
 void commitOutputs(const std::filesystem::path& folder, const std::vector<OutputFile>& files);
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of commits in

@@ -148,13 +148,12 @@ class Measurement:
 
     @property
     def reaction_text(self):
-        from .. import _core
+        from .. import ELEMENT_SYMBOLS
         A1, Z1, A2, Z2 = self.reaction
 
         def nucleus(A, Z):
-            symbol = _core.element_symbol(int(Z)).strip() if Z == int(Z) and 1 <= Z <= _core.HEAVIEST_ELEMENT \
-                else f"(Z={Z:g})"
-            return f"{A:g}{symbol}"
+            known = Z == int(Z) and 1 <= Z <= len(ELEMENT_SYMBOLS)
+            return f"{A:g}{ELEMENT_SYMBOLS[int(Z) - 1]}" if known else f"{A:g}(Z={Z:g})"
         return f"{nucleus(A1, Z1)}+{nucleus(A2, Z2)}"
 
     @property
