@@ -491,3 +491,9 @@ def read(folder="."):
     return Result(xsec=_array(xsecout["rows"], XSEC_DTYPE), deff=_array(deff["rows"], DEFF_DTYPE),
                   potential=_array(run["potential"]["rows"], POTENTIAL_DTYPE), folder=str(folder), _texts=texts,
                   **fields)
+
+
+# The workbench (measurements, their quantities, fits); fits import iminuit when called.
+from .workbench import Measurement, MeasurementError, fit  # noqa: E402
+
+__all__ += ["Measurement", "MeasurementError", "fit"]
