@@ -14,7 +14,7 @@
 #include "format/list_input.hpp"
 #include "format/printable_text.hpp"
 #include "format/real_token.hpp"
-#include "model/element_tables.hpp"
+#include "masses/element_tables.hpp"
 
 namespace hifus {
 namespace {
