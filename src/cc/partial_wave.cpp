@@ -22,6 +22,16 @@ constexpr double kGrowthLimit = 1e4;
 // imaginary parts); mix records the combination of the starting solutions.
 void orthonormalise(double* y, double* yPrev, CMatrix& mix) {
     const int n = static_cast<int>(mix.rows()), c = 2 * n;
+    double largest = 0, smallest = 1e300;
+    for (int j = 0; j < n; ++j) {
+        double norm2 = 0;
+        for (int i = 0; i < n; ++i) {
+            for (const double* row : {y + i * c, yPrev + i * c}) norm2 += row[j] * row[j] + row[n + j] * row[n + j];
+        }
+        largest = std::max(largest, norm2);
+        smallest = std::min(smallest, norm2);
+    }
+    if (largest < kGrowthLimit * kGrowthLimit && smallest > 1 / (kGrowthLimit * kGrowthLimit)) return;
     CMatrix stacked(2 * n, n);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
@@ -29,8 +39,7 @@ void orthonormalise(double* y, double* yPrev, CMatrix& mix) {
             stacked(n + i, j) = Complex(yPrev[i * c + j], yPrev[i * c + n + j]);
         }
     }
-    const Eigen::VectorXd norms = stacked.colwise().norm();
-    if (!(norms.maxCoeff() < kGrowthLimit) || !(norms.minCoeff() > 1 / kGrowthLimit)) {
+    {
         const Eigen::HouseholderQR<CMatrix> qr(stacked);
         const CMatrix r = qr.matrixQR().topRows(n).triangularView<Eigen::Upper>();
         const CMatrix q = qr.householderQ() * CMatrix::Identity(2 * n, n);
@@ -52,6 +61,56 @@ Eigen::MatrixXd aAt(const CoupledSystem& s, int k) {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) m(i, j) = s.a[(static_cast<std::size_t>(k) * n + i) * n + j];
     return m;
+}
+
+// T = (1 - h^2/12 W)^-1 at grid point k from the eigen-decomposition of A
+// (W = A + shift 1); N > 0 fixes the number of channels at compile time.
+template <int N>
+void inverseAt(const CoupledSystem& s, int k, double L, double kE, int channels, double* qd, double* t) {
+    const int n = N > 0 ? N : channels;
+    const double h12 = s.h * s.h / 12;
+    const double r = s.r(k);
+    const double shift = L / (r * r) - kE;
+    const double* lam = &s.eigenvalues[static_cast<std::size_t>(k) * n];
+    const double* q = &s.eigenvectors[static_cast<std::size_t>(k) * n * n];
+    for (int i = 0; i < n; ++i)
+        for (int m = 0; m < n; ++m) qd[i * n + m] = q[i * n + m] / (1 - h12 * (lam[m] + shift));
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            double sum = 0;
+            for (int m = 0; m < n; ++m) sum += qd[i * n + m] * q[j * n + m];
+            t[i * n + j] = sum;
+            t[j * n + i] = sum;
+        }
+    }
+}
+
+// Numerov from the first two points to the last: y_{k+1} = 12 T_k y_k -
+// 10 y_k - y_{k-1}. On return y holds the last point, yPrev the one before.
+template <int N>
+void propagate(const CoupledSystem& s, double L, double kE, double*& y, double*& yPrev, double*& yNext, CMatrix& mix) {
+    const int n = N > 0 ? N : s.channels;
+    const int c = 2 * n;
+    std::vector<double> qd(static_cast<std::size_t>(n) * n), t(static_cast<std::size_t>(n) * n), next(n * c);
+    const int last = s.size - 1;
+    for (int k = CoupledSystem::kFirst + 1; k < last; ++k) {
+        inverseAt<N>(s, k, L, kE, n, qd.data(), t.data());
+        for (int i = 0; i < n; ++i) {
+            double* row = next.data() + i * c;
+            for (int col = 0; col < c; ++col) row[col] = -10 * y[i * c + col] - yPrev[i * c + col];
+            for (int j = 0; j < n; ++j) {
+                const double tij = 12 * t[i * n + j];
+                const double* yj = y + j * c;
+                for (int col = 0; col < c; ++col) row[col] += tij * yj[col];
+            }
+        }
+        std::copy(next.begin(), next.end(), yNext);
+        double* old = yPrev;
+        yPrev = y;
+        y = yNext;
+        yNext = old;
+        if ((k & 15) == 0) orthonormalise(y, yPrev, mix);
+    }
 }
 
 // u and u' at rAbs from the WKB incoming waves u ~ k^(-1/2) exp(-i int k) along
@@ -151,47 +210,24 @@ PartialWave solvePartialWave(const CoupledSystem& s, double E, int J, IncomingBa
     std::vector<double> t(static_cast<std::size_t>(n) * n), qd(static_cast<std::size_t>(n) * n);
 
     // T = (1 - h^2/12 W)^-1 from the eigen-decomposition of A: W = A + s 1.
-    auto inverseAt = [&](int k) {
-        const double r = s.r(k);
-        const double shift = L / (r * r) - kE;
-        const double* lam = &s.eigenvalues[static_cast<std::size_t>(k) * n];
-        const double* q = &s.eigenvectors[static_cast<std::size_t>(k) * n * n];
-        for (int i = 0; i < n; ++i)
-            for (int m = 0; m < n; ++m) qd[i * n + m] = q[i * n + m] / (1 - h12 * (lam[m] + shift));
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j <= i; ++j) {
-                double sum = 0;
-                for (int m = 0; m < n; ++m) sum += qd[i * n + m] * q[j * n + m];
-                t[i * n + j] = sum;
-                t[j * n + i] = sum;
-            }
-        }
-    };
+    auto inverseHere = [&](int k) { inverseAt<0>(s, k, L, kE, n, qd.data(), t.data()); };
 
-    const int last = s.size - 1;
-    for (int k = CoupledSystem::kFirst + 1; k < last; ++k) {
-        // Numerov: y_{k+1} = 12 T_k y_k - 10 y_k - y_{k-1}
-        inverseAt(k);
-        for (int i = 0; i < n; ++i) {
-            double* row = yNext + i * c;
-            for (int col = 0; col < c; ++col) row[col] = -10 * y[i * c + col] - yPrev[i * c + col];
-            for (int j = 0; j < n; ++j) {
-                const double tij = 12 * t[i * n + j];
-                const double* yj = y + j * c;
-                for (int col = 0; col < c; ++col) row[col] += tij * yj[col];
-            }
-        }
-        double* old = yPrev;
-        yPrev = y;
-        y = yNext;
-        yNext = old;
-        if ((k & 15) == 0) orthonormalise(y, yPrev, mix);
+    switch (n) {
+    case 1: propagate<1>(s, L, kE, y, yPrev, yNext, mix); break;
+    case 2: propagate<2>(s, L, kE, y, yPrev, yNext, mix); break;
+    case 3: propagate<3>(s, L, kE, y, yPrev, yNext, mix); break;
+    case 4: propagate<4>(s, L, kE, y, yPrev, yNext, mix); break;
+    case 5: propagate<5>(s, L, kE, y, yPrev, yNext, mix); break;
+    case 6: propagate<6>(s, L, kE, y, yPrev, yNext, mix); break;
+    case 8: propagate<8>(s, L, kE, y, yPrev, yNext, mix); break;
+    default: propagate<0>(s, L, kE, y, yPrev, yNext, mix); break;
     }
 
+    const int last = s.size - 1;
     // u at the matching points (M = last - 1 in yPrev, M + 1 in y).
     CMatrix u0(n, n), u1(n, n);
     auto toU = [&](const double* yk, int k, CMatrix& u) {
-        inverseAt(k);
+        inverseHere(k);
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < n; ++j) {
                 Complex sum = 0;
