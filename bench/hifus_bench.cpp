@@ -20,9 +20,11 @@
 #include "barrier/start_parabola.hpp"
 #include "barrier/window_residual.hpp"
 #include "driver/run.hpp"
-#include "numerics/direction_set_minimise.hpp"
 #include "masses/fusion_q_value.hpp"
 #include "masses/mass_table.hpp"
+#include "numerics/direction_set_minimise.hpp"
+#include "report/console.hpp"
+#include "report/run_files.hpp"
 #include "xsec/excitation_functions.hpp"
 #include "xsec/excitation_rows.hpp"
 
@@ -63,9 +65,10 @@ void excitationFunctions(benchmark::State& state, hifus::Reaction reaction) {
     const hifus::ExcitationInputs inputs{barrier.R0,         barrier.B0, barrier.hw, 0.65f * barrier.B0,
                                          1.3f * barrier.B0, 0.926f,     1.0,        int(state.range(0))};
     for (auto _ : state) {
-        std::ostringstream xsecout, deff, console, warnings;
+        std::ostringstream xsecout, deff, console;
+    std::vector<hifus::Warning> warnings;
         hifus::MassLookup masses(table, warnings);
-        const hifus::ExcitationResult result = hifus::excitationFunctions(reaction, masses, inputs);
+        const hifus::ExcitationResult result = hifus::excitationFunctions(reaction, masses, inputs, warnings);
         hifus::writeExcitationFiles(inputs, result, xsecout, deff);
         hifus::writeExcitationConsole(result, console);
         benchmark::DoNotOptimize(xsecout.str().size());
@@ -84,8 +87,6 @@ void pairLoop(benchmark::State& state, hifus::Reaction reaction) {
     const double Emin = 0.65f * barrier.B0;
     const hifus::ExcitationInputs inputs{barrier.R0, barrier.B0, barrier.hw, Emin, 1.3f * barrier.B0, 0.926f, 1.0, 1};
     hifus::BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
-    double firstMoment = 0.0;
-    distribution.takeStatistics(firstMoment);
     const int nE = static_cast<int>((inputs.Emax - inputs.Emin) / 0.1f) + 1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(hifus::excitationRows(reaction, inputs, 0.5, distribution, nE, kernel));

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <span>
 
+#include "commit/output_commit.hpp"
 #include "driver/command_line.hpp"
-#include "driver/output_commit.hpp"
 #include "format/fd_input_buffer.hpp"
 
 // Standard input is read through a buffer of its own so that a failed read is

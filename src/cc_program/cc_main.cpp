@@ -10,7 +10,7 @@
 #include "cc/run_cc.hpp"
 #include "cc_program/cc_csv.hpp"
 #include "cc_program/cc_program_input.hpp"
-#include "driver/output_commit.hpp"
+#include "commit/output_commit.hpp"
 #include "driver/version.hpp"
 
 namespace hifus::cc {

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "cc_program/cc_main.hpp"
-#include "driver/output_commit.hpp"
+#include "commit/output_commit.hpp"
 
 int main(int argc, char** argv) {
     hifus::removeTemporaryFilesOnSignals();

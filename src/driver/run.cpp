@@ -9,17 +9,16 @@
 #include <system_error>
 
 #include "barrier/barrier_search.hpp"
-#include "driver/compute_run.hpp"
-#include "driver/output_commit.hpp"
-#include "driver/reaction_input.hpp"
-#include "driver/write_run.hpp"
+#include "commit/output_commit.hpp"
 #include "format/list_record.hpp"
 #include "masses/mass_table.hpp"
+#include "model/compute_run.hpp"
+#include "model/reaction_input.hpp"
+#include "report/console.hpp"
+#include "report/run_files.hpp"
 
 namespace hifus {
 namespace {
-
-constexpr const char* kMassTableName = "Mexcess95.dat";
 
 // Flushes the console; on failure reports the reason once and returns false.
 bool flushed(std::ostream& console, std::ostream& errors) {
@@ -31,7 +30,28 @@ bool flushed(std::ostream& console, std::ostream& errors) {
     return false;
 }
 
+// Each warning as its own line.
+void writeWarnings(std::ostream& errors, const RunResult& run) {
+    for (const Warning& warning : run.warnings) errors << "hifus: warning: " << warning.text << '\n';
+}
+
 }  // namespace
+
+std::string massTableNote(const MassTableLocation& location) {
+    // A table the user chose needs no note.
+    if (location.chosen) return {};
+    switch (location.source) {
+    case MassTableSource::Installed:
+    case MassTableSource::SourceTree:
+        return "hifus: no " + std::string(kMassTableName) + " in the working directory; using " +
+               location.path.string();
+    case MassTableSource::WorkingDirectory:
+    case MassTableSource::Given:
+    case MassTableSource::None:
+        break;
+    }
+    return {};
+}
 
 int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, const std::filesystem::path& workDir,
              const MassTableLocation& masses) {

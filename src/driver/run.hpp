@@ -2,14 +2,19 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <string>
 
-#include "driver/mass_table_location.hpp"
+#include "masses/mass_table_location.hpp"
 
 namespace hifus {
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFileError = 1;  // an output file or the mass table
 inline constexpr int kExitBadInput = 2;
+
+// The stderr line that names a default table in use; empty when the working
+// directory's own table is read or none was found.
+std::string massTableNote(const MassTableLocation& location);
 
 // One whole run: prompt, read the reaction, write the console summary and the
 // three output files into `workDir`, reading the mass table `masses` names

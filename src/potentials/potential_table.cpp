@@ -1,11 +1,8 @@
 #include "potentials/potential_table.hpp"
 
 #include <cmath>
-#include <ostream>
 
 #include "barrier/ws_potential.hpp"
-#include "format/list_record.hpp"
-#include "format/record_format.hpp"
 #include "physics_constants.hpp"
 #include "potentials/lookup_empirical_barrier.hpp"
 #include "potentials/proximity_potential.hpp"
@@ -120,27 +117,6 @@ PotentialTable potentialTable(const Reaction& reaction) {
     b.Bint = bass74.Bint;
     table.measured = lookupEmpiricalBarrier(reaction);
     return table;
-}
-
-void writePotentialFile(const PotentialTable& table, std::ostream& potentialDat) {
-    static const fmt::RecordFormat kRow("6F12.2");
-    fmt::writeListRecord(potentialDat, {"        R(fm),     Vprox,      Vmws,       Vbass"});
-    for (const PotentialRow& row : table.rows) kRow.write(potentialDat, {row.r, row.Vprox, row.Vmws, row.Vbass});
-}
-
-void writePotentialConsole(const PotentialTable& table, std::ostream& console) {
-    static const fmt::RecordFormat kBass80("('BASS80:\t    Bbs,   Rbs =',2F12.2)");
-    static const fmt::RecordFormat kBass74("('BASS74:            Bfu,   Bint=',2F12.2)");
-    static const fmt::RecordFormat kProximity("('Proximity potential: Bprox, Rprox=',2F12.2)");
-    static const fmt::RecordFormat kWoodsSaxon("('Modified Woods-Saxon: Bws,   Rfus=',2F12.2)");
-    static const fmt::RecordFormat kMeasured("('Experimental data:   Bmean, Rfus =',2F12.2)");
-
-    const PotentialBarriers& b = table.barriers;
-    kBass80.write(console, {b.Bbs, b.Rbs});
-    kBass74.write(console, {b.Bfu, b.Bint});
-    kProximity.write(console, {b.Bprox, b.Rprox});
-    kWoodsSaxon.write(console, {b.Bws, b.Rfus});
-    if (table.measured) kMeasured.write(console, {table.measured->Bmean, table.measured->Rfus});
 }
 
 }  // namespace hifus

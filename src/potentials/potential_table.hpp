@@ -1,6 +1,5 @@
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <vector>
 
@@ -34,12 +33,5 @@ struct PotentialTable {
 // The three reference potentials on their grid, the barrier of each, the Bass
 // 1974 barriers and the measured barrier.
 PotentialTable potentialTable(const Reaction& reaction);
-
-// POTENTIAL.DAT's heading and rows, after the reaction line.
-void writePotentialFile(const PotentialTable& table, std::ostream& potentialDat);
-
-// The console's barrier lines and, for a listed reaction, its "Experimental
-// data" line.
-void writePotentialConsole(const PotentialTable& table, std::ostream& console);
 
 }  // namespace hifus

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "driver/output_commit.hpp"
+#include "commit/output_commit.hpp"
 #include "scan/scan.hpp"
 
 int main(int argc, char** argv) {

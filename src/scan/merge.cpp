@@ -7,7 +7,7 @@
 #include <ostream>
 #include <unistd.h>
 
-#include "driver/write_csv_row.hpp"
+#include "report/csv_row.hpp"
 #include "scan/csv_output.hpp"
 #include "scan/part_trailer.hpp"
 #include "scan/scan.hpp"
@@ -28,7 +28,8 @@ PartTrailer readTrailer(const std::string& name) {
     std::ifstream in(name, std::ios::binary | std::ios::ate);
     if (!in) throw ScanError("cannot read " + name + ": " + std::strerror(errno));
     const std::streamoff size = in.tellg();
-    const std::streamoff tail = std::min<std::streamoff>(size, 256);
+    // The closing line ends in the mass table's file name, a path at most.
+    const std::streamoff tail = std::min<std::streamoff>(size, 8192);
     std::string text(static_cast<std::size_t>(tail), '\0');
     in.seekg(size - tail);
     in.read(text.data(), tail);
@@ -73,6 +74,11 @@ std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& nam
                             hashText(t.inputHash) + " against " + partName(first) + " of " +
                             std::to_string(first.reactions) + ", input " + hashText(first.inputHash) + ")");
         }
+        if (t.massesHash != first.massesHash) {
+            throw ScanError(part->name + " and " + parts.front()->name + " were computed with different mass tables (" +
+                            t.masses + ", " + t.massesHash + " against " + first.masses + ", " + first.massesHash +
+                            ")");
+        }
         Part*& slot = byIndex[static_cast<std::size_t>(t.index)];
         if (slot != nullptr) {
             throw ScanError("part " + partName(t) + " is given twice: " + slot->name + " and " + part->name);
@@ -96,7 +102,7 @@ std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& nam
     for (const auto& part : ordered) {
         part->in.open(part->name, std::ios::binary);
         std::string header;
-        if (!std::getline(part->in, header) || header != kCsvHeader) {
+        if (!std::getline(part->in, header) || header != csvHeader()) {
             throw ScanError(part->name + " is not a hifus-scan result: its first line is no header");
         }
     }
@@ -108,7 +114,7 @@ std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& nam
 long mergeRows(std::vector<std::unique_ptr<Part>>& parts, CsvOutput& output) {
     const long reactions = parts.front()->trailer.reactions;
     const std::size_t count = parts.size();
-    output.write(std::string(kCsvHeader) + "\n");
+    output.write(std::string(csvHeader()) + "\n");
     long previous = 0, errorRows = 0;
     std::string row;
     for (long k = 0; k < reactions; ++k) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <iosfwd>
 #include <vector>
 
 #include "masses/fusion_q_value.hpp"
@@ -21,14 +20,8 @@ struct ExcitationResult {
     double DeffFirstMoment = 0.0;      // undivided first moment of D_eff
 };
 
-ExcitationResult excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& inputs);
-
-// XSECOUT.DAT's header and rows (after its reaction line), Deff.DAT's table
-// and summary (after its heading).
-void writeExcitationFiles(const ExcitationInputs& inputs, const ExcitationResult& result, std::ostream& xsecout,
-                          std::ostream& deff);
-
-// The console's alpha, Bm and Bmp lines.
-void writeExcitationConsole(const ExcitationResult& result, std::ostream& console);
+// `warnings` is the run's list, which `masses` appends to as well.
+ExcitationResult excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& inputs,
+                                     std::vector<Warning>& warnings);
 
 }  // namespace hifus

@@ -146,5 +146,17 @@ TEST(RunDriver, NoTableAnywhereIsNamedOnceAndNotCreated) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Mexcess95.dat"));
 }
 
+TEST(RunDriver, OnlyADefaultTableIsNoted) {
+    EXPECT_EQ(massTableNote({MassTableSource::Installed, "/opt/hifus/share/hifus/Mexcess95.dat"}),
+              "hifus: no Mexcess95.dat in the working directory; using /opt/hifus/share/hifus/Mexcess95.dat");
+    EXPECT_EQ(massTableNote({MassTableSource::SourceTree, "/src/hifus/data/Mexcess95.dat"}),
+              "hifus: no Mexcess95.dat in the working directory; using /src/hifus/data/Mexcess95.dat");
+    EXPECT_EQ(massTableNote({MassTableSource::WorkingDirectory, "./Mexcess95.dat"}), "");
+    EXPECT_EQ(massTableNote({MassTableSource::None, "./Mexcess95.dat"}), "");
+    EXPECT_EQ(massTableNote({MassTableSource::Installed, "/opt/hifus/share/hifus/ame2020.dat", true}), "")
+        << "chosen with --masses";
+}
+
+
 }  // namespace
 }  // namespace hifus

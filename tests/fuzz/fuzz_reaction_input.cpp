@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/element_tables.hpp"
-#include "driver/reaction_input.hpp"
+#include "model/element_tables.hpp"
+#include "model/reaction_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

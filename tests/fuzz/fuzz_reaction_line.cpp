@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/reaction_input.hpp"
-#include "driver/write_csv_row.hpp"
+#include "model/reaction_input.hpp"
+#include "report/csv_row.hpp"
 #include "scan/part_trailer.hpp"
 #include "scan/reaction_line.hpp"
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "report/console.hpp"
+#include "report/run_files.hpp"
+
 #include "test_support.hpp"
 
 namespace hifus {

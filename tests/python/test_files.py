@@ -64,7 +64,7 @@ class RoundTrip(unittest.TestCase):
         (self.folder / "XSECOUT.DAT").write_text("\n".join(xsec) + "\n")
         with self.assertRaises(ValueError) as raised:
             hifus.read(self.folder)
-        self.assertIn(f"{self.folder / 'XSECOUT.DAT'}:10: not a row of 5 numbers", str(raised.exception))
+        self.assertIn(f"{self.folder / 'XSECOUT.DAT'}: line 10: Sigfus", str(raised.exception))
 
         hifus.run(16, 8, 16, 8).write(self.folder)
         (self.folder / "Deff.DAT").write_text("effective weight function\n")

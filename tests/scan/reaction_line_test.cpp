@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "driver/reaction_input.hpp"
+#include "model/reaction_input.hpp"
 
 namespace hifus::scan {
 namespace {

@@ -12,6 +12,8 @@
 
 #include "format/record_format.hpp"
 #include "masses/mass_table.hpp"
+#include "report/console.hpp"
+#include "report/run_files.hpp"
 #include "xsec/excitation_at_energies.hpp"
 #include "xsec/excitation_functions.hpp"
 #include "xsec/transfer_decay_constant.hpp"
@@ -100,8 +102,6 @@ TEST(ExcitationRows, BitIdenticalToThePerPairFormulasOnAnyNumberOfThreadsAndEver
     for (const RowCase& c : kRowCases) {
         SCOPED_TRACE(c.name);
         BarrierDistribution distribution(c.B0, kF, c.gamma);
-        double DeffFirstMoment = 0.0;
-        distribution.takeStatistics(DeffFirstMoment);
         ExcitationInputs inputs{c.R0, c.B0, c.hw, c.Emin, 0.0, kF, c.gamma};
         const std::vector<ExcitationRow> reference = referenceRows(c.reaction, inputs, kAlpha, distribution, c.nE);
         for (int threads : {1, 2, 3, 7, 0}) {
@@ -148,8 +148,6 @@ TEST(ExcitationRows, TieAtTheClassicalSwitch) {
     // keeps it far from the classical one.
     const Reaction reaction{16, 8, 16, 8};
     BarrierDistribution distribution(10, kF, 1.0);
-    double DeffFirstMoment = 0.0;
-    distribution.takeStatistics(DeffFirstMoment);
     double Emin = 0.0;
     distribution.walkGrid([&](double B) {
         if (Emin == 0.0 && (B * double(1.3f)) / B == double(1.3f)) Emin = B * double(1.3f);
@@ -172,8 +170,6 @@ TEST(ExcitationRows, GridThroughZeroOnEveryKernel) {
     const Reaction reaction{16, 8, 16, 8};
     BarrierDistribution distribution(10, 0.5, 1.0);
     ASSERT_LT(distribution.parameters().Blo, 0.0);
-    double DeffFirstMoment = 0.0;
-    distribution.takeStatistics(DeffFirstMoment);
     const ExcitationInputs inputs{8.5, 10, 3, double(0.65f) * 10, 0.0, 0.5, 1.0, 2};
     const std::vector<ExcitationRow> reference = referenceRows(reaction, inputs, 0.8425, distribution, 21);
     for (PairKernel kernel : availablePairKernels()) {
@@ -203,9 +199,10 @@ struct Written {
 
 Written writeAll(const Reaction& reaction, const ExcitationInputs& inputs) {
     const MassTable table = MassTable::parse(kMassFixture, "fixture");
-    std::ostringstream xsecout, deff, console, warnings;
+    std::ostringstream xsecout, deff, console;
+    std::vector<Warning> warnings;
     MassLookup masses(table, warnings);
-    const ExcitationResult computed = excitationFunctions(reaction, masses, inputs);
+    const ExcitationResult computed = excitationFunctions(reaction, masses, inputs, warnings);
     writeExcitationFiles(inputs, computed, xsecout, deff);
     writeExcitationConsole(computed, console);
     return {xsecout.str(), deff.str(), console.str()};
@@ -218,12 +215,10 @@ TEST(ExcitationRows, WrittenFilesAreTheSameBytesOnAnyNumberOfThreads) {
     // The rows of XSECOUT.DAT, after its five header records, as the
     // reference rows print.
     const MassTable table = MassTable::parse(kMassFixture, "fixture");
-    std::ostringstream warnings;
+    std::vector<Warning> warnings;
     MassLookup masses(table, warnings);
-    const double alpha = transferDecayConstant(reaction, masses);
+    const double alpha = transferDecayConstant(reaction, masses, warnings);
     BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
-    double DeffFirstMoment = 0.0;
-    distribution.takeStatistics(DeffFirstMoment);
     std::ostringstream referenceText;
     const fmt::RecordFormat row("(6F15.9)");
     for (const ExcitationRow& r : referenceRows(reaction, inputs, alpha, distribution, 65)) {
