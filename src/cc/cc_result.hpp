@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <numbers>
 #include <vector>
 
 #include "cc/cc_input.hpp"
@@ -16,6 +18,12 @@ struct CcEnergyResult {
     std::vector<double> penetrability;      // P_J, J = 0, 1, ... (coupled)
     std::vector<double> penetrabilityBare;
 };
+
+// sigma_J = (pi/k^2)(2J+1) P_J in mb (10 mb per fm^2), k^2 = kappa E with
+// kappa = 2 mu / hbar^2.
+inline double partialCrossSection(const CcEnergyResult& row, std::size_t J, double kappa) {
+    return 10 * std::numbers::pi / (kappa * row.energy) * (2 * J + 1.0) * row.penetrability[J];
+}
 
 struct CcResult {
     BarePotential potential;  // the one used

@@ -32,7 +32,7 @@ std::string sigmaJCsv(const CcResult& result, double kappa) {
     out += "E,J,P_J,sigma_J\n";
     for (const CcEnergyResult& row : result.energies) {
         for (std::size_t J = 0; J < row.penetrability.size(); ++J) {
-            const double sigma = 10 * std::numbers::pi / (kappa * row.energy) * (2 * J + 1.0) * row.penetrability[J];
+            const double sigma = partialCrossSection(row, J, kappa);
             out += number(row.energy) + "," + std::to_string(J) + "," + number(row.penetrability[J]) + "," +
                    number(sigma) + "\n";
         }

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <toml++/toml.h>
+
 #include "cc/cc_input.hpp"
 
 namespace hifus::cc {
@@ -30,6 +32,9 @@ std::vector<double> energyRange(double min, double max, double step);
 bool parseNuclide(const std::string& text, double& A, double& Z);
 
 ProgramInput readTomlInput(const std::string& text, const std::string& fileName);
+// The same from a table already parsed or built (the Python module's keyword
+// arguments); `source` stands for the file name in the messages.
+ProgramInput readTomlTable(const toml::table& root, const std::string& source);
 ProgramInput readClassicInput(const std::string& text);
 
 }  // namespace hifus::cc

@@ -15,7 +15,8 @@ public:
 
     [[noreturn]] void fail(const toml::node* node, const std::string& key, const std::string& what) const {
         std::string where = file_;
-        if (node) where += ":" + std::to_string(node->source().begin.line);
+        // Tables built in memory (the Python module's) have no lines.
+        if (node && node->source().begin.line > 0) where += ":" + std::to_string(node->source().begin.line);
         throw InputError(where + ": " + key + ": " + what);
     }
 
@@ -153,6 +154,10 @@ ProgramInput readTomlInput(const std::string& text, const std::string& fileName)
         throw InputError(fileName + ":" + std::to_string(error.source().begin.line) + ": " +
                          std::string(error.description()));
     }
+    return readTomlTable(root, fileName);
+}
+
+ProgramInput readTomlTable(const toml::table& root, const std::string& fileName) {
     const Reader r(fileName);
     r.onlyKeys(root, "", {"reaction", "potential", "projectile", "target", "energies", "numerics", "output"});
     ProgramInput input;
