@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     in.target.band = RotationalBand{0.082, 0.322, 0.322, 0.05, 0.05, 6};
     for (int e = 50; e <= 75; ++e) in.energies.push_back(e);
     in.numerics.threads = argc > 1 ? std::atoi(argv[1]) : 0;
+    in.numerics.rMax = 30;  // the benchmark's own, below the default
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 10;
     double best = 1e300;
     const std::clock_t cpuStart = std::clock();

@@ -56,7 +56,7 @@ enum class IncomingBasis { Channels, Eigenchannels };
 
 struct CcNumerics {
     double dr = 0.05;          // fm
-    double rMax = 30.0;        // fm
+    double rMax = 50.0;        // fm; see the convergence test for why not less
     int jMax = 300;            // largest partial wave summed
     double jTolerance = 1e-9;  // the sum ends when (2J+1) P_J falls below this share
     double dStep = 2.0;        // MeV, step of the barrier distribution
