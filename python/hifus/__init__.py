@@ -11,6 +11,10 @@ numpy arrays.
     >>> r.cross_sections([90.0], lab=True)     # from lab energies, with Ecm and E*
     >>> hifus.scan(["16O+144Sm", "16O+154Sm"], jobs=2)
     >>> r.write("run1"); hifus.read("run1")
+    >>> c = hifus.cc("16O + 154Sm", target={"radius": 1.06, "rotation": {"e2": 0.082,
+    ...              "beta2": 0.322, "beta4": 0.05, "levels": 6}},
+    ...              energies={"min": 55, "max": 70, "step": 1})
+    >>> c.E, c.sigma_fus, c.D_fus             # coupled channels, as hifus-cc
 
 Units: energies and barriers in MeV (centre of mass), radii in fm, cross
 sections in mb, the barrier curvature hw in MeV/fm^2, alpha in 1/fm.
@@ -28,11 +32,11 @@ from typing import NamedTuple
 
 import numpy as np
 
-from . import _core, files
+from . import _cc, _core, files
 
-__all__ = ["run", "scan", "read", "read_scan", "Result", "MassTable", "MassTableError", "FIELDS", "Field",
-           "ELEMENT_SYMBOLS", "MEASURED_REACTIONS", "XSEC_DTYPE", "ENERGIES_DTYPE", "DEFF_DTYPE",
-           "POTENTIAL_DTYPE"]
+__all__ = ["run", "scan", "read", "read_scan", "cc", "CcResult", "CcInputError", "Result", "MassTable",
+           "MassTableError", "FIELDS", "Field", "ELEMENT_SYMBOLS", "MEASURED_REACTIONS", "XSEC_DTYPE",
+           "ENERGIES_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
 
 MassTableError = _core.MassTableError
 MassTableError.__doc__ = ("A mass table that cannot be read: the message names the file, the line "
@@ -545,3 +549,63 @@ def read_scan(path):
 from .workbench import Measurement, MeasurementError, fit  # noqa: E402
 
 __all__ += ["Measurement", "MeasurementError", "fit"]
+
+
+CcInputError = _cc.CcInputError
+CcInputError.__doc__ = ("A coupled-channels input that cannot run: the message names the key "
+                        "as hifus-cc's TOML input spells it. A ValueError.")
+CcInputError.__module__ = __name__
+
+
+class CcResult:
+    """A coupled-channels calculation: arrays over the energies, as the
+    columns of hifus-cc.csv. E (MeV, c.m.), sigma_fus and sigma_bare (mb),
+    mean_l (hbar), D_fus and D_bare (d2(E sigma)/dE2, mb/MeV; NaN where
+    E - step <= 0); with per_j, P_J and sigma_J (mb) of the coupled
+    calculation, one row per energy and one column per J (0 beyond the last
+    partial wave summed). channels, r_abs (fm) and potential (V0 MeV, R fm,
+    a fm: the bare potential used)."""
+
+    def __init__(self, values):
+        self.E = values["E"]
+        self.sigma_fus = values["sigma_fus"]
+        self.sigma_bare = values["sigma_bare"]
+        self.mean_l = values["mean_l"]
+        self.D_fus = values["D_fus"]
+        self.D_bare = values["D_bare"]
+        self.P_J = values.get("P_J")
+        self.sigma_J = values.get("sigma_J")
+        self.channels = values["channels"]
+        self.r_abs = values["r_abs"]
+        self.potential = values["potential"]
+
+    def __repr__(self):
+        return f"CcResult({len(self.E)} energies, {self.channels} channels)"
+
+
+def cc(reaction, *, energies, potential=None, projectile=None, target=None, numerics=None, per_j=False):
+    """Coupled-channels fusion, the calculation of hifus-cc FILE.toml with the
+    file's tables as keyword arguments (dicts, keys as in the file):
+
+        reaction    "16O + 154Sm", projectile first
+        energies    {"min", "max", "step"} or {"list"} (MeV, c.m.; "lab": True
+                    for laboratory energies), or a list of c.m. energies
+        potential   {"V0", "r0", "a"}; None: hifus's own nuclear potential
+        projectile, target
+                    {"radius", "vibration": {"energy", "beta", "lambda",
+                    "phonons"} or a list of two, "mutual"} or {"radius",
+                    "rotation": {"e2", "beta2", "beta4", "levels"}}; None: inert
+        numerics    {"dr", "r_max", "j_max", "d_step", "incoming", "threads"}
+        per_j       also P_J and sigma_J
+
+    Returns a CcResult; a bad input raises CcInputError naming the key."""
+    if not isinstance(energies, dict):
+        energies = {"list": [float(e) for e in energies]}
+    tables = {"reaction": reaction, "energies": energies}
+    for name, value in (("potential", potential), ("projectile", projectile), ("target", target),
+                        ("numerics", numerics)):
+        if value is not None:
+            tables[name] = value
+    if per_j:
+        tables["output"] = {"sigma_j": True}
+    return CcResult(_cc.run(tables))
