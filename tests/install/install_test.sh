@@ -65,7 +65,7 @@ if [ -f "$build/hifus-fit" ] && [ -z "$consumer_flags" ]; then
        --out fit-cc >out 2>err; then
     [ -s fit-cc/report.md ] || fail "hifus-fit --model cc wrote no report"
   else
-    grep -q "coupled channels are not available" err || fail "hifus-fit --model cc failed: $(cat err)"
+    grep -q "fits of the coupled-channels model are not built yet" err || fail "hifus-fit --model cc failed: $(cat err)"
   fi
 fi
 

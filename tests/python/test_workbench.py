@@ -311,7 +311,7 @@ class HifusFit(unittest.TestCase):
             bad = Path(work) / "bad.txt"
             bad.write_text("# reaction: 16O+144Sm\n60 1.5 0.1\n61 abc 0.1\n")
             cases = [  # (arguments, exit status, stderr)
-                ((SM154, "--model", "cc"), 1, "coupled channels are not available in this build"),
+                ((SM154, "--model", "cc"), 1, "fits of the coupled-channels model are not built yet"),
                 ((bad,), 1, f"hifus-fit: {bad}:3: cross section 'abc' is not a number"),
                 ((SM154, "--free", "dB,beta"), 1, "unknown parameter 'beta'"),
                 ((SM154, "--step", "-1"), 2, "the step must be a finite energy above 0"),

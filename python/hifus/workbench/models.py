@@ -81,7 +81,8 @@ class CoupledChannelsModel:
         if not hasattr(package, "cc"):
             raise ModelUnavailable("coupled channels are not available in this build (hifus.cc is missing); "
                                    "fit the default model with --model default")
-        raise ModelUnavailable("coupled-channels fits are not wired up in this build")
+        raise ModelUnavailable("fits of the coupled-channels model are not built yet; fit the default model with "
+                               "--model default, or compute coupled channels with hifus-cc or hifus.cc")
 
 
 def make_model(name, reaction, masses=None, cc_file=None):
