@@ -142,8 +142,9 @@ DEFAULT_TABLE = "ame1995"
 
 
 def _bundled_mass_table_path(name=DEFAULT_TABLE):
-    """A bundled table by the program's rule: installed beside the module, else
-    the source tree's for a module in its build folder."""
+    """A bundled table from the places fixed when the module was built: the
+    source tree's for the module in its build folder, the install prefix's
+    share/hifus for an installed one; never a folder found by walking up."""
     path = _core.bundled_mass_table(name)
     if path is None:
         raise FileNotFoundError(2, f"no mass table {name} installed with the hifus module", BUNDLED_TABLES[name])
