@@ -24,6 +24,7 @@
 #include "model/element_tables.hpp"
 #include "model/reaction_input.hpp"
 #include "potentials/empirical_barrier_table.hpp"
+#include "report/csv_row.hpp"
 #include "report/fields.hpp"
 #include "report/run_files.hpp"
 #include "report/run_json.hpp"
@@ -221,6 +222,9 @@ PYBIND11_MODULE(_core, m) {
                                      std::string(field.meaning), field.mayBeAbsent, field.text != nullptr));
     }
     m.attr("FIELDS") = fields;
+    m.attr("SUMMARY_HEADER") = csvHeader();  // hifus-summary.csv's first line, without its line end
+    m.def("csv_number", &csvNumber);         // a number as the summary writes it
+    m.def("csv_field", [](const std::string& text) { return csvField(text); });
 
     py::list symbols;
     for (int Z = 1; Z <= kHeaviestElement; ++Z) symbols.append(std::string(elementSymbol(Z)));

@@ -56,8 +56,7 @@ void expectWarnings(const Row& row) {
     for (const char* column : {"Bfu", "Bint"}) bass |= !(std::isfinite(value(row, column)) && value(row, column) > 0);
     EXPECT_EQ(warns(row, "the Bass 1974 formula gives"), bass);
     EXPECT_EQ(warns(row, "hifus-cc"), value(row, "Z1") * value(row, "Z2") < 200);
-    if (row.at("warnings").empty()) EXPECT_EQ(row.at("status"), "ok");
-    else EXPECT_EQ(row.at("status"), "warning");
+    EXPECT_EQ(row.at("status"), row.at("warnings").empty() ? "ok" : "warning");
 }
 
 // The reactions found printing a meaningless barrier with no warning.
