@@ -15,14 +15,18 @@ namespace hifus::scan {
 
 std::string outputLockName(const std::string& output) {
     const std::filesystem::path path(output);
-    return (path.parent_path() / ("." + path.filename().string() + ".hifus-lock")).string();
+    std::string name = path.filename().string();
+    name.insert(0, 1, '.');
+    name += ".hifus-lock";
+    return (path.parent_path() / name).string();
 }
 
 OutputLock::OutputLock(const std::string& output) {
     if (output.empty() || !notARegularFile(output).empty()) return;
     const std::string name = outputLockName(output);
     fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw ScanError("cannot lock " + output + " (" + name + "): " + std::strerror(errno));
+    // A folder that cannot take the lock file cannot take the output either.
+    if (fd_ < 0) throw ScanError("cannot write " + output + ": " + std::strerror(errno));
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         const int error = errno;
