@@ -24,6 +24,7 @@
 #include "model/compute_run.hpp"
 #include "model/reaction_input.hpp"
 #include "potentials/empirical_barrier_table.hpp"
+#include "report/csv_row.hpp"
 #include "report/fields.hpp"
 #include "report/run_files.hpp"
 #include "report/run_json.hpp"
@@ -65,6 +66,30 @@ py::array_t<double> xsecArray(const std::vector<ExcitationRow>& rows) {
 
 // Every field of the table by name (None where the run has none), and what
 // the Python Result carries beside them.
+// A bundled table for the module in `folder`, from two places only, both
+// fixed when the build was configured: for the module in its build folder,
+// the source tree's data/; for an installed module, the data folder of the
+// prefix it was installed under, the prefix being what remains of `folder`
+// once the configured module folder (lib/python3/dist-packages/hifus, say)
+// is taken off its end. A module anywhere else finds none: no folder above
+// the module is ever searched, since anyone may own one (/tmp/share/...).
+std::optional<std::filesystem::path> moduleTable(const std::filesystem::path& folder, std::string_view file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto present = [&](const fs::path& path) { return fs::exists(path, error) ? std::optional(path) : std::nullopt; };
+    if (fs::equivalent(folder, HIFUS_MODULE_BUILD_DIR, error)) return present(fs::path(HIFUS_SOURCE_DATA_DIR) / file);
+    std::vector<fs::path> tail;
+    for (const fs::path& part : fs::path(HIFUS_MODULE_INSTALL_DIR).lexically_normal()) {
+        if (!part.empty()) tail.push_back(part);
+    }
+    fs::path prefix = folder;
+    for (auto part = tail.rbegin(); part != tail.rend(); ++part) {
+        if (prefix.filename() != *part) return std::nullopt;
+        prefix = prefix.parent_path();
+    }
+    return present(prefix / HIFUS_DATA_INSTALL_DIR / file);
+}
+
 py::dict scalars(const RunResult& run) {
     py::dict d;
     for (const ResultField& field : resultFields()) {
@@ -217,6 +242,9 @@ PYBIND11_MODULE(_core, m) {
                                      std::string(field.meaning), field.mayBeAbsent, field.text != nullptr));
     }
     m.attr("FIELDS") = fields;
+    m.attr("SUMMARY_HEADER") = csvHeader();  // hifus-summary.csv's first line, without its line end
+    m.def("csv_number", &csvNumber);         // a number as the summary writes it
+    m.def("csv_field", [](const std::string& text) { return csvField(text); });
 
     py::list symbols;
     for (int Z = 1; Z <= kHeaviestElement; ++Z) symbols.append(std::string(elementSymbol(Z)));
@@ -232,19 +260,16 @@ PYBIND11_MODULE(_core, m) {
 
     m.def(
         "bundled_mass_table",
-        [](const std::string& name) {
-            // Where the running module lies decides, as the program's place does for it.
+        [](const std::string& name) -> py::object {
+            const BundledTable* table = bundledTable(name);
+            if (table == nullptr) return py::none();
             Dl_info info{};
             std::filesystem::path module;
             if (dladdr(reinterpret_cast<void*>(&scalars), &info) != 0 && info.dli_fname != nullptr) {
                 module = std::filesystem::weakly_canonical(info.dli_fname);
             }
-            const MassTablePlaces places{HIFUS_MODULE_DATA_RELATIVE, HIFUS_MODULE_BUILD_DIR, HIFUS_SOURCE_MASS_TABLE};
-            try {
-                return py::object(py::cast(chooseMassTable(name, {}, module, places).path.string()));
-            } catch (const MassTableError&) {
-                return py::object(py::none());
-            }
+            const std::optional<std::filesystem::path> path = moduleTable(module.parent_path(), table->file);
+            return path ? py::object(py::cast(path->string())) : py::object(py::none());
         },
         py::arg("name") = std::string(kDefaultTableName));
 

@@ -10,6 +10,7 @@ numpy arrays.
     >>> r.cross_sections([75.0, 80.5])         # the same columns at any energies
     >>> r.cross_sections([90.0], lab=True)     # from lab energies, with Ecm and E*
     >>> hifus.scan(["16O+144Sm", "16O+154Sm"], jobs=2)
+    >>> [r.B0 for r in hifus.scan_iter(long_list)]   # flat memory for long lists
     >>> r.write("run1"); hifus.read("run1")
     >>> c = hifus.cc("16O + 154Sm", target={"radius": 1.06, "rotation": {"e2": 0.082,
     ...              "beta2": 0.322, "beta4": 0.05, "levels": 6}},
@@ -24,6 +25,7 @@ of its line or column gives the program's text.
 """
 
 import csv
+import itertools
 import numbers
 import os
 import threading
@@ -34,9 +36,9 @@ import numpy as np
 
 from . import _cc, _core, files
 
-__all__ = ["run", "scan", "read", "read_scan", "cc", "CcResult", "CcInputError", "Result", "MassTable",
-           "MassTableError", "FIELDS", "Field", "ELEMENT_SYMBOLS", "MEASURED_REACTIONS", "XSEC_DTYPE",
-           "ENERGIES_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
+__all__ = ["run", "scan", "scan_iter", "read", "read_scan", "cc", "CcResult", "CcInputError", "Result",
+           "MassTable", "MassTableError", "FIELDS", "Field", "ELEMENT_SYMBOLS", "MEASURED_REACTIONS",
+           "XSEC_DTYPE", "ENERGIES_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
 
 MassTableError = _core.MassTableError
 MassTableError.__doc__ = ("A mass table that cannot be read: the message names the file, the line "
@@ -71,6 +73,7 @@ class Field(NamedTuple):
 
 #: Every scalar of a run, as the program describes it, in the CSV's order.
 FIELDS = tuple(Field(*field) for field in _core.FIELDS)
+_COLUMNS = {field.column: field for field in FIELDS if field.column}
 
 #: Chemical symbols, ELEMENT_SYMBOLS[Z - 1] for Z = 1 .. 110.
 ELEMENT_SYMBOLS = tuple(_core.ELEMENT_SYMBOLS)
@@ -152,8 +155,9 @@ DEFAULT_TABLE = "ame1995"
 
 
 def _bundled_mass_table_path(name=DEFAULT_TABLE):
-    """A bundled table by the program's rule: installed beside the module, else
-    the source tree's for a module in its build folder."""
+    """A bundled table from the places fixed when the module was built: the
+    source tree's for the module in its build folder, the install prefix's
+    share/hifus for an installed one; never a folder found by walking up."""
     path = _core.bundled_mass_table(name)
     if path is None:
         raise FileNotFoundError(2, f"no mass table {name} installed with the hifus module", BUNDLED_TABLES[name])
@@ -348,7 +352,31 @@ class Result:
     def _file_texts(self):
         if self._run is not None:
             return dict(self._run.render_files())
-        return dict(self._texts)
+        texts = dict(self._texts)
+        if _SUMMARY_NAME not in texts:
+            texts[_SUMMARY_NAME] = self._summary_text().encode("ascii")
+        return texts
+
+    def _summary_text(self):
+        """hifus-summary.csv for a Result read from files without one: the values it holds (as read, so
+        mostly as printed), empty where it has none."""
+        def cell(column):
+            if column == "line":
+                return "1"
+            if column == "reaction":
+                return (f"{int(self.A1)}{ELEMENT_SYMBOLS[int(self.Z1) - 1]}+"
+                        f"{int(self.A2)}{ELEMENT_SYMBOLS[int(self.Z2) - 1]}")
+            if column == "status":
+                return "warning" if self.warnings else "ok"
+            if column == "warnings":
+                return _core.csv_field("; ".join(self.warnings))
+            field = _COLUMNS.get(column)
+            value = None if field is None else getattr(self, field.name)
+            if value is None:
+                return ""
+            return _core.csv_field(value) if field.text else _core.csv_number(float(value))
+        header = _core.SUMMARY_HEADER
+        return header + "\n" + ",".join(cell(c) for c in header.split(",")) + "\n"
 
     def to_json(self):
         """The run as one JSON text: every field of hifus.FIELDS by name (null
@@ -362,7 +390,9 @@ class Result:
         """Writes XSECOUT.DAT, Deff.DAT, POTENTIAL.DAT and hifus-summary.csv into
         ``folder`` (created if missing), byte for byte as the program writes them, as one
         set: other files of the folder's previous run are replaced together or
-        not at all. A Result read from files writes back the files it read."""
+        not at all. A Result read from files writes back the files it read; one
+        read without a summary writes a summary of the values it holds, so that
+        no summary of another run stays beside the files."""
         folder = os.fspath(folder)
         os.makedirs(folder, exist_ok=True)
         _core.commit(folder, list(self._file_texts().items()))
@@ -413,6 +443,9 @@ def run(A1, Z1=None, A2=None, Z2=None, masses=None, gamma=None):
 def scan(reactions, masses=None, jobs=None, gamma=None):
     """Computes many reactions in parallel; returns their Results in input order.
 
+    Every Result is held until the list is returned (about 90 kB each): for
+    thousands of reactions use scan_iter, whose memory stays flat.
+
     reactions  an iterable of (A1, Z1, A2, Z2) tuples and strings: two
                nuclides ("16O+208Pb", "16O 208Pb"; p, d, t, a for 1H, 2H,
                3H, 4He) or four numbers as typed at the program's prompt
@@ -427,15 +460,60 @@ def scan(reactions, masses=None, jobs=None, gamma=None):
     if isinstance(reactions, (str, bytes)):
         raise TypeError("reactions must be an iterable of reactions, not a single string")
     parsed = [_parse_reaction(item, f"reaction {k}: ") for k, item in enumerate(reactions)]
-    if jobs is None:
-        jobs = os.cpu_count() or 1
-    elif isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral):
-        raise TypeError(f"jobs must be an integer or None, not {type(jobs).__name__}")
-    elif jobs < 1:
-        raise ValueError(f"jobs = {jobs} must be at least 1")
+    jobs = _jobs(jobs)
     gamma = _gamma(gamma)
     table = _mass_table(masses)
-    return [Result._computed(r) for r in _core.scan(parsed, table, gamma, min(int(jobs), 1024))]
+    return [Result._computed(r) for r in _core.scan(parsed, table, gamma, jobs)]
+
+
+def _jobs(jobs):
+    if jobs is None:
+        return min(os.cpu_count() or 1, 1024)
+    if isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral):
+        raise TypeError(f"jobs must be an integer or None, not {type(jobs).__name__}")
+    if jobs < 1:
+        raise ValueError(f"jobs = {jobs} must be at least 1")
+    return min(int(jobs), 1024)
+
+
+def scan_iter(reactions, masses=None, jobs=None, gamma=None, chunk=None):
+    """Computes many reactions as scan does, but yields their Results one by
+    one, in input order, while it goes: the form to use for long lists.
+
+    scan holds every Result (its three tables) until it returns: about 90 kB
+    a reaction, so 10^4 reactions take about a gigabyte. scan_iter reads
+    ``reactions`` (any iterable, even an endless generator) ``chunk`` at a
+    time (default 8 per job), computes them in parallel and yields them; what
+    it holds stays the same however long the list, as long as the caller
+    keeps only what it needs of each Result (B0, say) and not the Result.
+
+    Arguments as for scan. A bad reaction raises ValueError naming its
+    position when its chunk is reached, after the Results before it were
+    yielded.
+    """
+    if isinstance(reactions, (str, bytes)):
+        raise TypeError("reactions must be an iterable of reactions, not a single string")
+    jobs = _jobs(jobs)
+    gamma = _gamma(gamma)
+    table = _mass_table(masses)
+    if chunk is None:
+        chunk = 8 * jobs
+    elif isinstance(chunk, bool) or not isinstance(chunk, numbers.Integral) or chunk < 1:
+        raise ValueError(f"chunk = {chunk!r} must be a whole number of at least 1")
+    items = iter(reactions)
+
+    def results():
+        done = 0
+        while True:
+            block = list(itertools.islice(items, chunk))
+            if not block:
+                return
+            parsed = [_parse_reaction(item, f"reaction {done + k}: ") for k, item in enumerate(block)]
+            done += len(block)
+            for computed in _core.scan(parsed, table, gamma, jobs):
+                yield Result._computed(computed)
+
+    return results()
 
 
 def _array(rows, dtype):
@@ -456,8 +534,10 @@ def read(folder="."):
     """
     folder = Path(folder)
     for name in _FILE_NAMES:
-        if not (folder / name).is_file():
+        if not os.path.lexists(folder / name):
             raise FileNotFoundError(2, "no such file", str(folder / name))
+    # Anything there that is not a regular file of bounded size is refused by the reader, which reads
+    # each file once: the texts kept are the bytes parsed.
     run = files.read_run(str(folder), require_rows=False)
     xsecout, deff = run["xsecout"], run["deff"]
     reaction = xsecout["reaction"]
@@ -467,11 +547,10 @@ def read(folder="."):
         fields[name] = xsecout[name].value
     fields["Bm"], fields["Bmp"] = deff["Bm"].value, deff["Bmp"].value
 
-    texts = {name: (folder / name).read_bytes() for name in _FILE_NAMES}
+    texts = run["texts"]
     summary = run["summary"]
     if summary is not None:
         path = folder / _SUMMARY_NAME
-        texts[_SUMMARY_NAME] = path.read_bytes()
         # An empty field is a value the run did not print: the files' own
         # value stays. The summary's gamma column is the console's, that of
         # the reference system (reference_gamma); the gamma used is

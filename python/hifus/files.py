@@ -100,9 +100,21 @@ def read_bytes(path):
     return data
 
 
-def read_lines(path):
-    """The lines of a text file without line ends (LF or CRLF) and trailing blanks; blank lines at the end dropped."""
-    lines = [line.rstrip() for line in read_bytes(path).decode("latin-1").split("\n")]
+# The longest line of a run's file is 75 characters; a longer one is no such file, and its text is never
+# carried whole into a message.
+MAX_LINE_LENGTH = 4096
+
+
+def read_lines(path, data=None):
+    """The lines of a text file without line ends (LF or CRLF) and trailing blanks; blank lines at the end dropped.
+    `data` is the file's content when it has been read already."""
+    if data is None:
+        data = read_bytes(path)
+    lines = [line.rstrip() for line in data.decode("latin-1").split("\n")]
+    for number, line in enumerate(lines, start=1):
+        if len(line) > MAX_LINE_LENGTH:
+            raise InputError(path, f"line {number} is longer than {MAX_LINE_LENGTH} characters: "
+                                   f"not a file of a hifus run")
     while lines and not lines[-1]:
         lines.pop()
     if not lines:
@@ -181,8 +193,8 @@ def parse_reaction(path, lines):
     return Reaction(*match.groups())
 
 
-def read_xsecout(path, require_rows=True):
-    lines = read_lines(path)
+def read_xsecout(path, require_rows=True, data=None):
+    lines = read_lines(path, data)
     if len(lines) < XSEC_HEADER_LINES:
         raise InputError(path, f"truncated: {len(lines)} of its {XSEC_HEADER_LINES} header lines, no data row")
     reaction = parse_reaction(path, lines)
@@ -215,8 +227,8 @@ def read_xsecout(path, require_rows=True):
             "gamma": parameters[4], "rows": rows}
 
 
-def read_deff(path, require_rows=True):
-    lines = read_lines(path)
+def read_deff(path, require_rows=True, data=None):
+    lines = read_lines(path, data)
     expect_text(path, lines, 0, DEFF_HEADING)
     rows = []
     index = 1
@@ -238,8 +250,8 @@ def read_deff(path, require_rows=True):
     return {"Bm": Bm, "Bmp": Bmp, "rows": rows}
 
 
-def read_potential(path):
-    lines = read_lines(path)
+def read_potential(path, data=None):
+    lines = read_lines(path, data)
     if len(lines) < 2:
         raise InputError(path, f"truncated: no column heading and none of its {POTENTIAL_ROWS} rows")
     reaction = parse_reaction(path, lines)
@@ -260,18 +272,62 @@ def file_path(directory, name):
     return name if directory == "." else os.path.join(directory, name)
 
 
+# The first row of Deff.DAT lies at Bc2 - 3W with W = (1 - f) B0 and Bc2 = f B0 + W/2, that is at
+# B0 (f - 2.5 (1 - f)); B0 and f are printed with four decimals, the row with six.
+def deff_start(B0, f):
+    return B0 * (f - 2.5 * (1 - f))
+
+
+def deff_start_tolerance(B0):
+    return 5e-5 * (1 + 3.5 * abs(B0)) + 1e-6
+
+
 def read_run(directory, require_rows=True):
     """The run in `directory`. With require_rows=False a run of fewer than two
-    energies (no Deff.DAT table, perhaps no XSECOUT.DAT row) is read too."""
-    xsecout = read_xsecout(file_path(directory, "XSECOUT.DAT"), require_rows)
-    deff = read_deff(file_path(directory, "Deff.DAT"), require_rows)
-    potential_path = file_path(directory, "POTENTIAL.DAT")
-    potential = read_potential(potential_path)
+    energies (no Deff.DAT table, perhaps no XSECOUT.DAT row) is read too.
+    Files of two runs (another reaction, another barrier) are refused. Each
+    file is read once: "texts" holds the bytes that were parsed."""
+    texts = {}
+    paths = {name: file_path(directory, name) for name in FILE_NAMES}
+    for name in FILE_NAMES:
+        texts[name] = read_bytes(paths[name])
+    xsecout = read_xsecout(paths["XSECOUT.DAT"], require_rows, texts["XSECOUT.DAT"])
+    deff = read_deff(paths["Deff.DAT"], require_rows, texts["Deff.DAT"])
+    potential = read_potential(paths["POTENTIAL.DAT"], texts["POTENTIAL.DAT"])
     if potential["reaction"] != xsecout["reaction"]:
-        raise InputError(potential_path, f"reaction {potential['reaction'].plain()} differs from "
-                                         f"{xsecout['reaction'].plain()} in XSECOUT.DAT: files of two runs")
-    summary = read_summary(file_path(directory, SUMMARY_NAME), xsecout["reaction"])
-    return {"xsecout": xsecout, "deff": deff, "potential": potential, "summary": summary}
+        raise InputError(paths["POTENTIAL.DAT"], f"reaction {potential['reaction'].plain()} differs from "
+                                                 f"{xsecout['reaction'].plain()} in XSECOUT.DAT: files of two runs")
+    B0, f = xsecout["B0"].value, xsecout["f"].value
+    if deff["rows"] and math.isfinite(B0) and math.isfinite(f):
+        first = deff["rows"][0][0].value
+        if not abs(first - deff_start(B0, f)) <= deff_start_tolerance(B0):
+            raise InputError(paths["Deff.DAT"], f"its barriers start at {deff['rows'][0][0].text} MeV, not at "
+                                                f"{deff_start(B0, f):.4f} MeV as for B0 = {xsecout['B0'].text} in "
+                                                f"XSECOUT.DAT: files of two runs")
+    summary_path = file_path(directory, SUMMARY_NAME)
+    summary, summary_bytes = read_summary_bytes(summary_path, xsecout["reaction"])
+    if summary is not None:
+        texts[SUMMARY_NAME] = summary_bytes
+        check_summary(summary_path, summary, xsecout, deff)
+    return {"xsecout": xsecout, "deff": deff, "potential": potential, "summary": summary, "texts": texts}
+
+
+def check_summary(path, summary, xsecout, deff):
+    """The summary's values must print as the files print them: else it is another run's."""
+    printed = (("B0", xsecout["B0"], 4), ("R0", xsecout["R0"], 4), ("hw", xsecout["hw"], 4),
+               ("Bm", deff["Bm"], 4), ("Bmp", deff["Bmp"], 4))
+    for column, value, decimals in printed:
+        text = (summary.get(column) or "").strip()
+        if not text or not math.isfinite(value.value):
+            continue
+        try:
+            number = float(text)
+        except ValueError:
+            raise InputError(path, f"{column} = '{printable(text)}' is not a number") from None
+        if f"{number:.{decimals}f}" != f"{value.value:.{decimals}f}":
+            source = "Deff.DAT" if column in ("Bm", "Bmp") else "XSECOUT.DAT"
+            raise InputError(path, f"{column} = {printable(text)} differs from {value.text.strip()} in {source}: "
+                                   f"files of two runs")
 
 
 SUMMARY_NAME = "hifus-summary.csv"
@@ -279,17 +335,26 @@ SUMMARY_NAME = "hifus-summary.csv"
 
 def read_summary(path, reaction):
     """The one row of hifus-summary.csv, or None for a run that wrote none."""
+    return read_summary_bytes(path, reaction)[0]
+
+
+def read_summary_bytes(path, reaction):
+    """The one row of hifus-summary.csv and the bytes it was read from; (None, None) for a run that wrote none."""
     if not os.path.lexists(path):
-        return None
-    text = read_bytes(path).decode("ascii", errors="replace")
-    rows = list(csv.DictReader(io.StringIO(text, newline="")))
+        return None, None
+    data = read_bytes(path)
+    text = data.decode("ascii", errors="replace")
+    try:
+        rows = list(csv.DictReader(io.StringIO(text, newline="")))
+    except csv.Error as error:
+        raise InputError(path, f"not a summary of a hifus run: {error}") from None
     if len(rows) != 1:
         raise InputError(path, f"expected a header and one row of values, found {len(rows)} rows")
     row = rows[0]
     if row.get("reaction") != f"{reaction.A1}{reaction.symbol1}+{reaction.A2}{reaction.symbol2}":
         raise InputError(path, f"reaction {printable(row.get('reaction') or '')} differs from "
                                f"{reaction.plain()} in XSECOUT.DAT: files of two runs")
-    return row
+    return row, data
 
 
 CC_NAME = "hifus-cc.csv"

@@ -18,6 +18,7 @@ BarrierSearchResult barrierSearch(const PotentialGrid& grid, BarrierParams incom
         result.barrier.B0 = slot.B0;
         result.barrier.R0 = slot.R0;
         result.atInnerEdge = slot.R0 == grid.r[PotentialGrid::kTabulatedSlots - 1];
+        result.atOuterEdge = slot.R0 == grid.r[0];
     }
     // Without a barrier slot the window is centred on the R0 the caller passed.
     const ParabolaFit fit = fitParabola(selectFitWindow(grid, result.barrier.R0, slot.rmin));

@@ -18,6 +18,7 @@ struct BarrierSearchResult {
     BarrierParams barrier;
     bool fitted = true;        // false when no parabola could be fitted: hw is then NaN
     bool atInnerEdge = false;  // the potential still rises at the innermost grid point, taken as the barrier
+    bool atOuterEdge = false;  // the highest point is the outermost one: the potential only falls inwards
 };
 
 // `incoming` supplies B0 and R0 when no grid point qualifies as the barrier.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "barrier/potential_grid.hpp"
 #include "masses/bundled_tables.hpp"
@@ -21,6 +22,14 @@ std::string shortest(double value) {
     std::array<char, 32> buffer{};
     const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
     return std::string(buffer.data(), end);
+}
+
+// A value of any size in a few digits: -1.36, -2.45428e+06, -5.3e+50, inf.
+std::string brief(double value) {
+    if (std::isnan(value)) return "nan";
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.6g", value);
+    return buffer.data();
 }
 
 std::string fixed(double value, int decimals) {
@@ -42,6 +51,46 @@ void warnAboutTheModel(const RunResult& run, std::vector<Warning>& warnings) {
         warnings.push_back({"hw-not-positive", "the barrier curvature hw = " + fixed(barrier.hw, 4) +
                                                    " MeV/fm^2 is not positive; the cross sections are not physical "
                                                    "for this system"});
+    }
+    if (run.search.atOuterEdge) {
+        warnings.push_back({"barrier-at-outer-edge",
+                            "the potential is highest at the outermost grid point, R0 = " + fixed(barrier.R0, 1) +
+                                " fm, and only falls inwards: B0 = " + brief(barrier.B0) +
+                                " MeV is no barrier, and Bm, Bmp and the cross sections are not physical"});
+    }
+    const PotentialBarriers& reference = run.potentials.barriers;
+    const std::pair<const char*, double> barriers[] = {
+        {"B0", barrier.B0},     {"Bm", run.excitation.Bm}, {"Bmp", run.excitation.Bmp},
+        {"Bbs", reference.Bbs}, {"Bprox", reference.Bprox}, {"Bws", reference.Bws},
+    };
+    std::string notPositive;
+    for (const auto& [name, value] : barriers) {
+        if (!(value > 0)) notPositive += (notPositive.empty() ? "" : ", ") + std::string(name) + " = " + brief(value);
+    }
+    if (!notPositive.empty()) {
+        warnings.push_back({"barrier-not-positive", notPositive +
+                                                        " MeV: not positive, so no Coulomb barrier; printed as "
+                                                        "computed, not physical"});
+    }
+    std::string bass;
+    for (const auto& [name, value] : {std::pair{"Bfu", reference.Bfu}, std::pair{"Bint", reference.Bint}}) {
+        if (!(std::isfinite(value) && value > 0)) {
+            bass += (bass.empty() ? "" : ", ") + std::string(name) + " = " + brief(value);
+        }
+    }
+    if (!bass.empty()) {
+        warnings.push_back({"bass1974-not-physical", "the Bass 1974 formula gives " + bass +
+                                                         " MeV, not a finite positive barrier: it does not hold "
+                                                         "for this system"});
+    }
+    const double chargeProduct = run.reaction.Z1 * run.reaction.Z2;
+    if (chargeProduct < model::kLightSystemChargeProduct) {
+        warnings.push_back({"light-system",
+                            "Z1*Z2 = " + shortest(chargeProduct) + " is below " +
+                                shortest(model::kLightSystemChargeProduct) +
+                                ": the fusion cross sections below the barrier use hw (MeV/fm^2) in place of "
+                                "hbar*omega and are not reliable for so light a system (16O+16O: 2.5e-4 of the "
+                                "measured values); hifus-cc computes them by coupled channels"});
     }
     std::size_t negative = 0;
     for (const ExcitationRow& row : run.excitation.rows) {
@@ -101,11 +150,10 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
     run.excitation = excitationFunctions(reaction, masses, run.excitationInputs, run.warnings);
     // Bm is 0 when no energy row was formed; the line then shows Q alone.
     run.Estar = run.excitation.Bm + run.Q;
-    warnAboutTheModel(run, run.warnings);
-
     run.potentials = potentialTable(reaction);
     run.nuclearMasses = reactionMasses(reaction, table);
     if (options.energies) run.chosenEnergies = energyRows(run, *options.energies);
+    warnAboutTheModel(run, run.warnings);
     return run;
 }
 

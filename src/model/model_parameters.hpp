@@ -11,4 +11,9 @@ inline constexpr double kSwitchFraction = single(0.926f);
 inline constexpr double kLowestEnergyFraction = single(0.65f);
 inline constexpr double kHighestEnergyFraction = single(1.3f);
 
+// Below this Z1*Z2 the parabolic transmission with hw in place of hbar*omega
+// misses measured sub-barrier fusion by orders of magnitude (validation/report:
+// 16O+16O, 12C+12C, 28Si+28Si); a threshold of the warning, not of the model.
+inline constexpr double kLightSystemChargeProduct = 200.0;
+
 }  // namespace hifus::model

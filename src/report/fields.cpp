@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "version/version.hpp"
+
 namespace hifus {
 namespace {
 
@@ -90,6 +92,8 @@ constexpr std::array kFields = {
                 noNumber, false, Part::Result, [](const RunResult& r) -> Text { return r.masses; }},
     ResultField{"masses_hash", "masses_hash", "", "FNV-1a 64-bit hash of the mass table's bytes (hexadecimal)",
                 noNumber, false, Part::Result, [](const RunResult& r) -> Text { return r.massesHash; }},
+    ResultField{"version", "version", "", "the hifus version that computed the values",
+                noNumber, false, Part::Result, [](const RunResult&) -> Text { return std::string(hifusVersion()); }},
 };
 
 }  // namespace

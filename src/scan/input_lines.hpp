@@ -13,6 +13,9 @@ namespace hifus::scan {
 
 // Longer lines are not reactions; the cap keeps memory bounded whatever the input.
 inline constexpr std::size_t kMaxLineLength = 4096;
+// A line this long is no list of reactions at all (/dev/zero, a binary file):
+// the scan stops rather than read on without end.
+inline constexpr std::size_t kMaxSkippedLine = 1024 * 1024;
 
 // Lines of the input with their bytes fingerprinted as they are read.
 class LineReader {
@@ -20,11 +23,14 @@ public:
     explicit LineReader(std::istream& in) : in_(in) {}
 
     // The next line without its line end; `tooLong` when it had to be cut.
+    // ScanError for a line beyond kMaxSkippedLine.
     bool next(std::string& line, bool& tooLong) {
         line.clear();
         tooLong = false;
         std::streambuf& buffer = *in_.rdbuf();
         bool any = false;
+        std::size_t length = 0;
+        ++lines_;
         for (;;) {
             const int c = buffer.sbumpc();
             if (c == std::char_traits<char>::eof()) break;
@@ -44,6 +50,10 @@ public:
                 line += ch;
             } else {
                 tooLong = true;
+                if (++length > kMaxSkippedLine) {
+                    throw ScanError("line " + std::to_string(lines_) + " of the input is longer than " +
+                                    std::to_string(kMaxSkippedLine >> 20) + " MiB: it is no list of reactions");
+                }
             }
         }
         return any;
@@ -54,6 +64,7 @@ public:
 private:
     std::istream& in_;
     InputHash hash_;
+    long lines_ = 0;
 };
 
 struct Input {

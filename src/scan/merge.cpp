@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include "report/csv_row.hpp"
+#include "scan/bounded_lines.hpp"
 #include "scan/csv_output.hpp"
+#include "scan/output_lock.hpp"
 #include "scan/part_trailer.hpp"
 #include "scan/scan.hpp"
 
@@ -20,11 +23,14 @@ namespace fs = std::filesystem;
 struct Part {
     std::string name;
     PartTrailer trailer;
-    std::ifstream in;
+    std::unique_ptr<BoundedLines> in;
 };
 
 // The closing line of a part, read from its end; a part without one did not finish.
 PartTrailer readTrailer(const std::string& name) {
+    if (const std::string kind = notARegularFile(name); !kind.empty()) {
+        throw ScanError("cannot read " + name + ": it is " + kind + ", not a regular file");
+    }
     std::ifstream in(name, std::ios::binary | std::ios::ate);
     if (!in) throw ScanError("cannot read " + name + ": " + std::strerror(errno));
     const std::streamoff size = in.tellg();
@@ -65,6 +71,21 @@ std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& nam
         parts.push_back(std::move(part));
     }
     const PartTrailer& first = parts.front()->trailer;
+    // The closing lines are read, not trusted: with fewer parts than a count
+    // says, one is missing, and which one is found among the parts given,
+    // not by allocating for the count.
+    if (static_cast<std::size_t>(first.count) > parts.size()) {
+        std::vector<long> given;
+        for (const auto& part : parts) given.push_back(part->trailer.index);
+        std::sort(given.begin(), given.end());
+        long missing = 0;
+        for (const long index : given) {
+            if (index == missing) ++missing;
+        }
+        throw ScanError("part " + std::to_string(missing) + "/" + std::to_string(first.count) + " is missing (" +
+                        parts.front()->name + " is one of " + std::to_string(first.count) + " parts, " +
+                        std::to_string(parts.size()) + " given)");
+    }
     std::vector<Part*> byIndex(static_cast<std::size_t>(first.count), nullptr);
     for (const auto& part : parts) {
         const PartTrailer& t = part->trailer;
@@ -78,6 +99,10 @@ std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& nam
             throw ScanError(part->name + " and " + parts.front()->name + " were computed with different mass tables (" +
                             t.masses + ", " + t.massesHash + " against " + first.masses + ", " + first.massesHash +
                             ")");
+        }
+        if (t.version != first.version) {
+            throw ScanError(part->name + " and " + parts.front()->name + " were computed by different versions (hifus " +
+                            t.version + " against hifus " + first.version + ")");
         }
         Part*& slot = byIndex[static_cast<std::size_t>(t.index)];
         if (slot != nullptr) {
@@ -100,9 +125,10 @@ std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& nam
         }
     }
     for (const auto& part : ordered) {
-        part->in.open(part->name, std::ios::binary);
+        part->in = std::make_unique<BoundedLines>(part->name, "to merge it");
         std::string header;
-        if (!std::getline(part->in, header) || header != csvHeader()) {
+        bool terminated = false;
+        if (!part->in->next(header, terminated) || header != csvHeader()) {
             throw ScanError(part->name + " is not a hifus-scan result: its first line is no header");
         }
     }
@@ -117,9 +143,10 @@ long mergeRows(std::vector<std::unique_ptr<Part>>& parts, CsvOutput& output) {
     output.write(std::string(csvHeader()) + "\n");
     long previous = 0, errorRows = 0;
     std::string row;
+    bool terminated = false;
     for (long k = 0; k < reactions; ++k) {
         Part& part = *parts[static_cast<std::size_t>(k) % count];
-        if (!std::getline(part.in, row) || part.in.eof() || parseTrailer(row)) {
+        if (!part.in->next(row, terminated) || !terminated || parseTrailer(row)) {
             throw ScanError(part.name + " ends before its " + std::to_string(part.trailer.rows) + " rows");
         }
         const long line = std::atol(row.c_str());
@@ -133,7 +160,7 @@ long mergeRows(std::vector<std::unique_ptr<Part>>& parts, CsvOutput& output) {
         output.write("\n");
     }
     for (const auto& part : parts) {
-        if (!std::getline(part->in, row) || !parseTrailer(row)) {
+        if (!part->in->next(row, terminated) || !parseTrailer(row)) {
             throw ScanError(part->name + " holds more rows than its closing line says");
         }
     }
@@ -146,6 +173,7 @@ int runMerge(const std::string& output, const std::vector<std::string>& names, s
     std::string temporary;
     try {
         if (names.empty()) throw ScanError("--merge needs the part files");
+        const OutputLock lock(output);
         std::vector<std::unique_ptr<Part>> parts = openParts(names);
         long errorRows = 0;
         if (output.empty()) {

@@ -19,6 +19,7 @@ struct PartTrailer {
     long reactions = 0;       // reaction lines in the whole input
     long rows = 0;            // rows in this part
     std::uint64_t inputHash = 0;
+    std::string version;      // hifusVersion() of the build that computed it, no blanks
     std::string massesHash;   // MassTable::contentHash() of the table, 16 hex digits; "-" for no table
     std::string masses;       // the table's name or file (no line breaks), to the end of the line
 };
@@ -29,7 +30,8 @@ std::string formatTrailer(const PartTrailer& trailer);
 // line is not one.
 std::optional<PartTrailer> parseTrailer(std::string_view line);
 
-// Rows of shard `index` of `count` over `reactions` reactions.
+// Rows of shard `index` of `count` over `reactions` reactions; no overflow
+// for any counts a closing line can hold.
 long shardRows(long reactions, long index, long count);
 
 // Splits one CSV row (without its line end) into its fields.

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <string>
 
 #include "masses/mass_table.hpp"
+#include "scan/bounded_lines.hpp"
 #include "scan/rows.hpp"
 
 namespace hifus::scan {
@@ -14,7 +15,7 @@ struct Resumed {
     long rows = 0;                 // complete rows after the header
     std::uintmax_t keptBytes = 0;  // header and complete rows; 0: start afresh
     long errors = 0;
-    std::ifstream reader;          // positioned at the first row
+    std::unique_ptr<BoundedLines> reader;  // positioned at the first row
 };
 
 // Reads what `path` already holds; nothing when there is no such file.

@@ -7,12 +7,15 @@
 #include <optional>
 #include <thread>
 
+#include "version/version.hpp"
 #include "masses/bundled_tables.hpp"
 #include "masses/mass_table.hpp"
 #include "masses/mass_table_location.hpp"
 #include "report/csv_row.hpp"
+#include "scan/bounded_lines.hpp"
 #include "scan/csv_output.hpp"
 #include "scan/input_lines.hpp"
+#include "scan/output_lock.hpp"
 #include "scan/part_trailer.hpp"
 #include "scan/pipeline.hpp"
 #include "scan/resume.hpp"
@@ -51,6 +54,12 @@ int threadCount(int requested) {
 int runScan(const ScanOptions& options, std::ostream& errors) {
     try {
         if (options.resume && options.output.empty()) throw ScanError("--resume needs -o OUT.csv");
+        const OutputLock lock(options.output);
+        if (options.resume) {
+            if (const std::string kind = notARegularFile(options.output); !kind.empty()) {
+                throw ScanError("cannot resume " + options.output + ": it is " + kind + ", not a regular file");
+            }
+        }
         Input input;
         openInput(options.input, input);
         const MassTable table = loadMassTable(options);
@@ -71,7 +80,7 @@ int runScan(const ScanOptions& options, std::ostream& errors) {
             started = true;
             std::unique_ptr<CsvOutput> output;
             if (resumed.keptBytes > 0) {
-                resumed.reader.close();
+                resumed.reader.reset();
                 fs::resize_file(options.output, resumed.keptBytes);
                 output = std::make_unique<CsvOutput>(options.output, true);
             } else {
@@ -125,9 +134,16 @@ int runScan(const ScanOptions& options, std::ostream& errors) {
             for (char& c : label) {
                 if (c == '\n' || c == '\r') c = '?';
             }
-            pipeline.output().write(formatTrailer({options.shard.index, options.shard.count, reactions, own,
-                                                   reader.hash(), table.missing() ? "-" : table.contentHash(),
-                                                   label}));
+            PartTrailer trailer;
+            trailer.index = options.shard.index;
+            trailer.count = options.shard.count;
+            trailer.reactions = reactions;
+            trailer.rows = own;
+            trailer.inputHash = reader.hash();
+            trailer.version = hifusVersion();
+            trailer.massesHash = table.missing() ? "-" : table.contentHash();
+            trailer.masses = label;
+            pipeline.output().write(formatTrailer(trailer));
         }
         pipeline.output().close();
         if (CsvOutput* energies = pipeline.energies()) energies->close();

@@ -6,6 +6,8 @@
 // of tests/golden/ (this program's own captured output, a regression guard).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -74,7 +76,14 @@ std::vector<double> consoleValues(const RunOutputs& run, const std::string& labe
 // and the count and width of every table row.
 void expectConsistentRun(const RunOutputs& run, int A1, int Z1, int A2, int Z2, const std::string& reactionRecord) {
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.errors, "");
+    // The one warning of a sound run: a light system's sub-barrier cross
+    // sections (Z1*Z2 below 200).
+    if (Z1 * Z2 < 200) {
+        EXPECT_EQ(run.errors.rfind("hifus: warning: Z1*Z2 = " + std::to_string(Z1 * Z2) + " is below 200: ", 0), 0u);
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1);
+    } else {
+        EXPECT_EQ(run.errors, "");
+    }
     ASSERT_FALSE(run.console.empty());
     EXPECT_EQ(run.console[0], " INPUT REACTION: A1, Z1, A2, Z2");
 

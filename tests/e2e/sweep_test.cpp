@@ -61,16 +61,22 @@ TEST_P(Sweep, RunCompletesWithWellFormedOutputs) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    if (c.measured) {
+    const bool light = c.Z1 * c.Z2 < 200;
+    const std::string lightWarning = "hifus: warning: Z1*Z2 = " + std::to_string(c.Z1 * c.Z2) + " is below 200: ";
+    if (c.measured && !light) {
         EXPECT_EQ(run.err, "") << "every nuclide of the measured reactions is in the bundled table";
     }
+    EXPECT_EQ(light, run.err.find(lightWarning) != std::string::npos) << run.err;
     const bool barrierAtInnerEdge = splitLines(run.out).at(1).find("      7.0000") == 40;
     for (const std::string& line : splitLines(run.err)) {
         // Compound nuclei beyond Z = 130 are not in the bundled table; where
-        // the grid holds no barrier, the run says its numbers mean nothing.
+        // the grid holds no barrier, the run says its numbers mean nothing;
+        // the Bass 1974 formula fails only for the lightest systems.
         const bool expected = line.rfind("hifus: warning: no mass excess for ", 0) == 0 ||
                               (barrierAtInnerEdge && (line.rfind("hifus: warning: the potential still rises", 0) == 0 ||
-                                                      line.find("negative fusion cross section") != std::string::npos));
+                                                      line.find("negative fusion cross section") != std::string::npos)) ||
+                              (light && (line.rfind(lightWarning, 0) == 0 ||
+                                         line.rfind("hifus: warning: the Bass 1974 formula gives", 0) == 0));
         EXPECT_TRUE(expected) << line;
     }
     EXPECT_EQ(barrierAtInnerEdge, run.err.find("the potential still rises at 7.0 fm") != std::string::npos)

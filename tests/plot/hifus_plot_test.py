@@ -187,7 +187,9 @@ class SummaryFile(FixtureDirectory):
     SUMMARY = os.path.join(os.path.dirname(FIXTURES), "..", "golden", "o16_o16", "hifus-summary.csv")
 
     def test_marks_are_the_runs_values(self):
-        shutil.copy(self.SUMMARY, self.directory)
+        # The summary with the files of its own run: beside the fixture's files it would be refused as another run's.
+        for name in ("XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT", "hifus-summary.csv"):
+            shutil.copy(os.path.join(os.path.dirname(self.SUMMARY), name), self.directory)
         potentials = plot.figures(plot.read_run(self.directory))[3]
         # The golden 16O + 16O run: Bprox = 11.12..., Bws = 10.4801... and Bbs = 10.2012... at 7.9000... fm.
         # Each point stands at the run's value, which the label prints.

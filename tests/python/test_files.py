@@ -80,5 +80,73 @@ class RoundTrip(unittest.TestCase):
         self.assertEqual(os.listdir(self.folder), ["file"])
 
 
+class Trust(unittest.TestCase):
+    """Files read only when they are a run's files, of one run, in bounded memory and time."""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.folder = Path(self.scratch.name)
+        hifus.run(16, 8, 208, 82).write(self.folder)
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def refused(self, message):
+        with self.assertRaises(ValueError) as raised:
+            hifus.read(self.folder)
+        self.assertIn(message, str(raised.exception))
+
+    def test_no_regular_file_is_read(self):
+        # Each would take the machine's memory (/dev/zero, /dev/urandom) or hang (a FIFO) if read.
+        for name, make, kind in [("Deff.DAT", lambda p: p.symlink_to("/dev/zero"), "a character device"),
+                                 ("XSECOUT.DAT", lambda p: p.symlink_to("/dev/urandom"), "a character device"),
+                                 ("POTENTIAL.DAT", os.mkfifo, "a FIFO")]:
+            with self.subTest(name=name):
+                kept = (self.folder / name).read_bytes()
+                (self.folder / name).unlink()
+                make(self.folder / name)
+                self.refused(f"{self.folder / name}: is {kind}, not a regular file")
+                (self.folder / name).unlink()
+                (self.folder / name).write_bytes(kept)
+
+    def test_files_of_two_runs_are_refused(self):
+        other = self.folder / "other"
+        hifus.run(16, 8, 144, 62).write(other)
+        same_reaction = self.folder / "gamma"
+        hifus.run(16, 8, 208, 82, gamma=3.0).write(same_reaction)
+        own = {name: (self.folder / name).read_bytes() for name in FILES + ("hifus-summary.csv",)}
+        cases = [("hifus-summary.csv", other, "reaction 16O+144Sm differs from 16O + 208Pb in XSECOUT.DAT"),
+                 # Deff.DAT names no reaction: its barrier grid starts at B0 (f - 2.5 (1 - f)) of its own run.
+                 ("Deff.DAT", other, "Deff.DAT: its barriers start at"),
+                 # The same reaction with another gamma: Bm and Bmp of the summary are not Deff.DAT's.
+                 ("hifus-summary.csv", same_reaction, "hifus-summary.csv: Bm = ")]
+        for name, source, message in cases:
+            with self.subTest(name=name, source=source.name):
+                (self.folder / name).write_bytes((source / name).read_bytes())
+                self.refused(message)
+                (self.folder / name).write_bytes(own[name])
+        hifus.read(self.folder)
+
+    def test_a_huge_summary_field_is_a_value_error(self):
+        summary = (self.folder / "hifus-summary.csv").read_text()
+        # 200 kB: beyond the csv module's field limit of 128 kB.
+        (self.folder / "hifus-summary.csv").write_text(summary.rstrip("\n") + "x" * 200_000 + "\n")
+        self.refused(f"{self.folder / 'hifus-summary.csv'}: not a summary of a hifus run")
+
+    def test_write_replaces_all_four_files(self):
+        # A Result read from files without a summary, written over a newer run, leaves no summary of that run.
+        (self.folder / "hifus-summary.csv").unlink()
+        back = hifus.read(self.folder)
+        newer = self.folder / "newer"
+        hifus.run(16, 8, 144, 62).write(newer)
+        back.write(newer)
+        again = hifus.read(newer)
+        self.assertEqual(again.reaction, (16.0, 8.0, 208.0, 82.0))
+        self.assertEqual(again.B0, back.B0)
+        summary = (newer / "hifus-summary.csv").read_text().splitlines()
+        self.assertEqual(summary[0], hifus._core.SUMMARY_HEADER)
+        self.assertTrue(summary[1].startswith("1,16O+208Pb,16,8,208,82,ok,"), summary[1])
+
+
 if __name__ == "__main__":
     unittest.main()

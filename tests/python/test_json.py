@@ -22,7 +22,7 @@ from support import BINARY, MASS_TABLE
 UNITS = {"B0": "MeV", "R0": "fm", "hw": "MeV/fm^2", "Q": "MeV", "Q0": "MeV", "alpha": "1/fm", "Bm": "MeV",
          "Bmp": "MeV", "Estar": "MeV", "Bbs": "MeV", "Rbs": "fm", "Bfu": "MeV", "Bint": "MeV", "Bprox": "MeV",
          "Rprox": "fm", "Bws": "MeV", "Rfus": "fm", "Bmean_exp": "MeV", "Rfus_exp": "fm", "Q_unc": "MeV"}
-TEXTS = ("reaction", "Q_unc_source", "masses", "masses_hash")
+TEXTS = ("reaction",) + tuple(field.column for field in hifus.FIELDS if field.text)
 
 
 class Json(unittest.TestCase):

@@ -18,7 +18,7 @@ SCAN = str(Path(BINARY).with_name("hifus-scan"))
 # ok, warning (no barrier within the grid; missing masses whose messages
 # hold commas), and error rows (no element, a fifth value).
 REACTIONS = "16O+208Pb\n238U+238U\n16Xx 208Pb\n1000 10 1000 10\n16 8 208 82 5\n12C,12C\n"
-STATUS = ["ok", "warning", "error", "warning", "error", "ok"]
+STATUS = ["ok", "warning", "error", "warning", "error", "warning"]  # 12C+12C: Z1*Z2 below 200 warns
 
 
 class Loaders(unittest.TestCase):

@@ -6,6 +6,7 @@ import csv
 import io
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -145,6 +146,28 @@ class MixedTablesAreRefused(unittest.TestCase):
             self.assertEqual(merged.returncode, 2)
             self.assertIn("were computed with different mass tables (ame2020, %s against ame1995, "
                           "0b7dc1aeb35e7a04)" % HASH_2020, merged.stderr)
+
+
+class BundledTablePlaces(unittest.TestCase):
+    def test_only_the_source_tree_or_the_install_prefix(self):
+        # This module lies in its build folder: the source tree's table.
+        self.assertEqual(Path(hifus._bundled_mass_table_path()), SOURCE_DIR / "data" / "Mexcess95.dat")
+        # A copy of the module in <tmp>/X/build/python/hifus with a table planted at <tmp>/share/hifus, where
+        # a folder above the module would have been searched: the copy finds no table, never the planted one.
+        with tempfile.TemporaryDirectory() as scratch:
+            package = Path(scratch) / "X" / "build" / "python"
+            shutil.copytree(Path(hifus.__file__).parent, package / "hifus")
+            planted = Path(scratch) / "share" / "hifus"
+            planted.mkdir(parents=True)
+            (planted / "Mexcess95.dat").write_text("16 8 -1000.0 -1000.0\n")
+            probe = ("import hifus\n"
+                     "try:\n    print(hifus._bundled_mass_table_path())\n"
+                     "except FileNotFoundError as error:\n    print('none:', error)\n")
+            done = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, timeout=60,
+                                  env={**os.environ, "PYTHONPATH": str(package)})
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertTrue(done.stdout.startswith("none: "), done.stdout)
+            self.assertIn("no mass table ame1995 installed", done.stdout)
 
 
 if __name__ == "__main__":

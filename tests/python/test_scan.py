@@ -1,6 +1,7 @@
 """hifus.scan: the same Results as hifus.run one by one, in input order, on
 any number of jobs, the GIL released while it computes."""
 
+import itertools
 import threading
 import time
 import unittest
@@ -34,6 +35,24 @@ class Scan(unittest.TestCase):
                 self.assertEqual(len(scanned), len(singles))
                 for k, (s, r) in enumerate(zip(scanned, singles)):
                     self.assertIsNone(same(s, r), f"reaction {k}")
+
+    def test_scan_iter_streams(self):
+        # The same Results as scan, in order, read from the list as they are computed: an endless generator
+        # works, which a form holding every Result could not serve.
+        table = hifus.MassTable.load(hifus._bundled_mass_table_path())
+        whole = hifus.scan(MEDIUM[:5], masses=table, jobs=2)
+        streamed = list(hifus.scan_iter(iter(MEDIUM[:5]), masses=table, jobs=2, chunk=2))
+        self.assertEqual(len(streamed), 5)
+        for k, (a, b) in enumerate(zip(streamed, whole)):
+            self.assertIsNone(same(a, b), f"reaction {k}")
+        endless = itertools.cycle(["16O+208Pb", "12C 12C"])
+        first = list(itertools.islice(hifus.scan_iter(endless, masses=table, jobs=2, chunk=3), 4))
+        self.assertEqual([r.reaction for r in first], [(16.0, 8.0, 208.0, 82.0), (12.0, 6.0, 12.0, 6.0)] * 2)
+        # A bad reaction is reported by its position when its chunk is reached.
+        stream = hifus.scan_iter(["16O+208Pb", "16O+208Xx"], masses=table, chunk=1)
+        self.assertEqual(next(stream).reaction[0], 16.0)
+        with self.assertRaisesRegex(ValueError, "reaction 1: '208Xx' is not a nuclide"):
+            next(stream)
 
     def test_gamma_and_an_empty_scan(self):
         self.assertEqual(hifus.scan([]), [])

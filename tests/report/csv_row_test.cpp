@@ -70,7 +70,7 @@ TEST(CsvRow, ReactionTextTruncatesLikeTheOutputFiles) {
 // measured barrier leaves those fields empty; warnings are joined by " | ".
 TEST(CsvRow, RowsHaveTheHeadersColumns) {
     const std::vector<std::string> header = split(csvHeader());
-    ASSERT_EQ(header.size(), 33u);
+    ASSERT_EQ(header.size(), 34u);  // line, reaction, status, 29 fields, warnings, error
 
     RunResult run;
     run.reaction = {16.5, 8, 208, 82};
