@@ -1,7 +1,9 @@
 #include "test_support.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +98,42 @@ int startHifusBinary(const std::filesystem::path& workDir, const std::string& in
         ::_exit(127);
     }
     return pid;
+}
+
+ProcessResult runHifusBinaryAs(unsigned uid, unsigned gid, const std::filesystem::path& workDir,
+                               const std::string& input) {
+    TempDir io;
+    writeFile(io.path() / "stdin", input);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        // The files are opened before the privileges are dropped.
+        const int in = ::open((io.path() / "stdin").c_str(), O_RDONLY);
+        const int out = ::open((io.path() / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open((io.path() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
+            ::setuid(uid) != 0 || ::chdir(workDir.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execl(HIFUS_BINARY, HIFUS_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const int status = waitFor(pid);
+    ProcessResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = readFile(io.path() / "stdout");
+    result.err = readFile(io.path() / "stderr");
+    return result;
+}
+
+unsigned unusedUserId(int skip) {
+    for (unsigned uid = 61000; uid < 62000; ++uid) {
+        if (::getpwuid(uid) == nullptr && ::getgrgid(uid) == nullptr && skip-- == 0) return uid;
+    }
+    throw std::runtime_error("no unused user id from 61000 to 61999");
 }
 
 int waitFor(int pid) {

@@ -44,6 +44,16 @@ ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::st
 // standard input, its output into files of `io`. Returns its process id.
 int startHifusBinary(const std::filesystem::path& workDir, const std::string& input, const std::filesystem::path& io);
 
+// Runs the real hifus binary as user `uid` and group `gid` with no other
+// groups; the test must run as root. Nothing is created for the user: the ids
+// need no account (see unusedUserId).
+ProcessResult runHifusBinaryAs(unsigned uid, unsigned gid, const std::filesystem::path& workDir,
+                               const std::string& input);
+
+// A user id from 61000 up that no account has, so that files owned by it and
+// processes run as it belong to no one real; `skip` more such ids are passed over.
+unsigned unusedUserId(int skip = 0);
+
 // Waits for the process and returns its wait status.
 int waitFor(int pid);
 
