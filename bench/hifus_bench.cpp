@@ -65,9 +65,10 @@ void excitationFunctions(benchmark::State& state, hifus::Reaction reaction) {
     const hifus::ExcitationInputs inputs{barrier.R0,         barrier.B0, barrier.hw, 0.65f * barrier.B0,
                                          1.3f * barrier.B0, 0.926f,     1.0,        int(state.range(0))};
     for (auto _ : state) {
-        std::ostringstream xsecout, deff, console, warnings;
+        std::ostringstream xsecout, deff, console;
+    std::vector<hifus::Warning> warnings;
         hifus::MassLookup masses(table, warnings);
-        const hifus::ExcitationResult result = hifus::excitationFunctions(reaction, masses, inputs);
+        const hifus::ExcitationResult result = hifus::excitationFunctions(reaction, masses, inputs, warnings);
         hifus::writeExcitationFiles(inputs, result, xsecout, deff);
         hifus::writeExcitationConsole(result, console);
         benchmark::DoNotOptimize(xsecout.str().size());

@@ -109,7 +109,9 @@ py::dict scalars(const RunResult& run) {
     } else {
         d["measured"] = py::none();
     }
-    d["warnings"] = run.warnings;
+    std::vector<std::string> warnings;
+    for (const Warning& warning : run.warnings) warnings.push_back(warning.text);
+    d["warnings"] = warnings;
     return d;
 }
 

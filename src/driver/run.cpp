@@ -32,7 +32,7 @@ bool flushed(std::ostream& console, std::ostream& errors) {
 
 // Each warning as its own line.
 void writeWarnings(std::ostream& errors, const RunResult& run) {
-    for (const std::string& warning : run.warnings) errors << "hifus: warning: " << warning << '\n';
+    for (const Warning& warning : run.warnings) errors << "hifus: warning: " << warning.text << '\n';
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <ostream>
 #include <string>
 
 namespace hifus {
@@ -36,13 +35,11 @@ double MassLookup::massExcess(double A, double Z) {
     if (A < 1.0) return 0.0;
     if (const std::optional<double> M = table_.massExcess(A, Z)) return *M;
     if (!table_.missing() && warned_.insert({key(A), key(Z)}).second) {
-        warnings_ << "hifus: warning: no mass excess for A = " << shortest(A) << ", Z = " << shortest(Z) << " in "
-                  << table_.name() << "; it is taken as 0\n";
+        warnings_.push_back({"mass-missing", "no mass excess for A = " + shortest(A) + ", Z = " + shortest(Z) +
+                                                 " in " + table_.name() + "; it is taken as 0"});
     }
     return 0.0;
 }
-
-void MassLookup::warn(const std::string& text) { warnings_ << "hifus: warning: " << text << '\n'; }
 
 QValue fusionQValue(MassLookup& masses, double Aa, double Za, double Ab, double Zb) {
     const double AC = Aa + Ab;

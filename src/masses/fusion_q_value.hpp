@@ -1,33 +1,30 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <set>
-#include <string>
 #include <utility>
+#include <vector>
 
 #include "masses/mass_table.hpp"
+#include "warning.hpp"
 
 namespace hifus {
 
 // A run's access to the mass table: a nuclide missing from it is named once
-// per run on the warning stream (unless the whole table is missing, which the
-// driver reports once for all).
+// per run, appended to the run's `warnings` (unless the whole table is
+// missing, which the run reports once for all).
 class MassLookup {
 public:
-    MassLookup(const MassTable& table, std::ostream& warnings) : table_(table), warnings_(warnings) {}
+    MassLookup(const MassTable& table, std::vector<Warning>& warnings) : table_(table), warnings_(warnings) {}
 
     // Selected mass excess (MeV), 0 for a nuclide that is not in the table.
     // Below A = 1 there is no nucleus to look up or to name: 0 without a
     // word (the caller that asks for one says what that means).
     double massExcess(double A, double Z);
 
-    // A warning of the run, one line, without the "hifus: warning: " prefix.
-    void warn(const std::string& text);
-
 private:
     const MassTable& table_;
-    std::ostream& warnings_;
+    std::vector<Warning>& warnings_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> warned_;  // bit patterns of (A, Z)
 };
 

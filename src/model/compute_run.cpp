@@ -5,17 +5,15 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "barrier/potential_grid.hpp"
 #include "masses/fusion_q_value.hpp"
+#include "model/model_parameters.hpp"
 #include "model/reference_system.hpp"
 
 namespace hifus {
 namespace {
-
-constexpr const char* kWarningPrefix = "hifus: warning: ";
 
 // Shortest text that reads back as the same double ("8464", "16.5").
 std::string shortest(double value) {
@@ -30,35 +28,29 @@ std::string fixed(double value, int decimals) {
     return buffer.data();
 }
 
-// The mass lookup reports on a stream, one line a warning.
-void takeWarnings(const std::string& text, std::vector<std::string>& warnings) {
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(kWarningPrefix, 0) == 0) line.erase(0, std::char_traits<char>::length(kWarningPrefix));
-        warnings.push_back(line);
-    }
-}
-
 // Where the model has no answer, the numbers are still printed as computed,
 // but never without saying so.
-void warnAboutTheModel(const RunResult& run, std::vector<std::string>& warnings) {
+void warnAboutTheModel(const RunResult& run, std::vector<Warning>& warnings) {
     const BarrierParams& barrier = run.search.barrier;
     if (run.search.atInnerEdge) {
-        warnings.push_back("the potential still rises at " + fixed(barrier.R0, 1) +
-                           " fm: no barrier within the grid; B0, hw and the cross sections are not physical for "
-                           "this system (Z1*Z2 = " +
-                           shortest(run.reaction.Z1 * run.reaction.Z2) + ")");
+        warnings.push_back({"no-barrier", "the potential still rises at " + fixed(barrier.R0, 1) +
+                                              " fm: no barrier within the grid; B0, hw and the cross sections are "
+                                              "not physical for this system (Z1*Z2 = " +
+                                              shortest(run.reaction.Z1 * run.reaction.Z2) + ")"});
     } else if (barrier.hw <= 0) {
-        warnings.push_back("the barrier curvature hw = " + fixed(barrier.hw, 4) +
-                           " MeV/fm^2 is not positive; the cross sections are not physical for this system");
+        warnings.push_back({"hw-not-positive", "the barrier curvature hw = " + fixed(barrier.hw, 4) +
+                                                   " MeV/fm^2 is not positive; the cross sections are not physical "
+                                                   "for this system"});
     }
     std::size_t negative = 0;
     for (const ExcitationRow& row : run.excitation.rows) {
         if (row.Sigfus < 0 || row.SigfusGamma1 < 0) ++negative;
     }
     if (negative > 0) {
-        warnings.push_back(std::to_string(negative) + " of " + std::to_string(run.excitation.rows.size()) +
-                           " energies have a negative fusion cross section; those values are not physical");
+        warnings.push_back({"negative-fusion", std::to_string(negative) + " of " +
+                                                   std::to_string(run.excitation.rows.size()) +
+                                                   " energies have a negative fusion cross section; those values "
+                                                   "are not physical"});
     }
 }
 
@@ -74,22 +66,21 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
     run.reaction = reaction;
     run.search = search;
     if (table.missing()) {
-        run.warnings.push_back(std::filesystem::path(table.name()).filename().string() +
-                               " not found; every mass excess is taken as 0 and Q-values are meaningless");
+        run.warnings.push_back({"mass-table-missing",
+                                std::filesystem::path(table.name()).filename().string() +
+                                    " not found; every mass excess is taken as 0 and Q-values are meaningless"});
     }
     if (!search.fitted) {
-        run.warnings.push_back("no parabola could be fitted to the barrier top; hw is not a number");
+        run.warnings.push_back({"no-fit", "no parabola could be fitted to the barrier top; hw is not a number"});
     }
 
     // The reference system depends on the reaction alone; its Q-value is
     // looked up after the reaction's, so that warnings keep that order.
     const ReferenceSystem reference = referenceSystem(reaction);
-    std::ostringstream lookupWarnings;
-    MassLookup masses(table, lookupWarnings);
+    MassLookup masses(table, run.warnings);
     const BarrierParams& barrier = search.barrier;
     run.Q = fusionQValue(masses, reaction.A1, reaction.Z1, reaction.A2, reaction.Z2).Q;
 
-    constexpr double f = 0.926f;
     double gamma = 1.0;
     if (reference.applies) {
         ReferenceOutcome outcome;
@@ -105,12 +96,17 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
         run.gammaOverridden = true;
     }
 
-    run.excitationInputs = {barrier.R0, barrier.B0, barrier.hw, 0.65f * barrier.B0, 1.3f * barrier.B0, f, gamma,
+    run.excitationInputs = {barrier.R0,
+                            barrier.B0,
+                            barrier.hw,
+                            model::kLowestEnergyFraction * barrier.B0,
+                            model::kHighestEnergyFraction * barrier.B0,
+                            model::kSwitchFraction,
+                            gamma,
                             options.threads};
-    run.excitation = excitationFunctions(reaction, masses, run.excitationInputs);
+    run.excitation = excitationFunctions(reaction, masses, run.excitationInputs, run.warnings);
     // Bm is 0 when no energy row was formed; the line then shows Q alone.
     run.Estar = run.excitation.Bm + run.Q;
-    takeWarnings(lookupWarnings.str(), run.warnings);
     warnAboutTheModel(run, run.warnings);
 
     run.potentials = potentialTable(reaction);

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "barrier/barrier_search.hpp"
 #include "potentials/potential_table.hpp"
 #include "reaction.hpp"
+#include "warning.hpp"
 #include "xsec/excitation_functions.hpp"
 
 namespace hifus {
@@ -31,7 +31,7 @@ struct RunResult {
     ExcitationResult excitation;          // alpha, the rows, D_eff, Bm, Bmp
     double Estar = 0.0;                   // excitation energy at Ecm = Bm: Bm + Q (MeV)
     PotentialTable potentials;            // POTENTIAL.DAT, the reference barriers, the measured one
-    std::vector<std::string> warnings;    // in the order they arose, each without "hifus: warning: "
+    std::vector<Warning> warnings;        // in the order they arose
 };
 
 }  // namespace hifus

@@ -82,9 +82,9 @@ std::string csvRow(long line, const RunResult& run, std::string_view error) {
     }
 
     std::string warnings;
-    for (const std::string& warning : run.warnings) {
+    for (const Warning& warning : run.warnings) {
         if (!warnings.empty()) warnings += "; ";
-        warnings += warning;
+        warnings += warning.text;
     }
     row += ',';
     row += csvField(warnings);

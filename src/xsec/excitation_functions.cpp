@@ -6,9 +6,10 @@
 
 namespace hifus {
 
-ExcitationResult excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& in) {
+ExcitationResult excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& in,
+                                     std::vector<Warning>& warnings) {
     ExcitationResult result;
-    result.alpha = transferDecayConstant(reaction, masses);
+    result.alpha = transferDecayConstant(reaction, masses, warnings);
 
     BarrierDistribution distribution(in.B0, in.f, in.gamma);
     const int nE = fmt::truncatedCount(((in.Emax + xsec::kEnergyStep) - in.Emin) / xsec::kEnergyStep);

@@ -20,6 +20,8 @@ struct ExcitationResult {
     double DeffFirstMoment = 0.0;      // undivided first moment of D_eff
 };
 
-ExcitationResult excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& inputs);
+// `warnings` is the run's list, which `masses` appends to as well.
+ExcitationResult excitationFunctions(const Reaction& reaction, MassLookup& masses, const ExcitationInputs& inputs,
+                                     std::vector<Warning>& warnings);
 
 }  // namespace hifus

@@ -10,15 +10,19 @@ constexpr double kHbarC = 197;        // MeV fm
 
 }  // namespace
 
-double transferDecayConstant(const Reaction& r, MassLookup& masses) {
+double transferDecayConstant(const Reaction& r, MassLookup& masses, std::vector<Warning>& warnings) {
     // A nucleus lighter than 2 has no neutron to give: the "one neutron
     // less" below is no nucleus, its mass excess is 0 and its separation
     // energy means nothing.
     if (r.A1 - 1 < 1) {
-        masses.warn("the projectile has no neutron to transfer (A1 - 1 < 1): alpha and Sigqel are not physical");
+        warnings.push_back(
+            {"no-transfer-neutron",
+             "the projectile has no neutron to transfer (A1 - 1 < 1): alpha and Sigqel are not physical"});
     }
     if (r.A2 - 1 < 1) {
-        masses.warn("the target has no neutron to transfer (A2 - 1 < 1): alpha and Sigqel are not physical");
+        warnings.push_back(
+            {"no-transfer-neutron",
+             "the target has no neutron to transfer (A2 - 1 < 1): alpha and Sigqel are not physical"});
     }
     const QValue reaction = fusionQValue(masses, r.A1, r.Z1, r.A2, r.Z2);
     const double Eb1 = reaction.BindingEnergy1;

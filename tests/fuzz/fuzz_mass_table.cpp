@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         const hifus::MassTable table = hifus::MassTable::parse(text, "fuzz.dat");
-        std::ostringstream warnings;
+        std::vector<hifus::Warning> warnings;
         hifus::MassLookup masses(table, warnings);
         for (const hifus::MassExcessRecord& record : table.records()) {
             hifus::fusionQValue(masses, record.A, record.Z, 16, 8);

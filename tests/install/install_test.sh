@@ -61,13 +61,14 @@ target_link_libraries(consumer PRIVATE hifus::core)
 CMAKE
 cat >"$scratch/consumer/main.cpp" <<'CPP'
 #include <cstdio>
-#include <iostream>
+#include <vector>
 
 #include "masses/fusion_q_value.hpp"
 
 int main(int, char** argv) {
     const hifus::MassTable table = hifus::MassTable::load(argv[1]);
-    hifus::MassLookup masses(table, std::cerr);
+    std::vector<hifus::Warning> warnings;
+    hifus::MassLookup masses(table, warnings);
     std::printf("%.4f\n", hifus::fusionQValue(masses, 16, 8, 208, 82).Q);
 }
 CPP

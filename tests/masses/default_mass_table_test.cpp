@@ -8,6 +8,7 @@
 #include "masses/fusion_q_value.hpp"
 #include "masses/mass_table.hpp"
 #include "test_support.hpp"
+#include "warning_lines.hpp"
 
 namespace hifus {
 namespace {
@@ -24,13 +25,13 @@ TEST(DefaultMassTable, QOfOxygenOnLeadIsTheEvaluationsMassBalance) {
 
     const MassTable table = defaultTable();
     ASSERT_FALSE(table.missing());
-    std::ostringstream warnings;
+    std::vector<Warning> warnings;
     MassLookup lookup(table, warnings);
     const double Q = fusionQValue(lookup, 16, 8, 208, 82).Q;
 
     EXPECT_NEAR(Q, expected, 1e-3);
     EXPECT_NEAR(Q, -46.489, 1e-3);
-    EXPECT_EQ(warnings.str(), "");
+    EXPECT_EQ(test::warningLines(warnings), "");
 }
 
 TEST(DefaultMassTable, SuperheavyCompoundNucleiGetModelValues) {
@@ -45,10 +46,10 @@ TEST(DefaultMassTable, SuperheavyCompoundNucleiGetModelValues) {
         {"41Ca + 251Cf -> 292Og", 41, 20, 251, 98},
     };
     for (const auto& s : systems) {
-        std::ostringstream warnings;
+        std::vector<Warning> warnings;
         MassLookup lookup(table, warnings);
         const double Q = fusionQValue(lookup, s.Aa, s.Za, s.Ab, s.Zb).Q;
-        EXPECT_EQ(warnings.str(), "") << s.label;
+        EXPECT_EQ(test::warningLines(warnings), "") << s.label;
         // Hot fusion of these systems costs some 150 to 175 MeV.
         EXPECT_GT(Q, -185.0) << s.label;
         EXPECT_LT(Q, -140.0) << s.label;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "test_support.hpp"
+#include "warning_lines.hpp"
 
 namespace hifus {
 namespace {
@@ -46,7 +47,7 @@ TEST(MassLookup, SelectsTheMassExcessOfTheFirstExactMatch) {
         {"A = Z matches in either order", 7, 7, 2.5, true},
         {"absent nuclide", 208, 82, 0.0, false},
     };
-    std::ostringstream warnings;
+    std::vector<Warning> warnings;
     MassLookup lookup(table, warnings);
     for (const auto& c : cases) {
         EXPECT_EQ(table.massExcess(c.A, c.Z).has_value(), c.found) << c.label;
@@ -56,7 +57,7 @@ TEST(MassLookup, SelectsTheMassExcessOfTheFirstExactMatch) {
 
 TEST(FusionQValue, IsTheMassExcessBalanceAndLeavesBothBindingEnergies) {
     const MassTable table = MassTable::parse("16 8 0 -5.0\n208 82 0 -20.0\n224 90 0 20.0\n", "fixture.dat");
-    std::ostringstream warnings;
+    std::vector<Warning> warnings;
     MassLookup lookup(table, warnings);
 
     const QValue result = fusionQValue(lookup, 16, 8, 208, 82);
@@ -66,7 +67,7 @@ TEST(FusionQValue, IsTheMassExcessBalanceAndLeavesBothBindingEnergies) {
     EXPECT_EQ(result.BindingEnergy2, constituents(208, 82) + 20.0);
     EXPECT_EQ(result.Q, ((constituents(224, 90) - 20.0) - result.BindingEnergy2) - result.BindingEnergy1)
         << "Q = (BC - BindingEnergy2) - BindingEnergy1, in this order";
-    EXPECT_EQ(warnings.str(), "");
+    EXPECT_EQ(test::warningLines(warnings), "");
 
     // Every call overwrites both binding energies.
     const QValue swapped = fusionQValue(lookup, 208, 82, 16, 8);
@@ -76,7 +77,7 @@ TEST(FusionQValue, IsTheMassExcessBalanceAndLeavesBothBindingEnergies) {
 
 TEST(FusionQValue, MissingNuclidesCountAsZeroAndAreNamedOncePerRun) {
     const MassTable table = MassTable::parse("16 8 0 -5.0\n208 82 0 -20.0\n", "Mexcess95.dat");
-    std::ostringstream warnings;
+    std::vector<Warning> warnings;
     MassLookup lookup(table, warnings);
 
     const QValue first = fusionQValue(lookup, 16, 8, 208, 82);  // 224Th absent
@@ -86,21 +87,20 @@ TEST(FusionQValue, MissingNuclidesCountAsZeroAndAreNamedOncePerRun) {
     fusionQValue(lookup, 16.5, 8, 208, 82);  // 16.5 and 224.5 absent
     fusionQValue(lookup, 16.5, 8, 208, 82);
 
-    EXPECT_EQ(warnings.str(),
-              "hifus: warning: no mass excess for A = 224, Z = 90 in Mexcess95.dat; it is taken as 0\n"
-              "hifus: warning: no mass excess for A = 16.5, Z = 8 in Mexcess95.dat; it is taken as 0\n"
-              "hifus: warning: no mass excess for A = 224.5, Z = 90 in Mexcess95.dat; it is taken as 0\n");
+    EXPECT_EQ(test::warningLines(warnings),
+              "no mass excess for A = 224, Z = 90 in Mexcess95.dat; it is taken as 0\n"
+              "no mass excess for A = 16.5, Z = 8 in Mexcess95.dat; it is taken as 0\n"
+              "no mass excess for A = 224.5, Z = 90 in Mexcess95.dat; it is taken as 0\n");
 
-    std::ostringstream otherRun;
+    std::vector<Warning> otherRun;
     MassLookup nextRun(table, otherRun);
     fusionQValue(nextRun, 16, 8, 208, 82);
-    const std::string again = otherRun.str();
-    EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 1) << "a new run warns again";
+    EXPECT_EQ(otherRun.size(), 1u) << "a new run warns again";
 }
 
 TEST(FusionQValue, WithoutATableEveryMassExcessIsZeroAndNothingMoreIsSaid) {
     // The driver names the missing file once; the nuclides are not named again.
-    std::ostringstream warnings;
+    std::vector<Warning> warnings;
     test::TempDir dir;
     const MassTable missing = MassTable::load(dir.path() / "Mexcess95.dat");
     ASSERT_TRUE(missing.missing());
@@ -111,7 +111,7 @@ TEST(FusionQValue, WithoutATableEveryMassExcessIsZeroAndNothingMoreIsSaid) {
     EXPECT_NEAR(result.Q, 0.0, 1e-9);
     EXPECT_EQ(result.BindingEnergy1, constituents(16, 8));
     EXPECT_EQ(result.BindingEnergy2, constituents(208, 82));
-    EXPECT_EQ(warnings.str(), "");
+    EXPECT_EQ(test::warningLines(warnings), "");
 }
 
 }  // namespace

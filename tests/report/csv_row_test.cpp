@@ -76,7 +76,7 @@ TEST(CsvRow, RowsHaveTheHeadersColumns) {
     run.reaction = {16.5, 8, 208, 82};
     run.search.barrier = {78.5, 11.25, 3.25};
     run.Q = -21.75;
-    run.warnings = {"first, with a comma", "second; with a semicolon"};
+    run.warnings = {{"test", "first, with a comma"}, {"test", "second; with a semicolon"}};
     const std::string row = csvRow(7, run);
     ASSERT_EQ(row.find('\n'), row.size() - 1);
     std::vector<std::string> f = split(row);

@@ -45,11 +45,11 @@ struct Computed {
 
 Computed compute(const Case& c) {
     const MassTable masses = MassTable::parse(kMassFixture, "fixture");
-    std::ostringstream warnings;
+    std::vector<Warning> warnings;
     MassLookup lookup(masses, warnings);
     const ExcitationInputs inputs{c.R0, c.B0, c.hw, double(0.65f) * c.B0, double(1.3f) * c.B0, double(0.926f),
                                   c.gamma, 0};
-    ExcitationResult table = excitationFunctions(c.reaction, lookup, inputs);
+    ExcitationResult table = excitationFunctions(c.reaction, lookup, inputs, warnings);
     BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
     double firstMoment = 0.0;
     distribution.takeStatistics(firstMoment);

@@ -14,6 +14,7 @@
 #include "xsec/excitation_terms.hpp"
 
 #include "test_support.hpp"
+#include "warning_lines.hpp"
 
 namespace hifus {
 namespace {
@@ -30,17 +31,18 @@ struct Outputs {
 
 Outputs run(const ExcitationInputs& inputs, const Reaction& reaction = kOxygenPair) {
     const MassTable table = MassTable::load(test::fixtureMassTable());
-    std::ostringstream xsecout, deff, console, warnings;
+    std::ostringstream xsecout, deff, console;
+    std::vector<Warning> warnings;
     MassLookup masses(table, warnings);
     Outputs result;
-    const ExcitationResult computed = excitationFunctions(reaction, masses, inputs);
+    const ExcitationResult computed = excitationFunctions(reaction, masses, inputs, warnings);
     writeExcitationFiles(inputs, computed, xsecout, deff);
     writeExcitationConsole(computed, console);
     result.DeffFirstMoment = computed.DeffFirstMoment;
     result.xsecout = splitLines(xsecout.str());
     result.deff = splitLines(deff.str());
     result.console = splitLines(console.str());
-    result.warnings = warnings.str();
+    result.warnings = test::warningLines(warnings);
     return result;
 }
 
@@ -169,10 +171,10 @@ TEST(ExcitationFunctions, AsymmetricReactionTakesTheTargetsReducedMass) {
     inputs.Emax = inputs.Emin + 0.05;
     const Reaction oxygenOnLead{16, 8, 208, 82};
     const MassTable table = MassTable::load(test::fixtureMassTable());
-    std::ostringstream warnings;
+    std::vector<Warning> warnings;
     MassLookup masses(table, warnings);
-    const ExcitationResult result = excitationFunctions(oxygenOnLead, masses, inputs);
-    EXPECT_EQ(warnings.str(), "");
+    const ExcitationResult result = excitationFunctions(oxygenOnLead, masses, inputs, warnings);
+    EXPECT_EQ(test::warningLines(warnings), "");
     // The independent evaluation takes the neutron's mass excess in double
     // precision where the code widens single-precision constants: they agree
     // to about 1e-8. (A1 - 1)/A1 in place of (A2 - 1)/A2 moves alpha by 3 %.

@@ -205,9 +205,10 @@ struct Written {
 
 Written writeAll(const Reaction& reaction, const ExcitationInputs& inputs) {
     const MassTable table = MassTable::parse(kMassFixture, "fixture");
-    std::ostringstream xsecout, deff, console, warnings;
+    std::ostringstream xsecout, deff, console;
+    std::vector<Warning> warnings;
     MassLookup masses(table, warnings);
-    const ExcitationResult computed = excitationFunctions(reaction, masses, inputs);
+    const ExcitationResult computed = excitationFunctions(reaction, masses, inputs, warnings);
     writeExcitationFiles(inputs, computed, xsecout, deff);
     writeExcitationConsole(computed, console);
     return {xsecout.str(), deff.str(), console.str()};
@@ -220,9 +221,9 @@ TEST(ExcitationRows, WrittenFilesAreTheSameBytesOnAnyNumberOfThreads) {
     // The rows of XSECOUT.DAT, after its five header records, as the
     // reference rows print.
     const MassTable table = MassTable::parse(kMassFixture, "fixture");
-    std::ostringstream warnings;
+    std::vector<Warning> warnings;
     MassLookup masses(table, warnings);
-    const double alpha = transferDecayConstant(reaction, masses);
+    const double alpha = transferDecayConstant(reaction, masses, warnings);
     BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
     double DeffFirstMoment = 0.0;
     distribution.takeStatistics(DeffFirstMoment);

@@ -7,6 +7,8 @@
 
 #include "masses/mass_table.hpp"
 
+#include "warning_lines.hpp"
+
 namespace hifus {
 namespace {
 
@@ -14,9 +16,9 @@ namespace {
 // looked up nor named as A = 0; the run says what that means for alpha instead.
 TEST(TransferDecayConstant, ANucleusWithoutANeutronIsExplainedNotLookedUp) {
     const std::string projectile =
-        "hifus: warning: the projectile has no neutron to transfer (A1 - 1 < 1): alpha and Sigqel are not physical\n";
+        "the projectile has no neutron to transfer (A1 - 1 < 1): alpha and Sigqel are not physical\n";
     const std::string target =
-        "hifus: warning: the target has no neutron to transfer (A2 - 1 < 1): alpha and Sigqel are not physical\n";
+        "the target has no neutron to transfer (A2 - 1 < 1): alpha and Sigqel are not physical\n";
     const struct {
         Reaction reaction;
         std::string expected;  // the explanations, in order
@@ -30,11 +32,11 @@ TEST(TransferDecayConstant, ANucleusWithoutANeutronIsExplainedNotLookedUp) {
     // A table that exists, so that every absent nuclide would be named.
     const MassTable table = MassTable::parse("16 8 0 -4.737\n", "Mexcess95.dat");
     for (const auto& c : cases) {
-        std::ostringstream warnings;
+        std::vector<Warning> warnings;
         MassLookup masses(table, warnings);
-        transferDecayConstant(c.reaction, masses);
+        transferDecayConstant(c.reaction, masses, warnings);
         std::string explanations;
-        std::istringstream lines(warnings.str());
+        std::istringstream lines(test::warningLines(warnings));
         for (std::string line; std::getline(lines, line);) {
             EXPECT_EQ(line.find("A = 0,"), std::string::npos) << line;
             if (line.find("no neutron") != std::string::npos) explanations += line + "\n";
