@@ -299,7 +299,8 @@ private:
 // before it, the earlier file under its name or, where there was none, no
 // file. Returns what could not be put back, for the error message.
 std::string putBack(const std::filesystem::path& folder, const std::vector<OutputFile>& files,
-                    const std::vector<TargetKind>& kinds, std::vector<Backup>& backups, std::size_t failed, const CommitCalls& calls) {
+                    const std::vector<TargetKind>& kinds, std::vector<Backup>& backups, std::size_t failed,
+                    const CommitCalls& calls) {
     std::string lost;
     for (std::size_t i = failed; i-- > 0;) {
         if (kinds[i] == TargetKind::InPlace) continue;

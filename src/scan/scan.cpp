@@ -188,6 +188,10 @@ struct Resumed {
 void prepareResume(const std::string& path, Resumed& resumed) {
     std::error_code error;
     if (!fs::exists(path, error)) return;
+    // Only a file can hold the rows to keep; a device or FIFO is never resumed.
+    if (!fs::is_regular_file(path, error)) {
+        throw ScanError("cannot resume " + path + ": it is not a regular file");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ScanError("cannot read " + path + " to resume it: " + std::strerror(errno));
     std::string line;
