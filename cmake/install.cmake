@@ -1,9 +1,10 @@
 # What `cmake --install` puts beside the programs (each program installs
-# itself, see hifus_program in src/): the default mass table, the README with
+# itself, see hifus_program in src/): the bundled mass tables, the README with
 # its figure, and the libraries with their headers for find_package(hifus).
 include(CMakePackageConfigHelpers)
 
-install(FILES ${PROJECT_SOURCE_DIR}/data/Mexcess95.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/hifus)
+install(FILES ${PROJECT_SOURCE_DIR}/data/Mexcess95.dat ${PROJECT_SOURCE_DIR}/data/ame2020.dat
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/hifus)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/slurm/hifus-scan.sbatch DESTINATION ${CMAKE_INSTALL_DATADIR}/hifus/slurm)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -79,6 +79,14 @@ py::dict scalars(const RunResult& run) {
     d["R0"] = barrier.R0;
     d["hw"] = barrier.hw;
     d["Q"] = run.Q;
+    if (run.QuncSource != QUncertaintySource::None) {
+        d["Q_unc"] = run.Qunc;
+    } else {
+        d["Q_unc"] = py::none();
+    }
+    d["Q_unc_source"] = toString(run.QuncSource);
+    d["masses"] = run.masses;
+    d["masses_hash"] = run.massesHash;
     d["f"] = run.excitationInputs.f;
     d["gamma"] = run.excitationInputs.gamma;
     d["gamma_overridden"] = run.gammaOverridden;
@@ -242,6 +250,7 @@ PYBIND11_MODULE(_core, m) {
             py::arg("path"))
         .def("mass_excess", &MassTable::massExcess, py::arg("A"), py::arg("Z"))
         .def_property_readonly("name", &MassTable::name)
+        .def_property_readonly("content_hash", &MassTable::contentHash)
         .def("__len__", [](const MassTable& t) { return t.records().size(); });
 
     py::class_<RunResult, std::shared_ptr<RunResult>>(m, "Run")

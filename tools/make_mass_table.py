@@ -1,15 +1,22 @@
 #!/usr/bin/python3
-"""Makes data/Mexcess95.dat, the default mass-excess table of hifus.
+"""Makes the bundled mass-excess tables of hifus.
 
-Source: the isotope masses of the Debian package python3-periodictable, the
-NIST compilation of the 1995 update of the atomic mass evaluation (Audi and
-Wapstra). Values marked '#' there are the evaluation's systematics
-(extrapolations), not measurements.
+ame1995, data/Mexcess95.dat (the default table): the isotope masses of the
+Debian package python3-periodictable, the NIST compilation of the 1995 update
+of the atomic mass evaluation (Audi and Wapstra). Values marked '#' there are
+the evaluation's systematics (extrapolations), not measurements.
+
+ame2020, data/ame2020.dat: the 2020 atomic mass evaluation's mass file,
+data/ame2020/mass.mas20.txt, read by its fixed columns. The evaluated mass
+excess and its uncertainty are the file's keV digits with the decimal point
+moved three places, so the table holds them exactly; '#' values (estimates)
+are kept like measured ones.
 
 Each row holds A, Z, a model mass excess (second choice) and the evaluation's
-mass excess (first choice, 0 where the evaluation has none), all in MeV. Rows
-are ordered by Z, then A; model-only rows cover the nuclides with Z = 1..130
-and max(0, Z - 10) <= N <= 1.6 Z + 10 that the evaluation lacks.
+mass excess (first choice, 0 where the evaluation has none), all in MeV; the
+ame2020 rows with an evaluated mass add its uncertainty (MeV) as a fifth
+column. Rows are ordered by Z, then A; model-only rows cover the nuclides with
+Z = 1..130 and max(0, Z - 10) <= N <= 1.6 Z + 10 that the evaluation lacks.
 
 The model is the Duflo-Zuker formula with 10 parameters (duflo_zuker.py beside
 this script). Where it has no value (N = 0, or a result that is not finite)
@@ -17,25 +24,28 @@ the row falls back to a liquid drop whose five coefficients (volume, surface,
 Coulomb, symmetry, pairing) are fitted by linear least squares to the measured
 masses with A >= 16; the script names every such row.
 
-Usage: /usr/bin/python3 tools/make_mass_table.py [--check]
-  without options: writes data/Mexcess95.dat and prints a summary (the
-  deviations of the model column from the evaluation, the fallback rows);
-  --check: regenerates the table in memory and compares it byte for byte with
-  data/Mexcess95.dat; exits 1 when they differ.
+Usage: /usr/bin/python3 tools/make_mass_table.py [--check] [ame1995|ame2020 ...]
+  writes the named tables (both when none is named) and prints a summary of
+  each (the deviations of the model column from the evaluation, the fallback
+  rows); --check: makes them in memory and compares them byte for byte with
+  the committed files; exits 1 when one differs.
 
 Debian's own interpreter is meant: a python3 installed elsewhere may not see
-the Debian package. Plain Python only, so that the output does not depend on
-a linear-algebra library.
+the Debian package (only ame1995 needs it). Plain Python only, so that the
+output does not depend on a linear-algebra library.
 """
 
 import importlib
 import math
 import sys
+from decimal import Decimal, InvalidOperation
 from pathlib import Path
 
 import duflo_zuker
 
-TABLE_PATH = Path(__file__).resolve().parent.parent / "data" / "Mexcess95.dat"
+DATA_DIR = Path(__file__).resolve().parent.parent / "data"
+TABLE_PATHS = {"ame1995": DATA_DIR / "Mexcess95.dat", "ame2020": DATA_DIR / "ame2020.dat"}
+AME2020_PATH = DATA_DIR / "ame2020" / "mass.mas20.txt"
 
 MEV_PER_U = 931.494
 
@@ -57,14 +67,24 @@ DECIMALS = 6
 
 
 class Nuclide:
-    def __init__(self, Z, A, mass_excess, systematic):
+    def __init__(self, Z, A, mass_excess, systematic, excess_text=None, uncertainty_text=None):
         self.Z = Z
         self.A = A
         self.mass_excess = mass_excess  # MeV
         self.systematic = systematic
+        # Exact decimal texts in MeV for the table, where the source gives them.
+        self.excess_text = excess_text
+        self.uncertainty_text = uncertainty_text
 
 
-def load_evaluation():
+class Evaluation:
+    def __init__(self, nuclides, hydrogen_excess, neutron_excess):
+        self.nuclides = nuclides  # {(Z, A): Nuclide}
+        self.hydrogen_excess = hydrogen_excess  # MeV, the 1H atom
+        self.neutron_excess = neutron_excess  # MeV
+
+
+def load_evaluation_1995():
     """The evaluation's nuclides with a mass, keyed by (Z, A).
 
     periodictable parses '207.976636(3)' and '12.05378(107)#' alike into a
@@ -90,7 +110,101 @@ def load_evaluation():
         if (Z, A) in nuclides:
             sys.exit("make_mass_table: nuclide Z=%d A=%d listed twice" % (Z, A))
         nuclides[(Z, A)] = Nuclide(Z, A, (mass_u - A) * MEV_PER_U, systematic)
-    return nuclides, mass_module
+    return Evaluation(nuclides, nuclides[(1, 1)].mass_excess, (mass_module.neutron_mass - 1.0) * MEV_PER_U)
+
+
+# Fixed columns of mass.mas20 (0-based, end exclusive), from its Fortran format
+# a1,i3,i5,i5,i5,1x,a3,a4,1x,f14.6,f12.6,...: N-Z, N, Z, A, element, origin,
+# mass excess and its uncertainty (keV).
+AME2020_COLUMNS = {"N-Z": (1, 4), "N": (4, 9), "Z": (9, 14), "A": (14, 19), "element": (20, 23),
+                   "excess": (28, 42), "uncertainty": (42, 54)}
+# The data follow the line naming the units, which ends in this.
+AME2020_LAST_HEADER = "(micro-u)"
+
+
+class AmeFormatError(ValueError):
+    pass
+
+
+def ame_field(text):
+    """(Decimal, estimated) of one numeric field; None for '*' (not computable).
+
+    A '#' stands in place of the decimal point of an estimated value."""
+    text = text.strip()
+    if text == "*":
+        return None
+    estimated = "#" in text
+    if text.count("#") > 1 or (estimated and "." in text):
+        raise AmeFormatError("%r is not a value" % text)
+    try:
+        value = Decimal(text.replace("#", "."))
+    except InvalidOperation:
+        raise AmeFormatError("%r is not a value" % text) from None
+    if not value.is_finite():
+        raise AmeFormatError("%r is not a value" % text)
+    return value, estimated
+
+
+def kev_to_mev_text(value):
+    """The same digits with the decimal point three places left: exact."""
+    return format(value.scaleb(-3), "f")
+
+
+def ame2020_row(line):
+    """(Z, A, Nuclide or None) of one data line; None when the mass excess is '*'."""
+    def integer(name):
+        begin, end = AME2020_COLUMNS[name]
+        try:
+            return int(line[begin:end])
+        except ValueError:
+            raise AmeFormatError("%s %r is not an integer" % (name, line[begin:end])) from None
+
+    N, Z, A = integer("N"), integer("Z"), integer("A")
+    if N + Z != A or integer("N-Z") != N - Z:
+        raise AmeFormatError("N = %d, Z = %d and A = %d do not agree" % (N, Z, A))
+    excess = ame_field(line[slice(*AME2020_COLUMNS["excess"])])
+    if excess is None:
+        return Z, A, None
+    uncertainty = ame_field(line[slice(*AME2020_COLUMNS["uncertainty"])])
+    if uncertainty is None or uncertainty[0] < 0:
+        raise AmeFormatError("the mass excess has no uncertainty")
+    value, estimated = excess
+    return Z, A, Nuclide(Z, A, float(value) / 1000.0, estimated, kev_to_mev_text(value),
+                         kev_to_mev_text(uncertainty[0]))
+
+
+def parse_ame2020(text, name="mass.mas20.txt"):
+    """{(Z, A): Nuclide} of the file's text; rows whose mass excess is '*' are left out."""
+    lines = text.split("\n")
+    starts = [i + 1 for i, line in enumerate(lines) if line.rstrip().endswith(AME2020_LAST_HEADER)]
+    if len(starts) != 1:
+        raise AmeFormatError("%s: no single header line ending in %s" % (name, AME2020_LAST_HEADER))
+    nuclides = {}
+    for number, line in enumerate(lines[starts[0]:], start=starts[0] + 1):
+        if not line.strip():
+            continue
+        try:
+            Z, A, nuclide = ame2020_row(line)
+        except AmeFormatError as error:
+            raise AmeFormatError("%s, line %d: %s" % (name, number, error)) from None
+        if (Z, A) in nuclides:
+            raise AmeFormatError("%s, line %d: Z = %d, A = %d listed twice" % (name, number, Z, A))
+        if nuclide is not None:
+            nuclides[(Z, A)] = nuclide
+    return nuclides
+
+
+def load_evaluation_2020():
+    try:
+        nuclides = parse_ame2020(AME2020_PATH.read_text(encoding="ascii"), str(AME2020_PATH))
+    except OSError as error:
+        sys.exit("make_mass_table: cannot read %s: %s" % (AME2020_PATH, error.strerror))
+    except AmeFormatError as error:
+        sys.exit("make_mass_table: %s" % error)
+    return Evaluation(nuclides, nuclides[(1, 1)].mass_excess, nuclides[(0, 1)].mass_excess)
+
+
+LOADERS = {"ame1995": load_evaluation_1995, "ame2020": load_evaluation_2020}
 
 
 def pairing_sign(Z, N):
@@ -153,11 +267,11 @@ def formatted(value):
     return text
 
 
-def build():
-    nuclides, mass_module = load_evaluation()
-
-    hydrogen_excess = nuclides[(1, 1)].mass_excess
-    neutron_excess = (mass_module.neutron_mass - 1.0) * MEV_PER_U
+def build(table="ame1995"):
+    evaluation = LOADERS[table]()
+    nuclides = evaluation.nuclides
+    hydrogen_excess = evaluation.hydrogen_excess
+    neutron_excess = evaluation.neutron_excess
 
     def binding_from_excess(Z, A, excess):
         return Z * hydrogen_excess + (A - Z) * neutron_excess - excess
@@ -190,11 +304,16 @@ def build():
             model = formatted(liquid_drop_excess(Z, A))
             fallbacks.append((Z, A, str(error)))
         nuclide = nuclides.get((Z, A))
+        uncertainty = ""
         if nuclide is None:
             evaluated = formatted(0.0)
             counts["model-only"] += 1
         else:
-            evaluated = formatted(nuclide.mass_excess)
+            if nuclide.excess_text is None:
+                evaluated = formatted(nuclide.mass_excess)
+            else:
+                evaluated = nuclide.excess_text
+                uncertainty = "%13s" % nuclide.uncertainty_text
             kind = "systematics" if nuclide.systematic else "measured"
             counts[kind] += 1
             if float(evaluated) == 0.0:
@@ -203,9 +322,10 @@ def build():
                 model = evaluated
             elif A >= FIT_MIN_A:
                 deviations[kind].append((float(model) - nuclide.mass_excess, Z, A))
-        lines.append("%4d%5d%15s%15s\n" % (A, Z, model, evaluated))
+        lines.append("%4d%5d%15s%15s%s\n" % (A, Z, model, evaluated, uncertainty))
 
     summary = {
+        "table": table,
         "coefficients": coefficients,
         "liquid-drop rms": rms(liquid_drop_residuals),
         "fitted": len(fitted),
@@ -231,8 +351,8 @@ def nuclide_name(Z, A):
 
 def print_summary(summary):
     counts = summary["counts"]
-    print("rows: %d (measured %d, systematics %d, model only %d)"
-          % (summary["rows"], counts["measured"], counts["systematics"], counts["model-only"]))
+    print("%s, %s rows: %d (measured %d, systematics %d, model only %d)"
+          % (summary["table"], TABLE_PATHS[summary["table"]].name, summary["rows"], counts["measured"], counts["systematics"], counts["model-only"]))
     for kind, label in (("measured", "measured masses"), ("systematics", "'#' systematics")):
         deviations = summary["deviations"][kind]
         worst = sorted(deviations, key=lambda d: (-abs(d[0]), d[1], d[2]))[:WORST_SHOWN]
@@ -253,22 +373,32 @@ def print_summary(summary):
 
 
 def main(argv):
-    if argv not in ([], ["--check"]):
-        sys.exit("usage: make_mass_table.py [--check]")
-    text, summary = build()
-    print_summary(summary)
-    if argv == ["--check"]:
-        try:
-            committed = TABLE_PATH.read_bytes()
-        except OSError as error:
-            sys.exit("make_mass_table: cannot read %s: %s" % (TABLE_PATH, error.strerror))
-        if committed != text.encode("ascii"):
-            sys.exit("make_mass_table: %s differs from what this script makes" % TABLE_PATH)
-        print("%s is what this script makes" % TABLE_PATH)
-        return
-    TABLE_PATH.parent.mkdir(parents=True, exist_ok=True)
-    TABLE_PATH.write_bytes(text.encode("ascii"))
-    print("wrote %s" % TABLE_PATH)
+    check = "--check" in argv
+    tables = [a for a in argv if a != "--check"]
+    if any(t not in TABLE_PATHS for t in tables) or len(set(tables)) != len(tables) or argv.count("--check") > 1:
+        sys.exit("usage: make_mass_table.py [--check] [ame1995|ame2020 ...]")
+    differ = []
+    for table in tables or list(TABLE_PATHS):
+        path = TABLE_PATHS[table]
+        text, summary = build(table)
+        print_summary(summary)
+        if check:
+            try:
+                committed = path.read_bytes()
+            except OSError as error:
+                sys.exit("make_mass_table: cannot read %s: %s" % (path, error.strerror))
+            if committed != text.encode("ascii"):
+                print("make_mass_table: %s differs from what this script makes" % path, file=sys.stderr)
+                differ.append(path)
+            else:
+                print("%s is what this script makes" % path)
+        else:
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(text.encode("ascii"))
+            print("wrote %s" % path)
+        print()
+    if differ:
+        sys.exit(1)
 
 
 if __name__ == "__main__":

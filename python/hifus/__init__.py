@@ -87,6 +87,11 @@ class MassTable:
         """The path the table was read from, as given."""
         return self._table.name
 
+    @property
+    def content_hash(self):
+        """FNV-1a (64 bit) of the table's bytes, 16 hex digits, as runs record it."""
+        return self._table.content_hash
+
     def __len__(self):
         return len(self._table)
 
@@ -95,32 +100,39 @@ class MassTable:
 
 
 _bundled_lock = threading.Lock()
-_bundled_table = None
+_bundled_tables = {}
+
+# The bundled tables by name, and their files (src/masses/bundled_tables.hpp).
+BUNDLED_TABLES = {"ame1995": "Mexcess95.dat", "ame2020": "ame2020.dat"}
+DEFAULT_TABLE = "ame1995"
 
 
-def _bundled_mass_table_path():
-    """Mexcess95.dat as installed (<prefix>/share/hifus, the package being in
+def _bundled_mass_table_path(name=DEFAULT_TABLE):
+    """A bundled table as installed (<prefix>/share/hifus, the package being in
     <prefix>/lib/python3*/dist-packages/hifus), else the source tree's data/
     of the build the module came from."""
+    file = BUNDLED_TABLES[name]
     here = Path(__file__).resolve().parent
-    installed = here.parents[3] / "share" / "hifus" / "Mexcess95.dat"
+    installed = here.parents[3] / "share" / "hifus" / file
     if installed.is_file():
         return installed
-    return Path(_core.SOURCE_MASS_TABLE)
+    return Path(_core.SOURCE_MASS_TABLE).parent / file
 
 
 def _mass_table(masses):
-    global _bundled_table
     if masses is None:
+        masses = DEFAULT_TABLE
+    if isinstance(masses, str) and masses in BUNDLED_TABLES:
         with _bundled_lock:
-            if _bundled_table is None:
-                _bundled_table = MassTable.load(_bundled_mass_table_path())
-            return _bundled_table._table
+            if masses not in _bundled_tables:
+                _bundled_tables[masses] = MassTable.load(_bundled_mass_table_path(masses))
+            return _bundled_tables[masses]._table
     if isinstance(masses, MassTable):
         return masses._table
     if isinstance(masses, (str, os.PathLike)):
         return MassTable.load(masses)._table
-    raise TypeError(f"masses must be None, a path or a hifus.MassTable, not {type(masses).__name__}")
+    raise TypeError(f"masses must be None, a bundled table's name, a path or a hifus.MassTable, "
+                    f"not {type(masses).__name__}")
 
 
 def _check_real(value, name):
@@ -223,6 +235,12 @@ class Result:
     R0      its radius (fm)
     hw      its curvature, used in place of hbar*omega (MeV/fm^2)
     Q       fusion Q-value from the mass table (MeV)
+    Q_unc   its uncertainty (MeV): the three masses' in quadrature, as if
+            independent, the model's rms for a mass only the model gives;
+            None when Q_unc_source is "none"
+    Q_unc_source  "evaluated", "model" or "none" (docs/mass-tables.md)
+    masses  the mass table: "ame1995", "ame2020" (by its bytes) or the file read
+    masses_hash  FNV-1a hash of the table's bytes (16 hex digits)
     f       Bf = f * B0, where D_eff may switch to D_1 (dimensionless)
     gamma   width parameter of D_1 used for the run (dimensionless)
     gamma_overridden  True when gamma was given to run/scan, False when the
@@ -253,7 +271,8 @@ class Result:
     folder  the folder a read Result came from, None for a computed one
     """
 
-    _SCALARS = ("A1", "Z1", "A2", "Z2", "B0", "R0", "hw", "Q", "f", "gamma", "gamma_overridden",
+    _SCALARS = ("A1", "Z1", "A2", "Z2", "B0", "R0", "hw", "Q", "Q_unc", "Q_unc_source", "masses", "masses_hash",
+                "f", "gamma", "gamma_overridden",
                 "reference", "Q0", "reference_gamma", "alpha", "Bm", "Bmp", "Estar",
                 "Bbs", "Rbs", "Bfu", "Bint", "Bprox", "Rprox", "Bws", "Rfus", "measured", "warnings")
     __slots__ = _SCALARS + ("xsec", "deff", "potential", "folder", "_run", "_texts")
@@ -329,8 +348,11 @@ def run(A1, Z1, A2, Z2, masses=None, gamma=None):
     A1, Z1  projectile mass and charge numbers (non-integer values are used as
             they are, as the program uses typed ones)
     A2, Z2  target mass and charge numbers
-    masses  None for the bundled Mexcess95.dat, a path to a table in its
-            format, or a hifus.MassTable loaded once and reused
+    masses  None for the default table, the bundled 1995 evaluation (the
+            program's default); "ame1995" or "ame2020" for a bundled table by
+            name (ame2020 is recommended for new work); any other str or a
+            path-like for a table in that format; or a hifus.MassTable loaded
+            once and reused
     gamma   None lets the reference-system rule choose the width of D_1, as
             the program does; a number overrides it (to fit it to data)
 
@@ -437,6 +459,11 @@ def _summary(path):
     # gamma used is XSECOUT.DAT's.
     if number("gamma") is not None:
         fields["reference_gamma"] = number("gamma")
+    for name in ("Q_unc_source", "masses", "masses_hash"):
+        if name in row:
+            fields[name] = row[name]
+    if row.get("Q_unc_source"):
+        fields["Q_unc"] = number("Q_unc")
     bmean, rfus = number("Bmean_exp"), number("Rfus_exp")
     fields["measured"] = None if bmean is None else (bmean, rfus)
     warnings = (row.get("warnings") or "").strip()

@@ -14,10 +14,13 @@ enum class CommandAction { Run, Help, Version, BadArgument };
 struct Command {
     CommandAction action = CommandAction::Run;
     std::string badArgument;  // set for BadArgument
+    std::string masses;       // --masses NAME|FILE of a run; empty: the default table
+    bool missingValue = false;  // BadArgument: --masses without its value
 };
 
-// The arguments after the program name. A run takes none; --help (-h) and
-// --version each stand alone.
+// The arguments after the program name. A run takes none or --masses
+// NAME|FILE (also --masses=NAME|FILE); --help (-h) and --version each stand
+// alone.
 Command parseCommandLine(std::span<const char* const> arguments);
 
 // What hifus computes, its input, files, exit codes, and where the masses of

@@ -38,12 +38,15 @@ void writeWarnings(std::ostream& errors, const RunResult& run) {
 }  // namespace
 
 std::string massTableNote(const MassTableLocation& location) {
+    // A table the user chose needs no note.
+    if (location.chosen) return {};
     switch (location.source) {
     case MassTableSource::Installed:
     case MassTableSource::SourceTree:
         return "hifus: no " + std::string(kMassTableName) + " in the working directory; using " +
                location.path.string();
     case MassTableSource::WorkingDirectory:
+    case MassTableSource::Given:
     case MassTableSource::None:
         break;
     }

@@ -35,12 +35,17 @@ void ListScanner::startLine() {
     separatorOpen_ = true;
 }
 
-ListScanner::Item ListScanner::next() {
+ListScanner::Item ListScanner::next() { return scan(false); }
+
+ListScanner::Item ListScanner::nextOnLine() { return scan(true); }
+
+ListScanner::Item ListScanner::scan(bool stopAtLineEnd) {
     for (;;) {
         const int c = take();
         if (c == Traits::eof()) return Item::End;
         if (c == '\n') {
             startLine();
+            if (stopAtLineEnd) return Item::End;
         } else if (isBlank(c)) {
         } else if (c == ',') {
             if (separatorOpen_) {

@@ -49,10 +49,14 @@ public:
     std::string_view text() const { return text_; }
     // The line of the item last returned.
     long line() const { return itemLine_; }
+    // The next item on the current line: End when the line ends first (its
+    // line end is then consumed) or the input does.
+    Item nextOnLine();
     // Passes over the rest of the current line without reading values there.
     void skipRestOfLine();
 
 private:
+    Item scan(bool stopAtLineEnd);
     int take();  // the next byte, counted against the limits, or EOF
     void startLine();
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "format/fd_input_buffer.hpp"
 #include "format/list_input.hpp"
@@ -32,7 +33,40 @@ std::string inQuotes(std::string_view token) {
 }
 
 MassExcessRecord toRecord(const std::array<double, kValuesPerRecord>& values) {
-    return {values[0], values[1], values[2], values[3]};
+    return {values[0], values[1], values[2], values[3], std::nullopt};
+}
+
+// Passes the bytes of another buffer through unchanged, hashing them on the
+// way (FNV-1a, 64 bit), so that the hash is of exactly the bytes parsed.
+class HashingBuffer : public std::streambuf {
+public:
+    explicit HashingBuffer(std::streambuf& source) : source_(source), chunk_(64 * 1024) {}
+    std::uint64_t hash() const { return hash_; }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        const std::streamsize count = source_.sgetn(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
+        if (count <= 0) return traits_type::eof();
+        for (std::streamsize i = 0; i < count; ++i) {
+            hash_ ^= static_cast<unsigned char>(chunk_[static_cast<std::size_t>(i)]);
+            hash_ *= 0x100000001b3ULL;
+        }
+        setg(chunk_.data(), chunk_.data(), chunk_.data() + count);
+        return traits_type::to_int_type(chunk_[0]);
+    }
+
+private:
+    std::streambuf& source_;
+    std::vector<char> chunk_;
+    std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+std::string hex(std::uint64_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xf];
+    return text;
 }
 
 std::string tooLarge(const std::string& name) {
@@ -57,6 +91,15 @@ void checkKind(const struct stat& status, const std::string& name) {
         default: kind = "of an unknown kind"; break;
     }
     throw MassTableError("cannot read " + name + ": it is " + kind + ", not a regular file");
+}
+
+// Column 5 of a record whose fourth value ended on `place`'s line.
+double uncertainty(std::string_view token, const std::string& place) {
+    const std::optional<double> value = fmt::parseRealToken(token);
+    if (!value) throw MassTableError(place + "uncertainty " + inQuotes(token) + " is not a number");
+    if (!std::isfinite(*value)) throw MassTableError(place + "uncertainty " + inQuotes(token) + " is not a finite number");
+    if (*value < 0.0) throw MassTableError(place + "uncertainty " + inQuotes(token) + " is negative");
+    return *value;
 }
 
 class ViewBuffer : public std::streambuf {
@@ -87,9 +130,10 @@ MassTable MassTable::parse(std::string_view text, const std::string& name) {
     return parse(buffer, name, std::numeric_limits<std::uint64_t>::max());
 }
 
-MassTable MassTable::parse(std::streambuf& in, const std::string& name, std::uint64_t maxBytes) {
+MassTable MassTable::parse(std::streambuf& source, const std::string& name, std::uint64_t maxBytes) {
     MassTable table;
     table.name_ = name;
+    HashingBuffer in(source);
 
     std::array<double, kValuesPerRecord> values{};
     int valuesRead = 0;
@@ -121,11 +165,17 @@ MassTable MassTable::parse(std::streambuf& in, const std::string& name, std::uin
             lastToken.assign(token);
             lastTokenLine = scan.line();
             if (valuesRead == kValuesPerRecord) {
-                table.records_.push_back(toRecord(values));
+                MassExcessRecord record = toRecord(values);
                 valuesRead = 0;
-                // A record starts on a fresh line; what follows its fourth
-                // value on that line is never converted.
-                scan.skipRestOfLine();
+                // A record starts on a fresh line; after its fourth value that
+                // line may hold the uncertainty, and what follows it is never
+                // converted.
+                const fmt::ListScanner::Item fifth = scan.nextOnLine();
+                if (fifth == fmt::ListScanner::Item::Value) {
+                    record.uncertainty = uncertainty(scan.text(), where(name, scan.line()));
+                }
+                if (fifth != fmt::ListScanner::Item::End) scan.skipRestOfLine();
+                table.records_.push_back(record);
             }
         }
     } catch (const fmt::ListInputError& error) {
@@ -144,6 +194,7 @@ MassTable MassTable::parse(std::streambuf& in, const std::string& name, std::uin
         throw MassTableError(where(name, lastTokenLine) + "the table ends inside a record: " + inQuotes(lastToken) +
                              " is value " + std::to_string(valuesRead) + " of " + std::to_string(kValuesPerRecord));
     }
+    table.contentHash_ = hex(in.hash());
     return table;
 }
 
@@ -185,13 +236,27 @@ MassTable MassTable::load(const std::filesystem::path& path) {
     }
 }
 
-std::optional<double> MassTable::massExcess(double A, double Z) const {
+const MassExcessRecord* MassTable::find(double A, double Z) const {
     for (const MassExcessRecord& record : records_) {
-        if (record.A == A && record.Z == Z) {
-            return record.firstChoice != 0.0 ? record.firstChoice : record.secondChoice;
-        }
+        if (record.A == A && record.Z == Z) return &record;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<double> MassTable::massExcess(double A, double Z) const {
+    const MassExcessRecord* record = find(A, Z);
+    if (record == nullptr) return std::nullopt;
+    return record->firstChoice != 0.0 ? record->firstChoice : record->secondChoice;
+}
+
+std::optional<SelectedMass> MassTable::selectedMass(double A, double Z) const {
+    const MassExcessRecord* record = find(A, Z);
+    if (record == nullptr) return std::nullopt;
+    if (record->firstChoice != 0.0 || record->secondChoice == 0.0) {
+        return SelectedMass{record->firstChoice != 0.0 ? record->firstChoice : record->secondChoice,
+                            MassSource::Evaluated, record->uncertainty};
+    }
+    return SelectedMass{record->secondChoice, MassSource::Model, std::nullopt};
 }
 
 }  // namespace hifus

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace hifus {
 
@@ -22,13 +23,16 @@ struct MassTablePlaces {
 // The places this build was configured with.
 MassTablePlaces configuredMassTablePlaces();
 
-enum class MassTableSource { WorkingDirectory, Installed, SourceTree, None };
+// Given: a file the user named.
+enum class MassTableSource { WorkingDirectory, Installed, SourceTree, Given, None };
 
 struct MassTableLocation {
     MassTableSource source = MassTableSource::None;
     // The file to read. For None it is the working directory's name, so that
     // the run reports the table as missing there.
     std::filesystem::path path;
+    // Named by the user (--masses), not found by the default search.
+    bool chosen = false;
 };
 
 // The working directory's Mexcess95.dat wins, so a user's own table is used;
@@ -40,5 +44,17 @@ MassTableLocation locateMassTable(const std::filesystem::path& workDir, const st
 
 // The same, for the running program with the configured places.
 MassTableLocation locateMassTable(const std::filesystem::path& workDir);
+
+// A table chosen by NAME or FILE (--masses): the name of a bundled table
+// (ame1995, ame2020; masses/bundled_tables.hpp) is looked up as the default
+// table is, beside the executable and then, for an executable in its build
+// folder, in the source tree, but never in the working directory; anything
+// else is the path of a table, relative to `workDir`. A bundled table that is
+// in neither place throws MassTableError.
+MassTableLocation chooseMassTable(const std::string& choice, const std::filesystem::path& workDir,
+                                  const std::filesystem::path& executable, const MassTablePlaces& places);
+
+// The same, for the running program with the configured places.
+MassTableLocation chooseMassTable(const std::string& choice, const std::filesystem::path& workDir);
 
 }  // namespace hifus

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "barrier/potential_grid.hpp"
+#include "masses/bundled_tables.hpp"
 #include "masses/fusion_q_value.hpp"
 #include "model/model_parameters.hpp"
 #include "model/reference_system.hpp"
@@ -79,7 +80,12 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
     const ReferenceSystem reference = referenceSystem(reaction);
     MassLookup masses(table, run.warnings);
     const BarrierParams& barrier = search.barrier;
-    run.Q = fusionQValue(masses, reaction.A1, reaction.Z1, reaction.A2, reaction.Z2).Q;
+    const QValue Q = fusionQValue(masses, reaction.A1, reaction.Z1, reaction.A2, reaction.Z2);
+    run.Q = Q.Q;
+    run.Qunc = Q.Uncertainty;
+    run.QuncSource = Q.UncertaintySource;
+    run.masses = massTableLabel(table);
+    run.massesHash = table.contentHash();
 
     double gamma = 1.0;
     if (reference.applies) {

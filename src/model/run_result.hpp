@@ -1,9 +1,11 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "barrier/barrier_search.hpp"
+#include "masses/fusion_q_value.hpp"
 #include "potentials/potential_table.hpp"
 #include "reaction.hpp"
 #include "warning.hpp"
@@ -25,6 +27,10 @@ struct RunResult {
     Reaction reaction;
     BarrierSearchResult search;           // B0, R0 (fm), hw (MeV/fm^2)
     double Q = 0.0;                       // MeV
+    double Qunc = std::numeric_limits<double>::quiet_NaN();  // MeV; NaN when QuncSource is None
+    QUncertaintySource QuncSource = QUncertaintySource::None;
+    std::string masses;                   // the table: a bundled table's name for its bytes, else the file read
+    std::string massesHash;               // MassTable::contentHash(), empty for a missing table
     std::optional<ReferenceOutcome> reference;
     ExcitationInputs excitationInputs;    // R0, B0, hw, energy range, f, the gamma used
     bool gammaOverridden = false;         // gamma given by the caller, not by the reference rule

@@ -80,6 +80,17 @@ std::string csvRow(long line, const RunResult& run, std::string_view error) {
     } else {
         addEmpty(row, 2);
     }
+    if (run.QuncSource != QUncertaintySource::None) {
+        addNumber(row, run.Qunc);
+    } else {
+        addEmpty(row, 1);
+    }
+    row += ',';
+    row += toString(run.QuncSource);
+    row += ',';
+    row += csvField(run.masses);
+    row += ',';
+    row += run.massesHash;
 
     std::string warnings;
     for (const Warning& warning : run.warnings) {
@@ -98,7 +109,7 @@ std::string csvErrorRow(long line, std::string_view error) {
     std::string row = std::to_string(line);
     addEmpty(row, 5);  // reaction, A1, Z1, A2, Z2
     row += ",error";
-    addEmpty(row, 21);  // B0 .. warnings
+    addEmpty(row, 25);  // B0 .. warnings
     row += ',';
     row += csvField(error);
     row += '\n';

@@ -30,7 +30,8 @@ PartTrailer readTrailer(const std::string& name) {
     std::ifstream in(name, std::ios::binary | std::ios::ate);
     if (!in) throw ScanError("cannot read " + name + ": " + std::strerror(errno));
     const std::streamoff size = in.tellg();
-    const std::streamoff tail = std::min<std::streamoff>(size, 256);
+    // The closing line ends in the mass table's file name, a path at most.
+    const std::streamoff tail = std::min<std::streamoff>(size, 8192);
     std::string text(static_cast<std::size_t>(tail), '\0');
     in.seekg(size - tail);
     in.read(text.data(), tail);
@@ -74,6 +75,11 @@ std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& nam
                             partName(t) + " of " + std::to_string(t.reactions) + " reactions, input " +
                             hashText(t.inputHash) + " against " + partName(first) + " of " +
                             std::to_string(first.reactions) + ", input " + hashText(first.inputHash) + ")");
+        }
+        if (t.massesHash != first.massesHash) {
+            throw ScanError(part->name + " and " + parts.front()->name + " were computed with different mass tables (" +
+                            t.masses + ", " + t.massesHash + " against " + first.masses + ", " + first.massesHash +
+                            ")");
         }
         Part*& slot = byIndex[static_cast<std::size_t>(t.index)];
         if (slot != nullptr) {

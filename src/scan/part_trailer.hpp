@@ -19,6 +19,8 @@ struct PartTrailer {
     long reactions = 0;       // reaction lines in the whole input
     long rows = 0;            // rows in this part
     std::uint64_t inputHash = 0;
+    std::string massesHash;   // MassTable::contentHash() of the table, 16 hex digits; "-" for no table
+    std::string masses;       // the table's name or file (no line breaks), to the end of the line
 };
 
 std::string formatTrailer(const PartTrailer& trailer);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "commit/output_commit.hpp"
+#include "masses/bundled_tables.hpp"
 #include "masses/mass_table.hpp"
 #include "masses/mass_table_location.hpp"
 #include "model/compute_run.hpp"
@@ -217,11 +218,13 @@ void prepareResume(const std::string& path, Resumed& resumed) {
 
 // A kept row must be the row this input gives for that line: the same line,
 // the same reaction, and for a line that is no reaction the same message.
-void checkKeptRow(Resumed& resumed, const std::string& path, const Job& job) {
+void checkKeptRow(Resumed& resumed, const std::string& path, const Job& job, const MassTable& table) {
+    static const std::size_t kColumns = csvFields(kCsvHeader).size();
+    static const std::size_t kMassesHash = kColumns - 3;  // then warnings, error
     std::string row;
     std::getline(resumed.reader, row);
     const std::vector<std::string> fields = csvFields(row);
-    bool same = fields.size() == 29 && fields[0] == std::to_string(job.line);
+    bool same = fields.size() == kColumns && fields[0] == std::to_string(job.line);
     if (same && job.parsed.kind == ReactionLine::Kind::Error) {
         same = row + "\n" == csvErrorRow(job.line, job.parsed.error);
     } else if (same) {
@@ -233,6 +236,13 @@ void checkKeptRow(Resumed& resumed, const std::string& path, const Job& job) {
     if (!same) {
         throw ScanError(path + " is not a scan of this input: its row " + std::to_string(job.seq + 1) +
                         " is not the row of line " + std::to_string(job.line) + "; scan again without --resume");
+    }
+    // Rows of two mass tables in one file could not be told apart later.
+    const std::string hash = table.contentHash();
+    if (job.parsed.kind != ReactionLine::Kind::Error && fields[kMassesHash] != hash) {
+        throw ScanError(path + " was computed with another mass table (" + fields[kMassesHash - 1] + ", " +
+                        fields[kMassesHash] + ") than this scan's (" + massTableLabel(table) + ", " + hash +
+                        "); resume it with the same --masses or scan again without --resume");
     }
     if (fields[6] == "error") ++resumed.errors;
 }
@@ -360,14 +370,17 @@ private:
 };
 
 MassTable loadMassTable(const ScanOptions& options) {
-    fs::path path = options.masses;
-    if (path.empty()) {
-        path = locateMassTable(".").path;
-    } else {
-        std::error_code error;
-        if (!fs::exists(path, error)) throw ScanError("cannot read mass table " + path.string() + ": no such file");
-    }
     try {
+        fs::path path;
+        if (options.masses.empty()) {
+            path = locateMassTable(".").path;
+        } else {
+            path = chooseMassTable(options.masses, "").path;
+            std::error_code error;
+            if (!fs::exists(path, error)) {
+                throw ScanError("cannot read mass table " + path.string() + ": no such file");
+            }
+        }
         return MassTable::load(path);
     } catch (const MassTableError& error) {
         throw ScanError(error.what());
@@ -435,7 +448,7 @@ int runScan(const ScanOptions& options, std::ostream& errors) {
                 job.parsed = parseReactionLine(line);
             }
             if (job.seq < resumed.rows) {
-                checkKeptRow(resumed, options.output, job);
+                checkKeptRow(resumed, options.output, job, table);
                 continue;
             }
             startOutput();
@@ -449,8 +462,13 @@ int runScan(const ScanOptions& options, std::ostream& errors) {
         pipeline.finish(own);
 
         if (options.shard.given) {
-            pipeline.output().write(formatTrailer(
-                {options.shard.index, options.shard.count, reactions, own, reader.hash()}));
+            std::string label = massTableLabel(table);
+            for (char& c : label) {
+                if (c == '\n' || c == '\r') c = '?';
+            }
+            pipeline.output().write(formatTrailer({options.shard.index, options.shard.count, reactions, own,
+                                                   reader.hash(), table.missing() ? "-" : table.contentHash(),
+                                                   label}));
         }
         pipeline.output().close();
 

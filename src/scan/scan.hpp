@@ -33,7 +33,7 @@ struct ScanOptions {
     Shard shard;
     std::string filesDir;  // empty: no output files
     bool resume = false;
-    std::string masses;    // empty: Mexcess95.dat of the working directory, else the bundled table
+    std::string masses;    // empty: the default table search; else a bundled table's name (ame1995, ame2020) or a file
 };
 
 // Computes every reaction of the input into one CSV; returns the exit code.

@@ -10,7 +10,7 @@ namespace hifus::scan {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hifus-scan [-o OUT.csv] [-j N] [--shard I/N] [--files DIR] [--resume] [--masses FILE] REACTIONS\n"
+    "usage: hifus-scan [-o OUT.csv] [-j N] [--shard I/N] [--files DIR] [--resume] [--masses NAME|FILE] REACTIONS\n"
     "       hifus-scan --merge [-o OUT.csv] PART.csv...\n";
 
 bool parseLong(std::string_view text, long& value) {
@@ -75,7 +75,7 @@ int scanMain(int argc, const char* const* argv, std::ostream& errors) {
                 if (options.filesDir.empty()) throw ScanError("--files needs a folder");
             } else if (arg == "--masses") {
                 options.masses = value();
-                if (options.masses.empty()) throw ScanError("--masses needs a file name");
+                if (options.masses.empty()) throw ScanError("--masses needs a table's name or a file name");
             } else if (arg == "--resume" && !hasInline) {
                 options.resume = true;
             } else if (arg == "--merge" && !hasInline) {

@@ -30,7 +30,8 @@ TEST(CommandLine, WrongArgumentsExitTwoBeforeThePrompt) {
     } cases[] = {
         {{"16"}, "16"},           {{"--verbose"}, "--verbose"}, {{"-"}, "-"},
         {{""}, ""},               {{"--help", "x"}, "x"},       {{"x", "--help"}, "x"},
-        {{"--version", "--help"}, "--help"},
+        {{"--version", "--help"}, "--help"},  {{"--masses", "ame2020", "x"}, "x"},
+        {{"--masses=ame2020", "--help"}, "--help"},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -39,7 +40,7 @@ TEST(CommandLine, WrongArgumentsExitTwoBeforeThePrompt) {
         EXPECT_EQ(result.exitCode, 2) << c.named;
         EXPECT_EQ(result.out, "") << c.named;
         EXPECT_EQ(result.err, std::string("hifus: unexpected argument '") + c.named +
-                                  "'; hifus takes none, or one of --help and --version\n");
+                                  "'; hifus takes none, --masses NAME|FILE, or one of --help and --version\n");
         expectEarlierResults(dir.path(), c.named);
     }
 }
@@ -51,9 +52,10 @@ TEST(CommandLine, HelpNamesInputFilesExitCodesAndTheTableARunWouldRead) {
         const test::ProcessResult result = test::runHifusBinary(dir.path(), "16 8 208 82\n", {option});
         EXPECT_EQ(result.exitCode, 0) << option;
         EXPECT_EQ(result.err, "") << option;
-        EXPECT_EQ(result.out.rfind("Usage: hifus [--help | --version]\n", 0), 0u) << result.out;
+        EXPECT_EQ(result.out.rfind("Usage: hifus [--masses NAME|FILE | --help | --version]\n", 0), 0u) << result.out;
         for (const char* topic : {"INPUT REACTION: A1, Z1, A2, Z2", "XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT",
-                                  "Exit status:", "  2  the input is not a reaction"}) {
+                                  "Exit status:", "  2  the input is not a reaction", "--masses NAME|FILE",
+                                  "for new work choose the 2020 evaluation: hifus --masses ame2020."}) {
             EXPECT_NE(result.out.find(topic), std::string::npos) << topic;
         }
         // Run from a scratch folder, the build-folder binary would read the
@@ -69,6 +71,48 @@ TEST(CommandLine, HelpNamesInputFilesExitCodesAndTheTableARunWouldRead) {
     test::writeFile(own.path() / "Mexcess95.dat", "16 8 0 -4.737\n");
     EXPECT_NE(test::runHifusBinary(own.path(), "", {"--help"}).out.find("would read: ./Mexcess95.dat\n"),
               std::string::npos);
+}
+
+TEST(CommandLine, MassesChoosesTheTable) {
+    // The 2020 evaluation: Q = -4.737002 - 21.748519 - 19.995581 = -46.481102 MeV
+    // (16O, 208Pb, 224Th), printed to four decimals.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--masses", "ame2020"}, std::vector<std::string>{"--masses=ame2020"}}) {
+        test::TempDir dir;
+        const test::ProcessResult result = test::runHifusBinary(dir.path(), "16 8 208 82\n", arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "") << "a chosen table is not noted";
+        EXPECT_NE(result.out.find("\nQ=    -46.4811\n"), std::string::npos) << result.out;
+        const std::string summary = test::readFile(dir.path() / "hifus-summary.csv");
+        EXPECT_NE(summary.find(",evaluated,ame2020,f179cc53013c58e1,"), std::string::npos) << summary;
+    }
+
+    // A file of one's own, relative to the working directory; its name is
+    // recorded as read.
+    test::TempDir own;
+    test::writeFile(own.path() / "t.dat", "16 8 0 -4.737 0.001\n208 82 0 -21.749 0.002\n224 90 0 19.996 0.002\n");
+    const test::ProcessResult result = test::runHifusBinary(own.path(), "16 8 208 82\n", {"--masses", "t.dat"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("\nQ=    -46.4820\n"), std::string::npos) << result.out;  // -4.737 - 21.749 - 19.996
+    // sqrt(0.001^2 + 0.002^2 + 0.002^2) = 0.003
+    const std::string summary = test::readFile(own.path() / "hifus-summary.csv");
+    const std::size_t source = summary.find(",evaluated,t.dat,");
+    ASSERT_NE(source, std::string::npos) << summary;
+    const std::size_t start = summary.rfind(',', source - 1) + 1;
+    EXPECT_NEAR(std::stod(summary.substr(start, source - start)), 0.003, 1e-15) << summary;
+
+    // A table named but absent stops the run before the prompt.
+    test::TempDir dir;
+    writeEarlierResults(dir.path());
+    const test::ProcessResult missing = test::runHifusBinary(dir.path(), "16 8 208 82\n", {"--masses", "no.dat"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "hifus: cannot read no.dat: no such file\n");
+    expectEarlierResults(dir.path(), "missing table");
+
+    const test::ProcessResult bare = test::runHifusBinary(dir.path(), "16 8 208 82\n", {"--masses"});
+    EXPECT_EQ(bare.exitCode, 2);
+    EXPECT_EQ(bare.err, "hifus: --masses needs a table: ame1995, ame2020 or a file\n");
 }
 
 TEST(CommandLine, VersionIsTheProjectVersionAndACommit) {

@@ -153,6 +153,8 @@ TEST(RunDriver, OnlyADefaultTableIsNoted) {
               "hifus: no Mexcess95.dat in the working directory; using /src/hifus/data/Mexcess95.dat");
     EXPECT_EQ(massTableNote({MassTableSource::WorkingDirectory, "./Mexcess95.dat"}), "");
     EXPECT_EQ(massTableNote({MassTableSource::None, "./Mexcess95.dat"}), "");
+    EXPECT_EQ(massTableNote({MassTableSource::Installed, "/opt/hifus/share/hifus/ame2020.dat", true}), "")
+        << "chosen with --masses";
 }
 
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 
+#include "masses/bundled_tables.hpp"
 #include "test_support.hpp"
 #include "warning_lines.hpp"
 
@@ -73,6 +76,55 @@ TEST(FusionQValue, IsTheMassExcessBalanceAndLeavesBothBindingEnergies) {
     const QValue swapped = fusionQValue(lookup, 208, 82, 16, 8);
     EXPECT_EQ(swapped.BindingEnergy1, result.BindingEnergy2);
     EXPECT_EQ(swapped.BindingEnergy2, result.BindingEnergy1);
+}
+
+TEST(FusionQValue, UncertaintyAddsTheThreeMassesInQuadrature) {
+    // Not a bundled table, so a model mass counts with ame2020's rms.
+    const double rms = bundledTable("ame2020")->modelRms;
+    const MassTable table = MassTable::parse(
+        "16 8 0 -5.0 0.3\n"
+        "208 82 0 -20.0 0.4\n"
+        "224 90 0 20.0 1.2\n"
+        "32 16 0 -26.0 0.4\n"
+        "48 20 0 -44.0 0.5\n"
+        "256 102 90.0 0\n"  // model only
+        "84 36 0 -80.0\n"   // evaluated, no uncertainty given
+        "292 118 150.0 0\n"
+        "100 44 0 -70.0\n",
+        "fixture.dat");
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* label;
+        double Aa, Za, Ab, Zb;
+        double uncertainty;
+        QUncertaintySource source;
+    } cases[] = {
+        // sqrt(0.3^2 + 0.4^2 + 1.2^2) = sqrt(1.69)
+        {"three evaluated", 16, 8, 208, 82, 1.3, QUncertaintySource::Evaluated},
+        // 16O twice is one mass: (2 * 0.3)^2 + 0.4^2 = 0.52
+        {"the same nuclide twice", 16, 8, 16, 8, std::sqrt(0.52), QUncertaintySource::Evaluated},
+        {"a model compound nucleus", 48, 20, 208, 82, std::sqrt(0.25 + 0.16 + rms * rms), QUncertaintySource::Model},
+        // 84Kr adds nothing next to the model's rms.
+        {"a model mass beside one without uncertainty", 84, 36, 208, 82, std::sqrt(0.16 + rms * rms),
+         QUncertaintySource::Model},
+        {"evaluated masses without uncertainty", 16, 8, 84, 36, none, QUncertaintySource::None},
+        {"a missing compound nucleus", 16, 8, 32, 16, none, QUncertaintySource::None},
+        {"a missing nucleus beside a model one", 48, 20, 244, 100, none, QUncertaintySource::None},
+    };
+    std::vector<Warning> warnings;
+    MassLookup lookup(table, warnings);
+    for (const auto& c : cases) {
+        const QValue result = fusionQValue(lookup, c.Aa, c.Za, c.Ab, c.Zb);
+        EXPECT_EQ(result.UncertaintySource, c.source) << c.label;
+        if (std::isnan(c.uncertainty)) {
+            EXPECT_TRUE(std::isnan(result.Uncertainty)) << c.label;
+        } else {
+            EXPECT_NEAR(result.Uncertainty, c.uncertainty, 1e-12) << c.label;
+        }
+    }
+    EXPECT_STREQ(toString(QUncertaintySource::Evaluated), "evaluated");
+    EXPECT_STREQ(toString(QUncertaintySource::Model), "model");
+    EXPECT_STREQ(toString(QUncertaintySource::None), "none");
 }
 
 TEST(FusionQValue, MissingNuclidesCountAsZeroAndAreNamedOncePerRun) {

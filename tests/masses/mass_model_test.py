@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Tests of tools/duflo_zuker.py and of the model column it gives data/Mexcess95.dat.
+"""Tests of tools/duflo_zuker.py, of the model column it gives the bundled tables
+(data/Mexcess95.dat, data/ame2020.dat), and of the reader of the 2020 evaluation's file.
 
 Environment: HIFUS_SOURCE_DIR (the source tree), HIFUS_BINARY (hifus as built).
-The table tests need Debian's python3-periodictable, as tools/make_mass_table.py does.
+The 1995 table's tests need Debian's python3-periodictable, as tools/make_mass_table.py does.
 """
 
 import math
@@ -12,23 +13,48 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from decimal import Decimal
 from pathlib import Path
 
 SOURCE_DIR = Path(os.environ.get("HIFUS_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 HIFUS = os.environ.get("HIFUS_BINARY", "")
 TABLE = SOURCE_DIR / "data" / "Mexcess95.dat"
+TABLE_2020 = SOURCE_DIR / "data" / "ame2020.dat"
+AME2020 = SOURCE_DIR / "data" / "ame2020" / "mass.mas20.txt"
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 
 import duflo_zuker  # noqa: E402
+import make_mass_table  # noqa: E402
 
 
-def read_table():
-    """{(Z, A): (model, evaluated)} of the committed table, first row of a nuclide."""
+def read_table(path=TABLE):
+    """{(Z, A): [model, evaluated(, uncertainty)]} as texts, first row of a nuclide."""
     rows = {}
-    for line in TABLE.read_text().splitlines():
-        A, Z, model, evaluated = line.split()
-        rows.setdefault((int(Z), int(A)), (float(model), float(evaluated)))
+    for line in path.read_text().splitlines():
+        A, Z, *values = line.split()
+        rows.setdefault((int(Z), int(A)), values)
     return rows
+
+
+def have_periodictable():
+    try:
+        import periodictable  # noqa: F401
+    except ImportError:
+        return False
+    return True
+
+
+def raw_ame2020_masses():
+    """{(Z, A): (excess keV text, uncertainty keV text)} from the evaluation's file,
+    read here on its own: the data lines are those after the units line, the
+    fields at the columns of the file's Fortran format."""
+    lines = AME2020.read_text().split("\n")
+    first = next(i for i, line in enumerate(lines) if "(micro-u)" in line) + 1
+    masses = {}
+    for line in lines[first:]:
+        if line.strip():
+            masses[(int(line[9:14]), int(line[14:19]))] = (line[28:42].strip(), line[42:54].strip())
+    return masses
 
 
 class Formula(unittest.TestCase):
@@ -69,40 +95,132 @@ class Formula(unittest.TestCase):
                 duflo_zuker.mass_excess(N, Z)
 
 
-class BundledTable(unittest.TestCase):
+class Ame2020Reader(unittest.TestCase):
+    """make_mass_table's reader of mass.mas20.txt, on the file's own awkward rows."""
+
     @classmethod
     def setUpClass(cls):
-        import make_mass_table
-        cls.evaluation, _ = make_mass_table.load_evaluation()
-        cls.table = read_table()
+        cls.nuclides = make_mass_table.parse_ame2020(AME2020.read_text())
 
-    def test_model_column_is_within_800_keV_rms_of_the_measured_masses(self):
-        # The formula's quality as published, checked on the committed file
-        # against the evaluation's measured (not '#') masses with A >= 16.
-        residuals = [self.table[key][0] - n.mass_excess for key, n in self.evaluation.items()
-                     if not n.systematic and n.A >= 16]
-        self.assertGreater(len(residuals), 1700)
-        self.assertLess(math.sqrt(math.fsum(r * r for r in residuals) / len(residuals)), 0.8)
+    def test_tricky_rows_of_the_file(self):
+        # Expected: the rows' own keV digits (quoted), the point moved three places.
+        cases = (
+            # "0  1    1    0    1  n         8071.31806     0.00044": the neutron,
+            # Z = 0, behind a page-control character.
+            ((0, 1), "8.07131806", "0.00000044", False),
+            # "  -1    0    1    1 H          7288.971064    0.000013": six decimals.
+            ((1, 1), "7.288971064", "0.000000013", False),
+            # "   0    6    6   12 C             0.0         0.0": the defining zero.
+            ((6, 12), "0.0000", "0.0000", False),
+            # "  -3    0    3    3 Li  -pp   28667#       2000#": '#' for the point.
+            ((3, 3), "28.667", "2.000", True),
+            # "0 59  177  118  295 Og   -a  201369#        655#": the last row.
+            ((118, 295), "201.369", "0.655", True),
+            # "   8   28   20   48 Ca       -44224.868       0.018"
+            ((20, 48), "-44.224868", "0.000018", False),
+        )
+        for key, excess, uncertainty, estimated in cases:
+            with self.subTest(nuclide=key):
+                nuclide = self.nuclides[key]
+                self.assertEqual((nuclide.excess_text, nuclide.uncertainty_text, nuclide.systematic),
+                                 (excess, uncertainty, estimated))
+                self.assertEqual(nuclide.mass_excess, float(Decimal(excess)))
 
-    def test_only_rows_without_neutrons_fall_back_to_the_liquid_drop(self):
-        # N = 0 is in the table for Z = 1..10 (N >= Z - 10); the formula has no
-        # value there. Every other row carries the formula, to the table's six
-        # decimals (12C excepted: its model column holds the defining 0).
-        import make_mass_table
-        _, summary = make_mass_table.build()
-        self.assertEqual([(Z, A) for Z, A, _ in summary["fallbacks"]], [(Z, Z) for Z in range(1, 11)])
-        for (Z, A), (model, _) in self.table.items():
-            if A == Z:
-                self.assertTrue(math.isfinite(model), (Z, A))
+    def test_every_data_line_is_read(self):
+        # 3558 data lines, A = 1 to 295 (the file's provenance note).
+        self.assertEqual(len(self.nuclides), 3558)
+        self.assertEqual(max(A for _, A in self.nuclides), 295)
+
+    def test_star_and_malformed_fields(self):
+        header = "N-Z    N    Z   A  EL    O     MASS EXCESS\n      (keV)   (micro-u)\n"
+        row = "   0    6    6   12 C    %14s%12s\n"
+        # '*' (not computable) in place of a mass excess leaves the nuclide out.
+        self.assertEqual(make_mass_table.parse_ame2020(header + row % ("*", "")), {})
+        for excess, uncertainty, message in (("12#3.4", "1.0", "'12#3.4' is not a value"),
+                                             ("12##", "1.0", "'12##' is not a value"),
+                                             ("abc", "1.0", "'abc' is not a value"),
+                                             ("12.0", "*", "the mass excess has no uncertainty")):
+            with self.subTest(excess=excess, uncertainty=uncertainty):
+                with self.assertRaisesRegex(make_mass_table.AmeFormatError, "^f, line 3: " + re.escape(message)):
+                    make_mass_table.parse_ame2020(header + row % (excess, uncertainty), "f")
+        with self.assertRaisesRegex(make_mass_table.AmeFormatError, "line 3: N = 6, Z = 6 and A = 13 do not agree"):
+            make_mass_table.parse_ame2020(header + "   0    6    6   13 C             0.0         0.0\n")
+        with self.assertRaisesRegex(make_mass_table.AmeFormatError, "line 4: Z = 6, A = 12 listed twice"):
+            make_mass_table.parse_ame2020(header + row % ("0.0", "0.0") * 2)
+
+
+def model_residuals(table, evaluated):
+    """Model column minus evaluation (MeV), measured masses with A >= 16."""
+    return [float(table[key][0]) - n.mass_excess for key, n in evaluated.items() if not n.systematic and n.A >= 16]
+
+
+def rms(values):
+    return math.sqrt(math.fsum(r * r for r in values) / len(values))
+
+
+class BundledTables(unittest.TestCase):
+    def check_model_column(self, table, fallbacks):
+        # The rows the formula has no value for (N = 0 or Z = 0) take the liquid
+        # drop; every other row carries the formula, to the table's six decimals
+        # (12C excepted: its model column holds the defining 0).
+        self.assertEqual(fallbacks, sorted((Z, A) for Z, A in table if A == Z or Z == 0))
+        for (Z, A), values in table.items():
+            if A == Z or Z == 0:
+                self.assertTrue(math.isfinite(float(values[0])), (Z, A))
             elif (Z, A) != (6, 12):
-                self.assertAlmostEqual(model, duflo_zuker.mass_excess(A - Z, Z), delta=6e-7, msg=(Z, A))
+                self.assertAlmostEqual(float(values[0]), duflo_zuker.mass_excess(A - Z, Z), delta=6e-7, msg=(Z, A))
+
+    @unittest.skipUnless(have_periodictable(), "Debian's python3-periodictable is not installed")
+    def test_1995_model_column(self):
+        table = read_table()
+        _, summary = make_mass_table.build("ame1995")
+        self.check_model_column(table, [(Z, A) for Z, A, _ in summary["fallbacks"]])
+        self.assertEqual([(Z, A) for Z, A, _ in summary["fallbacks"]], [(Z, Z) for Z in range(1, 11)])
+        # The formula's quality as published: 0.5 to 0.8 MeV rms.
+        residuals = model_residuals(table, make_mass_table.load_evaluation_1995().nuclides)
+        self.assertGreater(len(residuals), 1700)
+        self.assertLess(rms(residuals), 0.8)
+        # The figure hifus gives a model mass of this table (src/masses/bundled_tables.hpp).
+        self.assertEqual("%.3f" % rms(residuals), "0.515")
+
+    def test_2020_table_holds_the_evaluation_exactly(self):
+        table = read_table(TABLE_2020)
+        raw = raw_ame2020_masses()
+        # Every value of the file, in MeV to the last digit (times 1000 in
+        # decimal arithmetic is the file's keV), and its uncertainty as the
+        # fifth column; the rest are model-only rows of four columns.
+        estimated = 0
+        for key, (excess, uncertainty) in raw.items():
+            with self.subTest(nuclide=key):
+                self.assertEqual(len(table[key]), 3)
+                self.assertEqual(Decimal(table[key][1]) * 1000, Decimal(excess.replace("#", ".")))
+                self.assertEqual(Decimal(table[key][2]) * 1000, Decimal(uncertainty.replace("#", ".")))
+                estimated += "#" in excess
+        model_only = [key for key in table if key not in raw]
+        for key in model_only:
+            self.assertEqual(len(table[key]), 2, key)
+            self.assertEqual(float(table[key][1]), 0.0, key)
+        # The counts the README gives: 2550 measured, 1008 estimated.
+        self.assertEqual((len(raw) - estimated, estimated), (2550, 1008))
+        # Coverage beyond the evaluation as for the 1995 table: Z = 1..130,
+        # max(0, Z - 10) <= N <= 1.6 Z + 10.
+        band = {(Z, Z + N) for Z in range(1, 131) for N in range(max(0, Z - 10), int(1.6 * Z + 10) + 1)}
+        self.assertEqual(set(model_only), band - set(raw))
+
+    def test_2020_model_column(self):
+        table = read_table(TABLE_2020)
+        _, summary = make_mass_table.build("ame2020")
+        self.check_model_column(table, [(Z, A) for Z, A, _ in summary["fallbacks"]])
+        residuals = model_residuals(table, make_mass_table.load_evaluation_2020().nuclides)
+        self.assertGreater(len(residuals), 2400)
+        self.assertLess(rms(residuals), 0.8)
+        self.assertEqual("%.3f" % rms(residuals), "0.622")
 
 
-@unittest.skipUnless(HIFUS, "HIFUS_BINARY is not set")
+@unittest.skipUnless(HIFUS and have_periodictable(), "HIFUS_BINARY is not set or periodictable missing")
 class SuperheavyQValues(unittest.TestCase):
     def test_q_value_of_hot_fusion_comes_from_the_formula(self):
-        import make_mass_table
-        evaluation, _ = make_mass_table.load_evaluation()
+        evaluation = make_mass_table.load_evaluation_1995().nuclides
         for projectile, target, compound in (((20, 48), (96, 248), (116, 296)),
                                              ((20, 48), (98, 249), (118, 297))):
             with self.subTest(target=target):

@@ -1,10 +1,12 @@
 #include "masses/mass_table_location.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "masses/mass_table.hpp"
 #include "test_support.hpp"
 
 namespace hifus {
@@ -75,5 +77,55 @@ TEST(MassTableLocation, AnUnreadableOwnTableIsStillTheOneChosen) {
         EXPECT_EQ(location.source, MassTableSource::WorkingDirectory) << c.what;
     }
 }
+
+TEST(MassTableLocation, ANameIsABundledTableAnythingElseAPath) {
+    const struct {
+        const char* what;
+        const char* choice;
+        const char* installed;  // files in prefix/share/hifus
+        const char* executable;
+        MassTableSource source;
+        const char* path;
+    } cases[] = {
+        {"a name, installed", "ame2020", "ame2020.dat", "prefix/bin/hifus", MassTableSource::Installed,
+         "prefix/share/hifus/ame2020.dat"},
+        {"the default's name, never the working directory's copy", "ame1995", "Mexcess95.dat", "prefix/bin/hifus",
+         MassTableSource::Installed, "prefix/share/hifus/Mexcess95.dat"},
+        {"a name, from the build folder", "ame2020", "", "build/hifus", MassTableSource::SourceTree,
+         "source/data/ame2020.dat"},
+        {"a relative path", "own.dat", "", "prefix/bin/hifus", MassTableSource::Given, "work/own.dat"},
+        {"a file named like a table's file is a path", "ame2020.dat", "ame2020.dat", "prefix/bin/hifus",
+         MassTableSource::Given, "work/ame2020.dat"},
+        {"another spelling of a name is a path", "AME2020", "ame2020.dat", "prefix/bin/hifus",
+         MassTableSource::Given, "work/AME2020"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir root;
+        for (const char* folder : {"work", "prefix/bin", "prefix/share/hifus", "build", "source/data"}) {
+            fs::create_directories(root.path() / folder);
+        }
+        test::writeFile(root.path() / "work/Mexcess95.dat", "");
+        for (const char* file : {"Mexcess95.dat", "ame2020.dat"}) test::writeFile(root.path() / "source/data" / file, "");
+        if (*c.installed) test::writeFile(root.path() / "prefix/share/hifus" / c.installed, "");
+        const MassTablePlaces places{"../share/hifus", root.path() / "build",
+                                     root.path() / "source/data/Mexcess95.dat"};
+
+        const MassTableLocation location =
+            chooseMassTable(c.choice, root.path() / "work", root.path() / c.executable, places);
+
+        EXPECT_EQ(location.source, c.source) << c.what;
+        EXPECT_EQ(location.path, root.path() / c.path) << c.what;
+        EXPECT_TRUE(location.chosen) << c.what;
+    }
+
+    EXPECT_EQ(chooseMassTable("/abs/t.dat", "work", "prefix/bin/hifus", {}).path, "/abs/t.dat");
+
+    test::TempDir empty;
+    EXPECT_THAT([&] { chooseMassTable("ame2020", empty.path(), empty.path() / "bin/hifus", {"../share/hifus", {}, {}}); },
+                testing::ThrowsMessage<MassTableError>(testing::StrEq(
+                    "the bundled mass table ame2020 (ame2020.dat) is neither installed beside this program nor in "
+                    "the source tree it was built from")));
+}
+
 }  // namespace
 }  // namespace hifus

@@ -5,8 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "test_support.hpp"
 
@@ -28,11 +31,25 @@ void expectRecords(const MassTable& table, const std::vector<MassExcessRecord>& 
         EXPECT_EQ(got.Z, expected[i].Z) << label << " record " << i;
         EXPECT_EQ(got.secondChoice, expected[i].secondChoice) << label << " record " << i;
         EXPECT_EQ(got.firstChoice, expected[i].firstChoice) << label << " record " << i;
+        EXPECT_EQ(got.uncertainty, expected[i].uncertainty) << label << " record " << i;
     }
 }
 
+// FNV-1a, 64 bit, spelled out from its definition: offset basis, then for
+// each byte xor and multiply by the FNV prime.
+std::string fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 TEST(MassTableReader, ReadsRecordsListDirected) {
-    const std::vector<MassExcessRecord> two = {{16, 8, -4.8, -4.7}, {208, 82, -20.0, 0.0}};
+    const std::vector<MassExcessRecord> two = {{16, 8, -4.8, -4.7, {}}, {208, 82, -20.0, 0.0, {}}};
     const struct {
         const char* label;
         const char* text;
@@ -42,7 +59,7 @@ TEST(MassTableReader, ReadsRecordsListDirected) {
         {"CRLF line ends", "16 8 -4.8 -4.7\r\n208 82 -20.0 0\r\n"},
         {"last line without line end", "16 8 -4.8 -4.7\n208 82 -20.0 0"},
         {"record continued on the next lines", "16 8\n-4.8\n-4.7\n208 82 -20.0\n 0\n"},
-        {"values after the fourth ignored, numbers or not", "16 8 -4.8 -4.7 99 Oxygen\n208 82 -20.0 0 ,, x\n"},
+        {"an empty fifth value is no uncertainty, and what follows it is ignored", "16 8 -4.8 -4.7 ,, x\n208 82 -20.0 0,,\n"},
         {"trailing comma", "16, 8, -4.8, -4.7,\n208, 82, -20.0, 0,\n"},
         {"blank lines after the last record end the table", "16 8 -4.8 -4.7\n208 82 -20.0 0\n\n   \n\t\r\n"},
         {"blank lines between records are skipped", "16 8 -4.8 -4.7\n\n208 82 -20.0 0\n"},
@@ -51,6 +68,65 @@ TEST(MassTableReader, ReadsRecordsListDirected) {
 
     expectRecords(MassTable::parse("", "t.dat"), {}, "empty text");
     expectRecords(MassTable::parse("\n \n", "t.dat"), {}, "only white space");
+}
+
+TEST(MassTableReader, AFifthValueOnTheLineOfTheFourthIsItsUncertainty) {
+    const std::vector<MassExcessRecord> mixed = {{16, 8, -4.8, -4.7, 0.25}, {208, 82, -20.0, 0.0, {}}};
+    const struct {
+        const char* label;
+        const char* text;
+    } cases[] = {
+        {"five columns, then four", "16 8 -4.8 -4.7 0.25\n208 82 -20.0 0\n"},
+        {"commas and a trailing comma", "16,8,-4.8,-4.7,0.25,\n208,82,-20.0,0,\n"},
+        {"what follows the fifth is ignored", "16 8 -4.8 -4.7 2.5e-1 Oxygen 99\n208 82 -20.0 0\n"},
+        {"a record continued: the fifth on the line of the fourth", "16 8\n-4.8 -4.7 0.25\n208 82 -20.0\n0\n"},
+        {"last line without line end", "16 8 -4.8 -4.7 0.25\n208 82 -20.0 0"},
+    };
+    for (const auto& c : cases) expectRecords(MassTable::parse(c.text, "t.dat"), mixed, c.label);
+    expectRecords(MassTable::parse("12 6 0 0 0\n", "t.dat"), {{12, 6, 0.0, 0.0, 0.0}}, "an uncertainty of 0");
+}
+
+TEST(MassTableReader, SelectedMassSaysWhereItComesFrom) {
+    const MassTable table = MassTable::parse(
+        "16 8 -4.8 -4.7 0.001\n"  // evaluated, with its uncertainty
+        "12 6 0 0 0\n"            // 12C: 0 in both columns is the evaluation's
+        "296 116 189.5 0\n"       // model only
+        "208 82 -20.0 -21.7\n"    // evaluated, four columns
+        "40 20 -34.0 0 0.5\n",    // column 4 is 0, so column 3's model value; its uncertainty is not the model's
+        "t.dat");
+    const struct {
+        double A, Z;
+        double excess;
+        MassSource source;
+        std::optional<double> uncertainty;
+    } cases[] = {
+        {16, 8, -4.7, MassSource::Evaluated, 0.001}, {12, 6, 0.0, MassSource::Evaluated, 0.0},
+        {296, 116, 189.5, MassSource::Model, {}},    {208, 82, -21.7, MassSource::Evaluated, {}},
+        {40, 20, -34.0, MassSource::Model, {}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<SelectedMass> got = table.selectedMass(c.A, c.Z);
+        ASSERT_TRUE(got.has_value()) << c.A;
+        EXPECT_EQ(got->excess, c.excess) << c.A;
+        EXPECT_EQ(got->excess, table.massExcess(c.A, c.Z)) << c.A;
+        EXPECT_EQ(got->source, c.source) << c.A;
+        EXPECT_EQ(got->uncertainty, c.uncertainty) << c.A;
+    }
+    EXPECT_FALSE(table.selectedMass(4, 2).has_value());
+}
+
+TEST(MassTableReader, ContentHashIsFnv1aOfTheBytes) {
+    // The FNV offset basis: the hash of no bytes.
+    EXPECT_EQ(MassTable::parse("", "t.dat").contentHash(), "cbf29ce484222325");
+    const std::string text = "16 8 -4.8 -4.7 0.25\n208 82 -20.0 0\n";
+    EXPECT_EQ(MassTable::parse(text, "t.dat").contentHash(), fnv1a(text));
+    // Bytes that change no value still make another table.
+    EXPECT_NE(MassTable::parse(text + "\n", "t.dat").contentHash(), fnv1a(text));
+
+    TempDir dir;
+    writeFile(dir.path() / "t.dat", text);
+    EXPECT_EQ(MassTable::load(dir.path() / "t.dat").contentHash(), fnv1a(text)) << "read from disk";
+    EXPECT_EQ(MassTable::load(dir.path() / "absent.dat").contentHash(), "") << "a missing table";
 }
 
 TEST(MassTableReader, MalformedTableNamesFileLineAndToken) {
@@ -72,6 +148,11 @@ TEST(MassTableReader, MalformedTableNamesFileLineAndToken) {
         {"16 8 -4.8 -4.7\n208 82 0 nan\n", "t.dat, line 2: 'nan' is not a finite number"},
         {"16 8 -4.8 -4.7\n208 82 -Infinity 0\n", "t.dat, line 2: '-Infinity' is not a finite number"},
         {"16 8 -4.8 1e999\n", "t.dat, line 1: '1e999' is not a finite number"},
+        // The fifth column, the uncertainty of the fourth.
+        {"16 8 -4.8 -4.7 0.1\n208 82 -20.0 -21.7 1.2e-3x\n", "t.dat, line 2: uncertainty '1.2e-3x' is not a number"},
+        {"16 8\n-4.8 -4.7 Oxygen\n", "t.dat, line 2: uncertainty 'Oxygen' is not a number"},
+        {"16 8 -4.8 -4.7 inf\n", "t.dat, line 1: uncertainty 'inf' is not a finite number"},
+        {"16 8 -4.8 -4.7 -0.1\n", "t.dat, line 1: uncertainty '-0.1' is negative"},
         // Bytes that would cut a message short or drive the terminal are escaped.
         {"16 8 -4.8 -4.7\n208 82 \x1b[2J\0 0\n"s, "t.dat, line 2: '\\x1b[2J\\x00' is not a number"},
     };

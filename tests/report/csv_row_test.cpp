@@ -70,7 +70,7 @@ TEST(CsvRow, ReactionTextTruncatesLikeTheOutputFiles) {
 // measured barrier leaves those fields empty; warnings are joined by "; ".
 TEST(CsvRow, RowsHaveTheHeadersColumns) {
     const std::vector<std::string> header = split(kCsvHeader);
-    ASSERT_EQ(header.size(), 29u);
+    ASSERT_EQ(header.size(), 33u);
 
     RunResult run;
     run.reaction = {16.5, 8, 208, 82};
@@ -91,13 +91,23 @@ TEST(CsvRow, RowsHaveTheHeadersColumns) {
     EXPECT_EQ(at("Q0"), "");
     EXPECT_EQ(at("gamma"), "");
     EXPECT_EQ(at("Bmean_exp"), "");
+    EXPECT_EQ(at("Q_unc"), "") << "no uncertainty";
+    EXPECT_EQ(at("Q_unc_source"), "none");
     EXPECT_EQ(at("warnings"), "first, with a comma; second; with a semicolon");
     EXPECT_EQ(at("error"), "");
 
     run.warnings.clear();
     run.reference = ReferenceOutcome{16, 208, -46.5, 0.5};
     run.potentials.measured = EmpiricalBarrier{16, 8, 208, 82, 10.92, 74.18};
+    run.Qunc = 0.25;
+    run.QuncSource = QUncertaintySource::Model;
+    run.masses = "/tables/own, with a comma.dat";
+    run.massesHash = "0123456789abcdef";
     f = split(csvRow(7, run, "cannot write x"));
+    EXPECT_EQ(at("Q_unc"), "0.25");
+    EXPECT_EQ(at("Q_unc_source"), "model");
+    EXPECT_EQ(at("masses"), "/tables/own, with a comma.dat");
+    EXPECT_EQ(at("masses_hash"), "0123456789abcdef");
     EXPECT_EQ(at("status"), "error");
     EXPECT_EQ(at("Q0"), "-46.5");
     EXPECT_EQ(at("gamma"), "0.5");
@@ -110,7 +120,9 @@ TEST(CsvRow, RowsHaveTheHeadersColumns) {
     EXPECT_EQ(at("line"), "12");
     EXPECT_EQ(at("status"), "error");
     EXPECT_EQ(at("error"), "A2 = 'x, y' is not a number");
-    for (const char* empty : {"reaction", "A1", "B0", "Rfus_exp", "warnings"}) EXPECT_EQ(at(empty), "") << empty;
+    for (const char* empty : {"reaction", "A1", "B0", "Rfus_exp", "Q_unc", "Q_unc_source", "masses", "masses_hash", "warnings"}) {
+        EXPECT_EQ(at(empty), "") << empty;
+    }
 }
 
 TEST(ValidateReaction, QuotesTheValuesInTheirShortestForm) {
