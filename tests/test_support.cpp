@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,24 @@ ProcessResult runHifusBinaryAs(unsigned uid, unsigned gid, const std::filesystem
     result.out = readFile(io.path() / "stdout");
     result.err = readFile(io.path() / "stderr");
     return result;
+}
+
+FifoReader::FifoReader(const std::filesystem::path& path) {
+    if (::mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("cannot make the FIFO " + path.string());
+    keeper_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (keeper_ < 0) throw std::runtime_error("cannot open the FIFO " + path.string());
+    reader_ = std::thread([this, path] { text_ = readFile(path); });
+}
+
+FifoReader::~FifoReader() { finish(); }
+
+std::string FifoReader::finish() {
+    if (keeper_ >= 0) {
+        ::close(keeper_);
+        keeper_ = -1;
+        reader_.join();
+    }
+    return text_;
 }
 
 unsigned unusedUserId(int skip) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hifus::test {
@@ -53,6 +54,26 @@ ProcessResult runHifusBinaryAs(unsigned uid, unsigned gid, const std::filesystem
 // A user id from 61000 up that no account has, so that files owned by it and
 // processes run as it belong to no one real; `skip` more such ids are passed over.
 unsigned unusedUserId(int skip = 0);
+
+// A FIFO made at `path` and read whole by a thread of its own. A descriptor
+// of the FIFO held open for writing lets the reader start at once and see the
+// end only when finish() closes it, even if the name was replaced meanwhile,
+// so that the thread ends whatever the program under test did.
+class FifoReader {
+public:
+    explicit FifoReader(const std::filesystem::path& path);
+    ~FifoReader();
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    // The bytes written to the FIFO; the first call ends the reading.
+    std::string finish();
+
+private:
+    int keeper_ = -1;
+    std::string text_;
+    std::thread reader_;
+};
 
 // Waits for the process and returns its wait status.
 int waitFor(int pid);

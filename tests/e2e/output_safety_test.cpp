@@ -256,14 +256,6 @@ TEST(OutputSafety, AFileThatCannotBeReplacedLeavesTheEarlierSetWhole) {
     }
 }
 
-// Closes the folder's FIFO for a reader still waiting, so that its thread ends
-// whether or not the run opened it.
-void releaseReader(const fs::path& fifo, std::thread& reader) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) ::close(fd);
-    reader.join();
-}
-
 TEST(OutputSafety, ADeviceOrFifoAtAnOutputNameIsWrittenInPlaceNotReplaced) {
     const std::vector<std::string> lone = filesOfLoneRun("16 8 208 82");
     TempDir dir;
@@ -273,17 +265,14 @@ TEST(OutputSafety, ADeviceOrFifoAtAnOutputNameIsWrittenInPlaceNotReplaced) {
         GTEST_SKIP() << "mknod of a character device needs root";
     }
     const fs::path fifo = dir.path() / "Deff.DAT";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-    std::string received;
-    std::thread reader([&] { received = readFile(fifo); });
+    test::FifoReader reader(fifo);
 
     const test::ProcessResult run = test::runHifusBinary(dir.path(), "16 8 208 82\n");
-    releaseReader(fifo, reader);
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::is_character_file(dir.path() / "XSECOUT.DAT"));
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(received, lone[1]);
+    EXPECT_EQ(reader.finish(), lone[1]);
     EXPECT_EQ(readFile(dir.path() / "POTENTIAL.DAT"), lone[2]);
     EXPECT_EQ(readFile(dir.path() / "hifus-summary.csv"), lone[3]);
     EXPECT_EQ(strayFiles(dir.path()), std::vector<std::string>{});

@@ -21,9 +21,13 @@ import os
 import re
 import resource
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 from unittest import mock
 
@@ -494,6 +498,87 @@ class Replacement(FixtureDirectory):
                          (1, "hifus-plot: cannot write to standard output: No space left on device\n"))
 
 
+class SpecialTargets(FixtureDirectory):
+    """A device or FIFO at a figure's name is written in place, never replaced."""
+
+    def test_a_device_or_fifo_takes_its_figure_in_place(self):
+        try:  # a copy of /dev/null (character device 1, 3) in the scratch folder
+            os.mknod(self.path("elastic.pdf"), stat.S_IFCHR | 0o666, os.makedev(1, 3))
+        except PermissionError:
+            self.skipTest("mknod of a character device needs root")
+        os.mkfifo(self.path("fusion.png"))
+        # Held open for writing, the FIFO lets the reader start at once and end when this is closed, whatever
+        # the run did with the name.
+        keeper = os.open(self.path("fusion.png"), os.O_RDWR)
+        received = []
+        reader = threading.Thread(target=lambda: received.append(open(self.path("fusion.png"), "rb").read()))
+        reader.start()
+        try:
+            result = run_plot([self.directory])
+        finally:
+            os.close(keeper)
+            reader.join()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(stat.S_ISCHR(os.lstat(self.path("elastic.pdf")).st_mode))
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("fusion.png")).st_mode))
+        self.assertTrue(received[0].startswith(b"\x89PNG") and received[0].endswith(b"IEND\xaeB`\x82"))
+        self.assertTrue(stat.S_ISREG(os.lstat(self.path("elastic.png")).st_mode))
+
+
+class StopSignals(FixtureDirectory):
+    """SIGINT, SIGTERM and SIGHUP while gnuplot draws: one line, no traceback, no temporary folder, no drawing
+    process left, the old figures kept, and the end by that signal. The gnuplot here notes its process id and
+    waits, so that the signal always lands while it draws."""
+
+    def setUp(self):
+        super().setUp()
+        self.bin_dir = tempfile.mkdtemp(prefix="hifus-plot-path-")
+        write_text(os.path.join(self.bin_dir, "gnuplot"),
+                   "#!/bin/sh\n"
+                   "if [ \"$1\" = -e ]; then echo ' png pngcairo pdfcairo' >&2; exit 0; fi\n"
+                   "echo $$ > \"$GNUPLOT_PID_FILE\"; exec sleep 60\n")
+        os.chmod(os.path.join(self.bin_dir, "gnuplot"), 0o755)
+
+    def tearDown(self):
+        shutil.rmtree(self.bin_dir)
+        super().tearDown()
+
+    def test_a_stop_signal_ends_in_one_line_and_leaves_nothing(self):
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(number.name):
+                self.copy_inputs()
+                write_text(self.path("fusion.png"), "old fusion.png")
+                before = sorted(os.listdir(self.directory))
+                pid_file = os.path.join(self.bin_dir, "gnuplot.pid")
+                if os.path.exists(pid_file):
+                    os.remove(pid_file)
+                environment = dict(os.environ, PATH=self.bin_dir + os.pathsep + os.environ["PATH"],
+                                   GNUPLOT_PID_FILE=pid_file)
+                with subprocess.Popen([PLOT, self.directory], env=environment, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True) as process:
+                    for _ in range(600):
+                        if os.path.exists(pid_file) and read_text(pid_file).strip():
+                            break
+                        time.sleep(0.05)
+                    drawing = int(read_text(pid_file))
+                    process.send_signal(number)
+                    out, err = process.communicate(timeout=60)
+                self.assertEqual((process.returncode, err), (-number, f"hifus-plot: stopped by {number.name}\n"))
+                self.assertEqual(out, "")
+                self.assertFalse(alive(drawing), "the drawing process outlived hifus-plot")
+                self.assertEqual(sorted(os.listdir(self.directory)), before)
+                self.assertEqual(read_text(self.path("fusion.png")), "old fusion.png")
+
+
+def alive(pid):
+    """Whether the process exists and is not a zombie waiting to be reaped."""
+    try:
+        with open(f"/proc/{pid}/stat") as file:
+            return file.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 # --- a real run ------------------------------------------------------------------------------------------------------
 
 class RealRun(FigureChecks):
@@ -584,7 +669,7 @@ def main():
         if shutil.which("gnuplot") is None:
             raise SystemExit("gnuplot is missing: tools/install-deps installs gnuplot-nox")
         cases = [FixtureRun, PotentialBarriers, SummaryFile, BadInput, Arguments, RunWarnings, EmptyColumns,
-                 Replacement]
+                 Replacement, SpecialTargets, StopSignals]
     elif mode == "real-run":
         directory, console = prepare_real_run()
         RealRun.directory, RealRun.console = directory, console

@@ -111,16 +111,16 @@ class WriteSafety(unittest.TestCase):
             self.skipTest("mknod of a character device needs root")
         fifo = self.folder / "Deff.DAT"
         os.mkfifo(fifo)
+        # Held open for writing, the FIFO lets the reader start at once and end when this is closed, whatever
+        # the write did with the name.
+        keeper = os.open(fifo, os.O_RDWR)
         received = []
         reader = threading.Thread(target=lambda: received.append(fifo.read_bytes()))
         reader.start()
         try:
             self.result.write(self.folder)
         finally:
-            try:  # a reader still waiting (the write failed before the FIFO) is let go
-                os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
-            except OSError:
-                pass
+            os.close(keeper)
             reader.join()
         self.assertTrue(stat.S_ISCHR(os.lstat(self.folder / "XSECOUT.DAT").st_mode))
         self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "scan_test_support.hpp"
@@ -64,13 +63,6 @@ test::ProcessResult runScanAfter(const fs::path& folder, const std::string& setu
     return run;
 }
 
-// Ends a reader thread still waiting on the FIFO, whether or not the scan opened it.
-void releaseReader(const fs::path& fifo, std::thread& reader) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) ::close(fd);
-    reader.join();
-}
-
 TEST_F(OutputTargets, MergeWritesADeviceOrFifoInPlace) {
     // A copy of /dev/null (character device 1, 3) in the scratch folder, never the machine's.
     if (::mknod((dir.path() / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
@@ -81,14 +73,11 @@ TEST_F(OutputTargets, MergeWritesADeviceOrFifoInPlace) {
     EXPECT_TRUE(fs::is_character_file(dir.path() / "null"));
 
     const fs::path fifo = dir.path() / "fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-    std::string received;
-    std::thread reader([&] { received = readFile(fifo); });
+    test::FifoReader reader(fifo);
     const test::ProcessResult toFifo = mergeInto("fifo");
-    releaseReader(fifo, reader);
     EXPECT_EQ(toFifo.exitCode, 0) << toFifo.err;
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(received, expected);
+    EXPECT_EQ(reader.finish(), expected);
 
     // A link to the process's standard output, as /dev/stdout is: made in
     // the scratch folder so that a fault replaces no name of the machine.
