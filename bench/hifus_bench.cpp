@@ -87,8 +87,6 @@ void pairLoop(benchmark::State& state, hifus::Reaction reaction) {
     const double Emin = 0.65f * barrier.B0;
     const hifus::ExcitationInputs inputs{barrier.R0, barrier.B0, barrier.hw, Emin, 1.3f * barrier.B0, 0.926f, 1.0, 1};
     hifus::BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
-    double firstMoment = 0.0;
-    distribution.takeStatistics(firstMoment);
     const int nE = static_cast<int>((inputs.Emax - inputs.Emin) / 0.1f) + 1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(hifus::excitationRows(reaction, inputs, 0.5, distribution, nE, kernel));

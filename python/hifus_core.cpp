@@ -2,28 +2,32 @@
 // the output commit, on the same C++ as the program. The package's Python
 // layer (hifus/__init__.py) shapes what this returns into Results.
 
+#include <dlfcn.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "commit/output_commit.hpp"
 #include "masses/mass_table.hpp"
+#include "masses/bundled_tables.hpp"
+#include "masses/mass_table_location.hpp"
 #include "model/compute_run.hpp"
 #include "model/element_tables.hpp"
 #include "model/reaction_input.hpp"
+#include "potentials/empirical_barrier_table.hpp"
+#include "report/fields.hpp"
 #include "report/run_files.hpp"
+#include "report/run_json.hpp"
+#include "share_work.hpp"
 #include "xsec/excitation_at_energies.hpp"
 
 namespace py = pybind11;
@@ -68,55 +72,25 @@ py::array_t<double> xsecArray(const std::vector<ExcitationRow>& rows) {
     return out;
 }
 
+// Every field of the table by name (None where the run has none), and what
+// the Python Result carries beside them.
 py::dict scalars(const RunResult& run) {
     py::dict d;
-    const BarrierParams& barrier = run.search.barrier;
-    d["A1"] = run.reaction.A1;
-    d["Z1"] = run.reaction.Z1;
-    d["A2"] = run.reaction.A2;
-    d["Z2"] = run.reaction.Z2;
-    d["B0"] = barrier.B0;
-    d["R0"] = barrier.R0;
-    d["hw"] = barrier.hw;
-    d["Q"] = run.Q;
-    if (run.QuncSource != QUncertaintySource::None) {
-        d["Q_unc"] = run.Qunc;
-    } else {
-        d["Q_unc"] = py::none();
+    for (const ResultField& field : resultFields()) {
+        const std::string name(field.name);
+        if (field.text) {
+            if (const std::optional<std::string> text = field.text(run)) {
+                d[name.c_str()] = *text;
+            } else {
+                d[name.c_str()] = py::none();
+            }
+        } else if (const std::optional<double> value = field.value(run)) {
+            d[name.c_str()] = *value;
+        } else {
+            d[name.c_str()] = py::none();
+        }
     }
-    d["Q_unc_source"] = toString(run.QuncSource);
-    d["masses"] = run.masses;
-    d["masses_hash"] = run.massesHash;
-    d["f"] = run.excitationInputs.f;
-    d["gamma"] = run.excitationInputs.gamma;
     d["gamma_overridden"] = run.gammaOverridden;
-    d["alpha"] = run.excitation.alpha;
-    d["Bm"] = run.excitation.Bm;
-    d["Bmp"] = run.excitation.Bmp;
-    d["Estar"] = run.Estar;
-    if (run.reference) {
-        d["reference"] = py::make_tuple(run.reference->T1, run.reaction.Z1, run.reference->T2, run.reaction.Z2);
-        d["Q0"] = run.reference->Q0;
-        d["reference_gamma"] = run.reference->gamma;
-    } else {
-        d["reference"] = py::none();
-        d["Q0"] = py::none();
-        d["reference_gamma"] = py::none();
-    }
-    const PotentialBarriers& b = run.potentials.barriers;
-    d["Bbs"] = b.Bbs;
-    d["Rbs"] = b.Rbs;
-    d["Bfu"] = b.Bfu;
-    d["Bint"] = b.Bint;
-    d["Bprox"] = b.Bprox;
-    d["Rprox"] = b.Rprox;
-    d["Bws"] = b.Bws;
-    d["Rfus"] = b.Rfus;
-    if (run.potentials.measured) {
-        d["measured"] = py::make_tuple(run.potentials.measured->Bmean, run.potentials.measured->Rfus);
-    } else {
-        d["measured"] = py::none();
-    }
     std::vector<std::string> warnings;
     for (const Warning& warning : run.warnings) warnings.push_back(warning.text);
     d["warnings"] = warnings;
@@ -157,11 +131,7 @@ py::array_t<double> crossSections(const RunResult& run,
     std::vector<ExcitationRow> rows;
     {
         py::gil_scoped_release release;
-        const ExcitationInputs& inputs = run.excitationInputs;
-        BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
-        double firstMoment = 0.0;
-        distribution.takeStatistics(firstMoment);
-        rows = excitationAtEnergies(run.reaction, inputs, run.excitation.alpha, distribution, energies);
+        rows = excitationAtEnergies(run.reaction, run.excitationInputs, run.excitation.alpha, energies);
     }
     return xsecArray(rows);
 }
@@ -175,33 +145,21 @@ py::list renderFiles(const RunResult& run) {
 
 // Each reaction on one thread of `jobs`, the energy rows of each on that
 // thread alone: one pool, no nesting.
-std::vector<Run> scan(const std::vector<Reaction>& reactions, const Table& table, std::optional<double> gamma,
-                      int jobs) {
+std::vector<Run> computeReactions(const std::vector<Reaction>& reactions, const Table& table,
+                                  std::optional<double> gamma, int jobs) {
     std::vector<Run> runs(reactions.size());
     std::vector<std::exception_ptr> failures(reactions.size());
     {
         py::gil_scoped_release release;
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t k = next.fetch_add(1); k < reactions.size(); k = next.fetch_add(1)) {
-                try {
-                    runs[k] = std::make_shared<RunResult>(compute(reactions[k], *table, gamma, 1));
-                } catch (...) {
-                    failures[k] = std::current_exception();
-                }
-            }
-        };
         const std::size_t threads =
             std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), reactions.size());
-        std::vector<std::jthread> helpers;
-        for (std::size_t i = 1; i < threads; ++i) {
+        shareWork(reactions.size(), threads, [&](std::size_t, std::size_t k) {
             try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // the threads running share out what is left
+                runs[k] = std::make_shared<RunResult>(compute(reactions[k], *table, gamma, 1));
+            } catch (...) {
+                failures[k] = std::current_exception();
             }
-        }
-        work();
+        });
     }
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
@@ -229,8 +187,46 @@ PYBIND11_MODULE(_core, m) {
         }
     });
 
-    m.attr("SOURCE_MASS_TABLE") = HIFUS_SOURCE_MASS_TABLE;
     m.attr("HEAVIEST_ELEMENT") = kHeaviestElement;
+
+    // (name, CSV column or "", unit, meaning, may be absent, is text) for
+    // every scalar of a run, in the CSV's order.
+    py::list fields;
+    for (const ResultField& field : resultFields()) {
+        fields.append(py::make_tuple(std::string(field.name), std::string(field.column), std::string(field.unit),
+                                     std::string(field.meaning), field.mayBeAbsent, field.text != nullptr));
+    }
+    m.attr("FIELDS") = fields;
+
+    py::list symbols;
+    for (int Z = 1; Z <= kHeaviestElement; ++Z) symbols.append(std::string(elementSymbol(Z)));
+    m.attr("ELEMENT_SYMBOLS") = py::tuple(symbols);  // Z = 1 first
+
+    py::list references;
+    for (int Z = 1; Z <= kHeaviestElement; ++Z) references.append(referenceMassNumber(Z));
+    m.attr("REFERENCE_MASS_NUMBERS") = py::tuple(references);  // of the reference-system rule, Z = 1 first
+
+    py::list measured;
+    for (const EmpiricalBarrier& row : EmpiricalBarrierTable) measured.append(py::make_tuple(row.A1, row.Z1, row.A2, row.Z2));
+    m.attr("MEASURED_REACTIONS") = measured;  // (A1, Z1, A2, Z2) of every reaction with a measured barrier
+
+    m.def(
+        "bundled_mass_table",
+        [](const std::string& name) {
+            // Where the running module lies decides, as the program's place does for it.
+            Dl_info info{};
+            std::filesystem::path module;
+            if (dladdr(reinterpret_cast<void*>(&scalars), &info) != 0 && info.dli_fname != nullptr) {
+                module = std::filesystem::weakly_canonical(info.dli_fname);
+            }
+            const MassTablePlaces places{HIFUS_MODULE_DATA_RELATIVE, HIFUS_MODULE_BUILD_DIR, HIFUS_SOURCE_MASS_TABLE};
+            try {
+                return py::object(py::cast(chooseMassTable(name, {}, module, places).path.string()));
+            } catch (const MassTableError&) {
+                return py::object(py::none());
+            }
+        },
+        py::arg("name") = std::string(kDefaultTableName));
 
     py::class_<MassTable, std::shared_ptr<MassTable>>(m, "MassTable")
         .def_static(
@@ -259,7 +255,8 @@ PYBIND11_MODULE(_core, m) {
         .def("deff", &deffArray)
         .def("potential", &potentialArray)
         .def("cross_sections", &crossSections, py::arg("E"))
-        .def("render_files", &renderFiles);
+        .def("render_files", &renderFiles)
+        .def("json", &runJson);
 
     m.def(
         "validate",
@@ -284,7 +281,7 @@ PYBIND11_MODULE(_core, m) {
            const std::shared_ptr<MassTable>& table, std::optional<double> gamma, int jobs) {
             std::vector<Reaction> list;
             for (const auto& [A1, Z1, A2, Z2] : reactions) list.push_back({A1, Z1, A2, Z2});
-            return scan(list, table, gamma, jobs);
+            return computeReactions(list, table, gamma, jobs);
         },
         py::arg("reactions"), py::arg("table"), py::arg("gamma"), py::arg("jobs"));
 
@@ -298,10 +295,4 @@ PYBIND11_MODULE(_core, m) {
         },
         py::arg("folder"), py::arg("files"));
 
-    m.def(
-        "element_symbol",
-        [](int Z) {
-            if (Z < 1 || Z > kHeaviestElement) throw py::value_error("no element " + std::to_string(Z));
-            return std::string(elementSymbol(Z));
-        }, py::arg("Z"));
 }

@@ -132,9 +132,23 @@ ProcessResult runHifusBinaryAs(unsigned uid, unsigned gid, const std::filesystem
 
 FifoReader::FifoReader(const std::filesystem::path& path) {
     if (::mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("cannot make the FIFO " + path.string());
-    keeper_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (keeper_ < 0) throw std::runtime_error("cannot open the FIFO " + path.string());
-    reader_ = std::thread([this, path] { text_ = readFile(path); });
+    // Without O_NONBLOCK the reading end would wait for a writer.
+    readEnd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    keeper_ = readEnd_ < 0 ? -1 : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (readEnd_ < 0 || keeper_ < 0 || ::fcntl(readEnd_, F_SETFL, 0) != 0) {
+        throw std::runtime_error("cannot open the FIFO " + path.string());
+    }
+    reader_ = std::thread([this] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(readEnd_, buffer, sizeof buffer);
+            if (got > 0) {
+                text_.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                break;
+            }
+        }
+    });
 }
 
 FifoReader::~FifoReader() { finish(); }
@@ -144,6 +158,7 @@ std::string FifoReader::finish() {
         ::close(keeper_);
         keeper_ = -1;
         reader_.join();
+        ::close(readEnd_);
     }
     return text_;
 }

@@ -55,10 +55,10 @@ ProcessResult runHifusBinaryAs(unsigned uid, unsigned gid, const std::filesystem
 // processes run as it belong to no one real; `skip` more such ids are passed over.
 unsigned unusedUserId(int skip = 0);
 
-// A FIFO made at `path` and read whole by a thread of its own. A descriptor
-// of the FIFO held open for writing lets the reader start at once and see the
-// end only when finish() closes it, even if the name was replaced meanwhile,
-// so that the thread ends whatever the program under test did.
+// A FIFO made at `path` and read whole by a thread of its own. Both ends are
+// opened here, before the program under test runs: the reader sees the end
+// only when finish() closes the writing end this holds, even if the name was
+// replaced meanwhile, so that the thread ends whatever the program did.
 class FifoReader {
 public:
     explicit FifoReader(const std::filesystem::path& path);
@@ -70,6 +70,7 @@ public:
     std::string finish();
 
 private:
+    int readEnd_ = -1;
     int keeper_ = -1;
     std::string text_;
     std::thread reader_;

@@ -18,19 +18,19 @@ Every value is the double the program formats: rounding it with the format
 of its line or column gives the program's text.
 """
 
-import csv
 import numbers
 import os
 import re
 import threading
 from pathlib import Path
+from typing import NamedTuple
 
 import numpy as np
 
-from . import _core
+from . import _core, files
 
-__all__ = ["run", "scan", "read", "Result", "MassTable", "MassTableError",
-           "XSEC_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
+__all__ = ["run", "scan", "read", "Result", "MassTable", "MassTableError", "FIELDS", "Field",
+           "ELEMENT_SYMBOLS", "MEASURED_REACTIONS", "XSEC_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
 
 MassTableError = _core.MassTableError
 MassTableError.__doc__ = ("A mass table that cannot be read: the message names the file, the line "
@@ -46,8 +46,42 @@ DEFF_DTYPE = np.dtype([("B", "f8"), ("D_eff", "f8"), ("D_1", "f8"), ("D_2", "f8"
 #: POTENTIAL.DAT: r (fm), Vprox, Vmws, Vbass (MeV).
 POTENTIAL_DTYPE = np.dtype([("r", "f8"), ("Vprox", "f8"), ("Vmws", "f8"), ("Vbass", "f8")])
 
-_FILE_NAMES = ("XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT")
-_SUMMARY_NAME = "hifus-summary.csv"
+class Field(NamedTuple):
+    """One scalar of a run: its name (a Result attribute and JSON key), its
+    column in hifus-scan's CSV and hifus-summary.csv ("" where the CSV does
+    not carry it), its unit ("" for none), what it is, and whether a run can
+    lack it (None)."""
+    name: str
+    column: str
+    unit: str
+    meaning: str
+    may_be_absent: bool
+    text: bool = False  # a name or label, not a number
+
+
+#: Every scalar of a run, as the program describes it, in the CSV's order.
+FIELDS = tuple(Field(*field) for field in _core.FIELDS)
+
+#: Chemical symbols, ELEMENT_SYMBOLS[Z - 1] for Z = 1 .. 110.
+ELEMENT_SYMBOLS = tuple(_core.ELEMENT_SYMBOLS)
+
+#: (A1, Z1, A2, Z2) of every reaction whose measured barrier the program lists.
+MEASURED_REACTIONS = tuple(tuple(reaction) for reaction in _core.MEASURED_REACTIONS)
+
+
+def _composites(fields):
+    """The tuples a Result carries beside the flat fields."""
+    if fields.get("T1") is None:
+        fields["reference"] = None
+    else:
+        fields["reference"] = (int(fields["T1"]), fields["Z1"], int(fields["T2"]), fields["Z2"])
+    bmean = fields.get("Bmean_exp")
+    fields["measured"] = None if bmean is None else (bmean, fields.get("Rfus_exp"))
+    return fields
+
+
+_FILE_NAMES = files.FILE_NAMES
+_SUMMARY_NAME = files.SUMMARY_NAME
 
 
 def _structured(matrix, dtype):
@@ -108,15 +142,12 @@ DEFAULT_TABLE = "ame1995"
 
 
 def _bundled_mass_table_path(name=DEFAULT_TABLE):
-    """A bundled table as installed (<prefix>/share/hifus, the package being in
-    <prefix>/lib/python3*/dist-packages/hifus), else the source tree's data/
-    of the build the module came from."""
-    file = BUNDLED_TABLES[name]
-    here = Path(__file__).resolve().parent
-    installed = here.parents[3] / "share" / "hifus" / file
-    if installed.is_file():
-        return installed
-    return Path(_core.SOURCE_MASS_TABLE).parent / file
+    """A bundled table by the program's rule: installed beside the module, else
+    the source tree's for a module in its build folder."""
+    path = _core.bundled_mass_table(name)
+    if path is None:
+        raise FileNotFoundError(2, f"no mass table {name} installed with the hifus module", BUNDLED_TABLES[name])
+    return path
 
 
 def _mass_table(masses):
@@ -168,7 +199,7 @@ def _reaction_from_numbers(numbers_, where=""):
 # Light nuclei by their usual letters.
 _ALIASES = {"p": (1, 1), "d": (2, 1), "t": (3, 1), "a": (4, 2)}
 _NUCLIDE = re.compile(r"(\d+)([A-Za-z]{1,2})", re.ASCII)
-_SYMBOLS = {_core.element_symbol(z).strip(): z for z in range(1, _core.HEAVIEST_ELEMENT + 1)}
+_SYMBOLS = {symbol: z for z, symbol in enumerate(_core.ELEMENT_SYMBOLS, start=1)}
 
 
 def _nuclide(text, where):
@@ -271,10 +302,7 @@ class Result:
     folder  the folder a read Result came from, None for a computed one
     """
 
-    _SCALARS = ("A1", "Z1", "A2", "Z2", "B0", "R0", "hw", "Q", "Q_unc", "Q_unc_source", "masses", "masses_hash",
-                "f", "gamma", "gamma_overridden",
-                "reference", "Q0", "reference_gamma", "alpha", "Bm", "Bmp", "Estar",
-                "Bbs", "Rbs", "Bfu", "Bint", "Bprox", "Rprox", "Bws", "Rfus", "measured", "warnings")
+    _SCALARS = tuple(field.name for field in FIELDS) + ("gamma_overridden", "reference", "measured", "warnings")
     __slots__ = _SCALARS + ("xsec", "deff", "potential", "folder", "_run", "_texts")
 
     def __init__(self, **fields):
@@ -285,7 +313,7 @@ class Result:
 
     @classmethod
     def _computed(cls, core_run):
-        fields = core_run.scalars()
+        fields = _composites(core_run.scalars())
         return cls(xsec=_structured(core_run.xsec(), XSEC_DTYPE),
                    deff=_structured(core_run.deff(), DEFF_DTYPE),
                    potential=_structured(core_run.potential(), POTENTIAL_DTYPE),
@@ -324,6 +352,14 @@ class Result:
         if self._run is not None:
             return dict(self._run.render_files())
         return dict(self._texts)
+
+    def to_json(self):
+        """The run as one JSON text: every field of hifus.FIELDS by name (null
+        where absent or not a finite number), their units, the warnings with
+        their codes and the three tables. Only for a computed Result."""
+        if self._run is None:
+            raise ValueError("to_json needs a Result computed by hifus.run or hifus.scan")
+        return self._run.json()
 
     def write(self, folder):
         """Writes XSECOUT.DAT, Deff.DAT, POTENTIAL.DAT and hifus-summary.csv into
@@ -397,79 +433,8 @@ def scan(reactions, masses=None, jobs=None, gamma=None):
     return [Result._computed(r) for r in _core.scan(parsed, table, gamma, min(int(jobs), 1024))]
 
 
-# Readers of a run's files. Formats: XSECOUT.DAT rows (6F15.9), its parameter
-# line (5F10.4), Deff.DAT rows (4F12.6), POTENTIAL.DAT rows (6F12.2).
-
-def _fields(line, width, count):
-    values = []
-    for k in range(count):
-        text = line[k * width:(k + 1) * width].strip()
-        values.append(float("nan") if not text or text.startswith("*") else float(text))
-    return values
-
-
-def _table(lines, width, columns, dtype, path):
-    rows = []
-    for number, line in lines:
-        try:
-            rows.append(_fields(line, width, columns))
-        except ValueError:
-            raise ValueError(f"{path}:{number}: not a row of {columns} numbers: {line!r}") from None
-    return np.array([tuple(r) for r in rows], dtype=dtype).reshape(-1)
-
-
-def _labelled(line, label, path, number):
-    if label not in line:
-        raise ValueError(f"{path}:{number}: expected '{label.strip()}', found {line!r}")
-    try:
-        return float(line.split(label, 1)[1])
-    except ValueError:
-        raise ValueError(f"{path}:{number}: not a number after '{label.strip()}': {line!r}") from None
-
-
-def _reaction_line(line, path):
-    parts = line.replace("+", " ").split()
-    try:
-        a1, s1, a2, s2 = parts
-        return float(a1), float(_SYMBOLS[s1]), float(a2), float(_SYMBOLS[s2])
-    except (ValueError, KeyError):
-        raise ValueError(f"{path}:1: not a reaction line such as '16 O + 208 Pb': {line!r}") from None
-
-
-def _summary(path):
-    with open(path, newline="", encoding="utf-8") as stream:
-        rows = list(csv.DictReader(stream))
-    if len(rows) != 1:
-        raise ValueError(f"{path}: expected one row of values, found {len(rows)}")
-    row = rows[0]
-
-    def number(name):
-        text = (row.get(name) or "").strip()
-        try:
-            return float(text) if text else None
-        except ValueError:
-            raise ValueError(f"{path}: {name} = '{text}' is not a number") from None
-
-    # An empty field is a value the run did not print: the files' own value stays.
-    fields = {name: number(name) for name in ("A1", "Z1", "A2", "Z2", "B0", "R0", "hw", "Q", "Q0", "alpha", "Bm",
-                                              "Bmp", "Estar", "Bbs", "Rbs", "Bfu", "Bint", "Bprox", "Rprox",
-                                              "Bws", "Rfus")}
-    fields = {name: value for name, value in fields.items() if value is not None}
-    # The summary's gamma is the console's, that of the reference system; the
-    # gamma used is XSECOUT.DAT's.
-    if number("gamma") is not None:
-        fields["reference_gamma"] = number("gamma")
-    for name in ("Q_unc_source", "masses", "masses_hash"):
-        if name in row:
-            fields[name] = row[name]
-    if row.get("Q_unc_source"):
-        fields["Q_unc"] = number("Q_unc")
-    bmean, rfus = number("Bmean_exp"), number("Rfus_exp")
-    fields["measured"] = None if bmean is None else (bmean, rfus)
-    warnings = (row.get("warnings") or "").strip()
-    # Joined by "; ", which a warning may hold itself: kept as one text.
-    fields["warnings"] = [warnings] if warnings else []
-    return fields
+def _array(rows, dtype):
+    return np.array([tuple(field.value for field in row) for row in rows], dtype=dtype).reshape(-1)
 
 
 def read(folder="."):
@@ -485,42 +450,42 @@ def read(folder="."):
     and line, for one that is not a run's.
     """
     folder = Path(folder)
-    texts = {}
     for name in _FILE_NAMES:
-        texts[name] = (folder / name).read_bytes()
+        if not (folder / name).is_file():
+            raise FileNotFoundError(2, "no such file", str(folder / name))
+    run = files.read_run(str(folder), require_rows=False)
+    xsecout, deff = run["xsecout"], run["deff"]
+    reaction = xsecout["reaction"]
+    fields = {"A1": float(reaction.A1), "Z1": float(_SYMBOLS[reaction.symbol1]),
+              "A2": float(reaction.A2), "Z2": float(_SYMBOLS[reaction.symbol2])}
+    for name in ("R0", "B0", "hw", "f", "gamma"):
+        fields[name] = xsecout[name].value
+    fields["Bm"], fields["Bmp"] = deff["Bm"].value, deff["Bmp"].value
 
-    def lines(name):
-        return texts[name].decode("ascii", errors="replace").splitlines()
+    texts = {name: (folder / name).read_bytes() for name in _FILE_NAMES}
+    summary = run["summary"]
+    if summary is not None:
+        path = folder / _SUMMARY_NAME
+        texts[_SUMMARY_NAME] = path.read_bytes()
+        # An empty field is a value the run did not print: the files' own
+        # value stays. The summary's gamma column is the console's, that of
+        # the reference system (reference_gamma); the gamma used is
+        # XSECOUT.DAT's.
+        for field in FIELDS:
+            text = (summary.get(field.column) or "").strip() if field.column else ""
+            if text and field.text:
+                fields[field.name] = text
+            elif text:
+                try:
+                    fields[field.name] = float(text)
+                except ValueError:
+                    raise ValueError(f"{path}: {field.column} = '{text}' is not a number") from None
+        bmean = fields.get("Bmean_exp")
+        fields["measured"] = None if bmean is None else (bmean, fields.get("Rfus_exp"))
+        warnings = (summary.get("warnings") or "").strip()
+        # Joined by "; ", which a warning may hold itself: kept as one text.
+        fields["warnings"] = [warnings] if warnings else []
 
-    fields = {}
-    path = folder / "XSECOUT.DAT"
-    x = lines("XSECOUT.DAT")
-    if len(x) < 6:
-        raise ValueError(f"{path}: {len(x)} lines, fewer than the 6 of its header")
-    fields["A1"], fields["Z1"], fields["A2"], fields["Z2"] = _reaction_line(x[0], path)
-    try:
-        fields["R0"], fields["B0"], fields["hw"], fields["f"], fields["gamma"] = _fields(x[3], 10, 5)
-    except ValueError:
-        raise ValueError(f"{path}:4: not the line R0, B0, hw, f, gamma: {x[3]!r}") from None
-    xsec = _table(list(enumerate(x[6:], start=7)), 15, 5, XSEC_DTYPE, path)
-
-    path = folder / "Deff.DAT"
-    d = lines("Deff.DAT")
-    if len(d) < 4:
-        raise ValueError(f"{path}: {len(d)} lines, fewer than heading, rule and the Bm and Bmp lines")
-    deff = _table(list(enumerate(d[1:-3], start=2)), 12, 4, DEFF_DTYPE, path)
-    fields["Bm"] = _labelled(d[-2], "Bm = ", path, len(d) - 1)
-    fields["Bmp"] = _labelled(d[-1], "Bmp= ", path, len(d))
-
-    path = folder / "POTENTIAL.DAT"
-    p = lines("POTENTIAL.DAT")
-    if len(p) < 2:
-        raise ValueError(f"{path}: {len(p)} lines, fewer than the reaction line and the heading")
-    potential = _table(list(enumerate(p[2:], start=3)), 12, 4, POTENTIAL_DTYPE, path)
-
-    summary = folder / _SUMMARY_NAME
-    if summary.is_file():
-        fields.update(_summary(summary))
-        texts[_SUMMARY_NAME] = summary.read_bytes()
-
-    return Result(xsec=xsec, deff=deff, potential=potential, folder=str(folder), _texts=texts, **fields)
+    return Result(xsec=_array(xsecout["rows"], XSEC_DTYPE), deff=_array(deff["rows"], DEFF_DTYPE),
+                  potential=_array(run["potential"]["rows"], POTENTIAL_DTYPE), folder=str(folder), _texts=texts,
+                  **fields)

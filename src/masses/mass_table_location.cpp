@@ -55,6 +55,10 @@ MassTablePlaces configuredMassTablePlaces() {
     return {HIFUS_INSTALLED_DATA_RELATIVE, HIFUS_BUILD_DIR, HIFUS_SOURCE_TABLE};
 }
 
+MassTableLocation locateBundledMassTable(const fs::path& executable, const MassTablePlaces& places) {
+    return bundled(kMassTableName, executable, places).value_or(MassTableLocation{});
+}
+
 MassTableLocation locateMassTable(const fs::path& workDir, const fs::path& executable,
                                   const MassTablePlaces& places) {
     const fs::path own = workDir / kMassTableName;

@@ -57,4 +57,10 @@ MassTableLocation chooseMassTable(const std::string& choice, const std::filesyst
 // The same, for the running program with the configured places.
 MassTableLocation chooseMassTable(const std::string& choice, const std::filesystem::path& workDir);
 
+// The table that comes with the program or module at `executable`, by the
+// same rule without the working directory: installed beside it, else, for
+// one still in its build folder, the source tree's; None when neither is
+// there.
+MassTableLocation locateBundledMassTable(const std::filesystem::path& executable, const MassTablePlaces& places);
+
 }  // namespace hifus

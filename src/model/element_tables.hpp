@@ -7,8 +7,7 @@ namespace hifus {
 
 inline constexpr int kHeaviestElement = 110;
 
-// Two-character chemical symbol of element Z (1..110), a one-letter symbol
-// followed by a blank.
+// Chemical symbol of element Z (1..110): "H", "He".
 std::string_view elementSymbol(int Z);
 
 // Mass number of the reference isotope of element Z (1..110), against which a

@@ -1,10 +1,12 @@
 #include "report/csv_row.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "model/element_tables.hpp"
+#include "report/fields.hpp"
 
 namespace hifus {
 namespace {
@@ -17,18 +19,7 @@ std::string truncatedText(double value) {
     return csvNumber(whole);
 }
 
-std::string symbol(double Z) {
-    std::string text(elementSymbol(static_cast<int>(std::trunc(Z))));
-    if (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-void addNumber(std::string& row, double value) {
-    row += ',';
-    row += csvNumber(value);
-}
-
-void addEmpty(std::string& row, int count) { row.append(static_cast<std::size_t>(count), ','); }
+std::string symbol(double Z) { return std::string(elementSymbol(static_cast<int>(std::trunc(Z)))); }
 
 }  // namespace
 
@@ -54,43 +45,40 @@ std::string reactionText(const Reaction& reaction) {
     return truncatedText(reaction.A1) + symbol(reaction.Z1) + "+" + truncatedText(reaction.A2) + symbol(reaction.Z2);
 }
 
+const std::string& csvHeader() {
+    static const std::string header = [] {
+        std::string text = "line,reaction";
+        for (const ResultField::Part part : {ResultField::Part::Reaction, ResultField::Part::Result}) {
+            if (part == ResultField::Part::Result) text += ",status";
+            for (const ResultField& field : resultFields()) {
+                if (field.part != part || field.column.empty()) continue;
+                text += ',';
+                text += field.column;
+            }
+        }
+        return text + ",warnings,error";
+    }();
+    return header;
+}
+
+std::size_t csvColumnCount() { return 1 + static_cast<std::size_t>(std::count(csvHeader().begin(), csvHeader().end(), ',')); }
+
 std::string csvRow(long line, const RunResult& run, std::string_view error) {
-    const Reaction& r = run.reaction;
     std::string row = std::to_string(line);
     row += ',';
-    row += csvField(reactionText(r));
-    for (const double value : {r.A1, r.Z1, r.A2, r.Z2}) addNumber(row, value);
-    row += !error.empty() ? ",error" : run.warnings.empty() ? ",ok" : ",warning";
-
-    const BarrierParams& barrier = run.search.barrier;
-    for (const double value : {barrier.B0, barrier.R0, barrier.hw, run.Q}) addNumber(row, value);
-    if (run.reference) {
-        addNumber(row, run.reference->Q0);
-        addNumber(row, run.reference->gamma);
-    } else {
-        addEmpty(row, 2);
+    row += csvField(reactionText(run.reaction));
+    for (const ResultField::Part part : {ResultField::Part::Reaction, ResultField::Part::Result}) {
+        if (part == ResultField::Part::Result) row += !error.empty() ? ",error" : run.warnings.empty() ? ",ok" : ",warning";
+        for (const ResultField& field : resultFields()) {
+            if (field.part != part || field.column.empty()) continue;
+            row += ',';
+            if (field.text) {
+                if (const std::optional<std::string> text = field.text(run)) row += csvField(*text);
+            } else if (const std::optional<double> value = field.value(run)) {
+                row += csvNumber(*value);
+            }
+        }
     }
-    const ExcitationResult& x = run.excitation;
-    for (const double value : {x.alpha, x.Bm, x.Bmp, run.Estar}) addNumber(row, value);
-    const PotentialBarriers& b = run.potentials.barriers;
-    for (const double value : {b.Bbs, b.Rbs, b.Bfu, b.Bint, b.Bprox, b.Rprox, b.Bws, b.Rfus}) addNumber(row, value);
-    if (run.potentials.measured) {
-        addNumber(row, run.potentials.measured->Bmean);
-        addNumber(row, run.potentials.measured->Rfus);
-    } else {
-        addEmpty(row, 2);
-    }
-    if (run.QuncSource != QUncertaintySource::None) {
-        addNumber(row, run.Qunc);
-    } else {
-        addEmpty(row, 1);
-    }
-    row += ',';
-    row += toString(run.QuncSource);
-    row += ',';
-    row += csvField(run.masses);
-    row += ',';
-    row += run.massesHash;
 
     std::string warnings;
     for (const Warning& warning : run.warnings) {
@@ -106,10 +94,16 @@ std::string csvRow(long line, const RunResult& run, std::string_view error) {
 }
 
 std::string csvErrorRow(long line, std::string_view error) {
+    // Only the line, the status and the message: every other column empty.
+    const std::size_t columns = csvColumnCount();
+    std::size_t beforeStatus = 1;  // the reaction
+    for (const ResultField& field : resultFields()) {
+        if (field.part == ResultField::Part::Reaction && !field.column.empty()) ++beforeStatus;
+    }
     std::string row = std::to_string(line);
-    addEmpty(row, 5);  // reaction, A1, Z1, A2, Z2
+    row.append(beforeStatus, ',');
     row += ",error";
-    addEmpty(row, 25);  // B0 .. warnings
+    row.append(columns - beforeStatus - 3, ',');  // line, status and error have their text
     row += ',';
     row += csvField(error);
     row += '\n';

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <iosfwd>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,13 +8,13 @@
 
 namespace hifus {
 
-// The columns of a result row, in order; units: MeV for energies, Q-values
-// and Q_unc, fm for radii, MeV/fm^2 for hw, 1/fm for alpha. Q_unc_source is
-// evaluated, model or none (Q_unc then empty); masses names the mass table
-// (ame1995, ame2020 or the file read) and masses_hash is its content hash.
-inline constexpr std::string_view kCsvHeader =
-    "line,reaction,A1,Z1,A2,Z2,status,B0,R0,hw,Q,Q0,gamma,alpha,Bm,Bmp,Estar,Bbs,Rbs,Bfu,Bint,Bprox,Rprox,Bws,Rfus,"
-    "Bmean_exp,Rfus_exp,Q_unc,Q_unc_source,masses,masses_hash,warnings,error";
+// The columns of a result row, in order: the line, the reaction, the fields
+// of report/fields.hpp that the CSV carries (the reaction's numbers, the
+// status, the computed values), the warnings and the error.
+const std::string& csvHeader();
+
+// How many columns every row has.
+std::size_t csvColumnCount();
 
 // The shortest text that reads back to the same double.
 std::string csvNumber(double value);

@@ -23,11 +23,18 @@ long long truncated(double value) {
     return whole < 0 ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
 }
 
+// The files print each symbol in two characters: "O ", "Pb".
+std::string paddedSymbol(int Z) {
+    std::string symbol(elementSymbol(Z));
+    symbol.resize(2, ' ');
+    return symbol;
+}
+
 void writeReactionRecord(std::ostream& out, const Reaction& reaction) {
     const int Z1 = static_cast<int>(truncated(reaction.Z1));
     const int Z2 = static_cast<int>(truncated(reaction.Z2));
-    fmt::writeListRecord(out, {truncated(reaction.A1), elementSymbol(Z1), "+", truncated(reaction.A2),
-                               elementSymbol(Z2)});
+    fmt::writeListRecord(out, {truncated(reaction.A1), paddedSymbol(Z1), "+", truncated(reaction.A2),
+                               paddedSymbol(Z2)});
 }
 
 }  // namespace
@@ -72,7 +79,7 @@ OutputTexts renderOutputFiles(const RunResult& run) {
 }
 
 std::string renderSummary(const RunResult& run) {
-    std::string text(kCsvHeader);
+    std::string text = csvHeader();
     text += '\n';
     text += csvRow(1, run);
     return text;

@@ -104,7 +104,7 @@ std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& nam
     for (const auto& part : ordered) {
         part->in.open(part->name, std::ios::binary);
         std::string header;
-        if (!std::getline(part->in, header) || header != kCsvHeader) {
+        if (!std::getline(part->in, header) || header != csvHeader()) {
             throw ScanError(part->name + " is not a hifus-scan result: its first line is no header");
         }
     }
@@ -116,7 +116,7 @@ std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& nam
 long mergeRows(std::vector<std::unique_ptr<Part>>& parts, CsvOutput& output) {
     const long reactions = parts.front()->trailer.reactions;
     const std::size_t count = parts.size();
-    output.write(std::string(kCsvHeader) + "\n");
+    output.write(std::string(csvHeader()) + "\n");
     long previous = 0, errorRows = 0;
     std::string row;
     for (long k = 0; k < reactions; ++k) {

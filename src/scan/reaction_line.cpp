@@ -37,9 +37,7 @@ bool sameLetters(std::string_view a, std::string_view b) {
 
 int elementNumber(std::string_view letters) {
     for (int Z = 1; Z <= kHeaviestElement; ++Z) {
-        std::string_view symbol = elementSymbol(Z);
-        if (symbol.back() == ' ') symbol.remove_suffix(1);
-        if (sameLetters(symbol, letters)) return Z;
+        if (sameLetters(elementSymbol(Z), letters)) return Z;
     }
     return 0;
 }

@@ -33,6 +33,18 @@ BarrierDistribution::BarrierDistribution(double B0, double f, double gamma) {
     const double threeW = 6 * (0.5 * p_.W);
     p_.Blo = p_.Bc2 - threeW;
     p_.nB = fmt::truncatedCount(((((kBarrierStep + threeW) + threeW) + p_.Bc2) - p_.Bc2) / kBarrierStep);
+
+    double maximum = 0.0;
+    walkGrid([&](double B) {
+        const double d = D_eff(B);
+        DeffFirstMoment_ = DeffFirstMoment_ + (B * d) * kBarrierStep;
+        Dnorm_ = Dnorm_ + d * kBarrierStep;
+        if (d > maximum) {  // strict: the lowest of equal maxima stays
+            maximum = d;
+            Bmp_ = B;
+        }
+    });
+    Bm_ = DeffFirstMoment_ / Dnorm_;
 }
 
 double BarrierDistribution::D_1(double B) const {
@@ -55,20 +67,6 @@ double BarrierDistribution::D_eff(double B) const {
     const double d2 = D_2(B);
     if (d1 <= d2 && B < p_.Bf) return d1;
     return (d1 + d2) * 0.5;
-}
-
-void BarrierDistribution::takeStatistics(double& DeffFirstMoment) {
-    double maximum = 0.0;
-    walkGrid([&](double B) {
-        const double d = D_eff(B);
-        DeffFirstMoment = DeffFirstMoment + (B * d) * kBarrierStep;
-        Dnorm_ = Dnorm_ + d * kBarrierStep;
-        if (d > maximum) {  // strict: the lowest of equal maxima stays
-            maximum = d;
-            Bmp_ = B;
-        }
-    });
-    Bm_ = DeffFirstMoment / Dnorm_;
 }
 
 std::vector<DeffRow> BarrierDistribution::table() const {

@@ -57,22 +57,23 @@ public:
         }
     }
 
-    // One walk over the grid: Dnorm, Bmp, and the first-moment terms, each
-    // added to DeffFirstMoment as it is formed; Bm is DeffFirstMoment / Dnorm
-    // afterwards.
-    void takeStatistics(double& DeffFirstMoment);
-
-    // All zero until the statistics are taken.
+    // The statistics of D_eff over the grid, taken in one walk when the
+    // distribution is built: its norm, its undivided first moment (each term
+    // added as it is formed), the mean barrier DeffFirstMoment / Dnorm and the
+    // most probable barrier. On an empty grid Dnorm and the moment are 0 and
+    // Bm is not a number.
     double Dnorm() const { return Dnorm_; }
+    double DeffFirstMoment() const { return DeffFirstMoment_; }
     double Bm() const { return Bm_; }
     double Bmp() const { return Bmp_; }
 
-    // One row per grid point; the statistics must have been taken.
+    // One row per grid point.
     std::vector<DeffRow> table() const;
 
 private:
     Parameters p_;
     double Dnorm_ = 0.0;
+    double DeffFirstMoment_ = 0.0;
     double Bm_ = 0.0;
     double Bmp_ = 0.0;
 };

@@ -1,5 +1,6 @@
 #include "xsec/excitation_at_energies.hpp"
 
+#include "xsec/excitation_constants.hpp"
 #include "xsec/excitation_terms.hpp"
 
 namespace hifus {
@@ -7,7 +8,7 @@ namespace hifus {
 std::vector<ExcitationRow> excitationAtEnergies(const Reaction& reaction, const ExcitationInputs& in, double alpha,
                                                 const BarrierDistribution& distribution,
                                                 std::span<const double> energies) {
-    constexpr double dB = BarrierDistribution::kBarrierStep;
+    constexpr double dB = xsec::kBarrierStep;
     std::vector<ExcitationRow> rows;
     rows.reserve(energies.size());
     for (const double E : energies) {
@@ -35,6 +36,12 @@ std::vector<ExcitationRow> excitationAtEnergies(const Reaction& reaction, const 
         rows.push_back(row);
     }
     return rows;
+}
+
+std::vector<ExcitationRow> excitationAtEnergies(const Reaction& reaction, const ExcitationInputs& inputs, double alpha,
+                                                std::span<const double> energies) {
+    const BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
+    return excitationAtEnergies(reaction, inputs, alpha, distribution, energies);
 }
 
 }  // namespace hifus

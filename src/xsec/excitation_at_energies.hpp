@@ -20,10 +20,14 @@ namespace hifus {
 // at every other energy, lower ones included, they are the sums unscaled
 // (near 1 well below the barrier, where the reflection is complete).
 //
-// The distribution's statistics must have been taken. Sequential: a fit asks
-// for few energies at a time.
+// Sequential: a fit asks for few energies at a time. `alpha` is the run's
+// transfer decay constant, `distribution` the one of `inputs`.
 std::vector<ExcitationRow> excitationAtEnergies(const Reaction& reaction, const ExcitationInputs& inputs, double alpha,
                                                 const BarrierDistribution& distribution,
+                                                std::span<const double> energies);
+
+// The same with the distribution of `inputs` built for the call.
+std::vector<ExcitationRow> excitationAtEnergies(const Reaction& reaction, const ExcitationInputs& inputs, double alpha,
                                                 std::span<const double> energies);
 
 }  // namespace hifus

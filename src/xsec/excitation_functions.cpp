@@ -11,15 +11,18 @@ ExcitationResult excitationFunctions(const Reaction& reaction, MassLookup& masse
     ExcitationResult result;
     result.alpha = transferDecayConstant(reaction, masses, warnings);
 
-    BarrierDistribution distribution(in.B0, in.f, in.gamma);
+    const BarrierDistribution distribution(in.B0, in.f, in.gamma);
     const int nE = fmt::truncatedCount(((in.Emax + xsec::kEnergyStep) - in.Emin) / xsec::kEnergyStep);
-    if (nE >= 1) distribution.takeStatistics(result.DeffFirstMoment);
 
     result.rows = excitationRows(reaction, in, result.alpha, distribution, nE);
-    // The table is written during the second energy step.
+    // The statistics are reported from the first energy step on, the table
+    // from the second.
+    if (nE >= 1) {
+        result.DeffFirstMoment = distribution.DeffFirstMoment();
+        result.Bm = distribution.Bm();
+        result.Bmp = distribution.Bmp();
+    }
     if (result.rows.size() >= 2) result.deffTable = distribution.table();
-    result.Bm = distribution.Bm();
-    result.Bmp = distribution.Bmp();
     return result;
 }
 

@@ -1,12 +1,11 @@
 #include "xsec/excitation_rows.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <system_error>
 #include <thread>
 
+#include "share_work.hpp"
 #include "xsec/excitation_constants.hpp"
 #include "xsec/excitation_terms.hpp"
 #include "xsec/pair_kernels.hpp"
@@ -20,15 +19,6 @@ namespace {
 // The terms of excitation_terms.cpp, with every piece that depends on B alone
 // or on E alone formed once, by the same operations on the same operands in
 // the same order as there: each row comes out the same to the last bit.
-
-// exp(40) > 2^57, so beyond +-40 the sum 1 + exp(z) rounds to 1 (z < -40) or
-// to exp(z) itself (z > 40), whatever the last bits of the exponential. Then
-// log(1 + exp(x)) is log(1), exactly +0, with no call of exp; t / (1 + t) is
-// exactly 1 for t = exp(y), y > 40, with no call either, and t for y < -40.
-constexpr double kNegligibleExponent = 40;
-// exp stays finite below this (it overflows at 709.78), so t / (1 + t) is t / t;
-// further up t may be inf and the quotient not a number: the arithmetic runs.
-constexpr double kFiniteExponent = 700;
 
 // Fewest (E, B) pairs, about half a millisecond of work, worth a thread of
 // their own when the count is left to the loop.
@@ -107,7 +97,7 @@ public:
     }
 
     void evaluate(ExcitationRow& row, bool first, RowScratch& scratch) const {
-        constexpr double dB = BarrierDistribution::kBarrierStep;
+        constexpr double dB = kBarrierStep;
         const std::size_t n = grid_.B.size();
         const double* B = grid_.B.data();
         double* sigma = scratch.sigma.data();
@@ -266,31 +256,14 @@ std::vector<ExcitationRow> excitationRows(const Reaction& reaction, const Excita
     std::vector<RowScratch> scratch(lanes.sum ? 0 : threads, RowScratch(evaluator.gridSize()));
 
     // Rows are independent of each other, so any thread may take any group.
-    std::atomic<std::size_t> next{0};
-    const auto work = [&](std::size_t thread) {
-        for (std::size_t k = next.fetch_add(1, std::memory_order_relaxed); k < groups;
-             k = next.fetch_add(1, std::memory_order_relaxed)) {
-            if (lanes.sum) {
-                const std::size_t first = k * width;
-                evaluator.evaluateLanes(&rows[first], std::min(width, rows.size() - first), k == 0, lanes.lanes,
-                                        lanes.sum);
-            } else {
-                evaluator.evaluate(rows[k], k == 0, scratch[thread]);
-            }
+    shareWork(groups, threads, [&](std::size_t thread, std::size_t k) {
+        if (lanes.sum) {
+            const std::size_t first = k * width;
+            evaluator.evaluateLanes(&rows[first], std::min(width, rows.size() - first), k == 0, lanes.lanes, lanes.sum);
+        } else {
+            evaluator.evaluate(rows[k], k == 0, scratch[thread]);
         }
-    };
-
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back([&work, i] { work(i); });
-        } catch (const std::system_error&) {
-            break;  // the threads already running share out the rows left
-        }
-    }
-    work(0);
-    helpers.clear();  // joins
+    });
     return rows;
 }
 

@@ -18,8 +18,7 @@ struct ExcitationRow {
 };
 
 // The nE rows at E = Emin, Emin + dE, ... (accumulated), each summed over the
-// barrier grid in grid order, the first with Sigel = Sigqel = 1; the
-// distribution's statistics must have been taken. The rows are shared out
+// barrier grid in grid order, the first with Sigel = Sigqel = 1. The rows are shared out
 // among inputs.threads threads (0: up to one per core); every row is the same,
 // bit for bit, whatever the number of threads.
 std::vector<ExcitationRow> excitationRows(const Reaction& reaction, const ExcitationInputs& inputs, double alpha,

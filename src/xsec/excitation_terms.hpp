@@ -23,8 +23,7 @@ double Rrefl(double E, double B, double hw);
 double elasticCorrection(double E, double B, const Reaction& reaction, double R0);
 
 // Neutron-transfer term of the quasi-elastic excitation function at energy E;
-// alpha is the transfer decay constant (1/fm), B0 the barrier height and the
-// distribution's statistics taken.
+// alpha is the transfer decay constant (1/fm), B0 the barrier height.
 double qTransfer(double E, double alpha, const Reaction& reaction, double B0, const BarrierDistribution& distribution);
 
 }  // namespace hifus

@@ -40,9 +40,7 @@ std::vector<SweepCase> sweepCases() {
 
 std::string caseName(const testing::TestParamInfo<SweepCase>& info) {
     auto nucleus = [](int A, int Z) {
-        std::string symbol(elementSymbol(Z));
-        if (symbol.back() == ' ') symbol.pop_back();
-        return symbol + std::to_string(A);
+        return std::string(elementSymbol(Z)) + std::to_string(A);
     };
     return nucleus(info.param.A1, info.param.Z1) + "_" + nucleus(info.param.A2, info.param.Z2);
 }

@@ -68,7 +68,7 @@ class RoundTrip(unittest.TestCase):
         (self.folder / "XSECOUT.DAT").write_text("\n".join(xsec) + "\n")
         with self.assertRaises(ValueError) as raised:
             hifus.read(self.folder)
-        self.assertIn(f"{self.folder / 'XSECOUT.DAT'}:10: not a row of 5 numbers", str(raised.exception))
+        self.assertIn(f"{self.folder / 'XSECOUT.DAT'}: line 10: Sigfus", str(raised.exception))
 
         hifus.run(16, 8, 16, 8).write(self.folder)
         (self.folder / "Deff.DAT").write_text("effective weight function\n")
@@ -85,6 +85,30 @@ class RoundTrip(unittest.TestCase):
 
 
 ALL_FILES = FILES + ("hifus-summary.csv",)
+
+
+def read_fifo(path):
+    """Makes a FIFO at `path` and reads it whole in a thread: ([the bytes], finish). Both ends are opened here,
+    before the program under test runs; the reader sees the end only when finish() closes the writing end held
+    here, even if the name was replaced meanwhile, so that the thread ends whatever the program did."""
+    os.mkfifo(path)
+    read_end = os.open(path, os.O_RDONLY | os.O_NONBLOCK)  # without O_NONBLOCK it would wait for a writer
+    keeper = os.open(path, os.O_WRONLY)
+    os.set_blocking(read_end, True)
+    received = []
+
+    def read():
+        with os.fdopen(read_end, "rb") as stream:
+            received.append(stream.read())
+
+    reader = threading.Thread(target=read)
+    reader.start()
+
+    def finish():
+        os.close(keeper)
+        reader.join()
+
+    return received, finish
 
 
 class WriteSafety(unittest.TestCase):
@@ -110,18 +134,11 @@ class WriteSafety(unittest.TestCase):
         except PermissionError:
             self.skipTest("mknod of a character device needs root")
         fifo = self.folder / "Deff.DAT"
-        os.mkfifo(fifo)
-        # Held open for writing, the FIFO lets the reader start at once and end when this is closed, whatever
-        # the write did with the name.
-        keeper = os.open(fifo, os.O_RDWR)
-        received = []
-        reader = threading.Thread(target=lambda: received.append(fifo.read_bytes()))
-        reader.start()
+        received, finish = read_fifo(fifo)
         try:
             self.result.write(self.folder)
         finally:
-            os.close(keeper)
-            reader.join()
+            finish()
         self.assertTrue(stat.S_ISCHR(os.lstat(self.folder / "XSECOUT.DAT").st_mode))
         self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
         self.assertEqual(received, [self.fresh["Deff.DAT"]])

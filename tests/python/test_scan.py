@@ -1,7 +1,6 @@
 """hifus.scan: the same Results as hifus.run one by one, in input order, on
-any number of jobs; reactions computed at the same time, the GIL released."""
+any number of jobs, the GIL released while it computes."""
 
-import os
 import threading
 import time
 import unittest
@@ -41,29 +40,9 @@ class Scan(unittest.TestCase):
         scanned = hifus.scan(["16O+208Pb"], gamma=2.0, jobs=1)[0]
         self.assertIsNone(same(scanned, hifus.run(16, 8, 208, 82, gamma=2.0)))
 
-    @unittest.skipIf((os.cpu_count() or 1) < 2, "one core")
-    def test_reactions_overlap_and_python_runs_meanwhile(self):
-        def timed(jobs):
-            wall, cpu = time.perf_counter(), time.process_time()
-            hifus.scan(MEDIUM, jobs=jobs)
-            return time.perf_counter() - wall, time.process_time() - cpu
-
-        # On two free cores two jobs take clearly less time than one. Where
-        # other programs hold the cores, more CPU time than wall time still
-        # shows two threads at work at once; best of a few tries.
-        seen = []
-        for _ in range(3):
-            one, _cpu = timed(1)
-            two, cpu = timed(2)
-            seen.append(f"jobs 1 {one:.3f} s, jobs 2 {two:.3f} s wall {cpu:.3f} s CPU")
-            if two < 0.8 * one or cpu > 1.3 * two:
-                break
-        else:
-            load = os.getloadavg()[0]
-            if load > os.cpu_count():
-                self.skipTest(f"cores busy (load {load:.1f}): {seen}")
-            self.fail(f"no overlap: {seen}")
-
+    def test_python_runs_while_a_scan_computes(self):
+        # Whether two jobs overlap in time is a timing of the machine:
+        # bench/python-scan-overlap measures it.
         ticks = 0
         done = threading.Event()
 

@@ -69,7 +69,7 @@ TEST(CsvRow, ReactionTextTruncatesLikeTheOutputFiles) {
 // Every row has the header's columns; a run without a reference system or a
 // measured barrier leaves those fields empty; warnings are joined by "; ".
 TEST(CsvRow, RowsHaveTheHeadersColumns) {
-    const std::vector<std::string> header = split(kCsvHeader);
+    const std::vector<std::string> header = split(csvHeader());
     ASSERT_EQ(header.size(), 33u);
 
     RunResult run;

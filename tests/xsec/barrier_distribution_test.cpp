@@ -38,34 +38,40 @@ TEST(BarrierDistribution, GridCountTruncatesAQuotientJustBelowAnInteger) {
 }
 
 TEST(BarrierDistribution, StatisticsOfAnUnnormalisedWeight) {
-    BarrierDistribution distribution(75, kF, 1.0);
-    double DeffFirstMoment = 0.0;
-    distribution.takeStatistics(DeffFirstMoment);
+    const BarrierDistribution distribution(75, kF, 1.0);
     EXPECT_NEAR(distribution.Dnorm(), 0.965, 5e-4);
-    EXPECT_NEAR(DeffFirstMoment, 69.26, 5e-3);
+    EXPECT_NEAR(distribution.DeffFirstMoment(), 69.26, 5e-3);
     EXPECT_NEAR(distribution.Bm(), 71.77, 5e-3);
-    EXPECT_EQ(distribution.Bm(), DeffFirstMoment / distribution.Dnorm());
+    EXPECT_EQ(distribution.Bm(), distribution.DeffFirstMoment() / distribution.Dnorm());
 }
 
-TEST(BarrierDistribution, FirstMomentIsAddedToTheAccumulator) {
-    BarrierDistribution fresh(10, kF, 1.0);
-    double alone = 0.0;
-    fresh.takeStatistics(alone);
-    EXPECT_NEAR(alone, 9.2401414, 5e-8);
-
-    BarrierDistribution added(10, kF, 1.0);
-    double DeffFirstMoment = 1.0;
-    added.takeStatistics(DeffFirstMoment);
-    EXPECT_NEAR(DeffFirstMoment, 1.0 + alone, 1e-12);
-    EXPECT_EQ(added.Bm(), DeffFirstMoment / added.Dnorm());
+// Built whole: the statistics are those of one walk over the grid, summed
+// here again in grid order with the same operations, so bit for bit.
+TEST(BarrierDistribution, StatisticsAreTheSumsOfOneWalkOverTheGrid) {
+    for (const double gamma : {1.0, 1.7}) {
+        const BarrierDistribution distribution(10, kF, gamma);
+        const double dB = BarrierDistribution::kBarrierStep;
+        double norm = 0.0, moment = 0.0, peak = 0.0, peakAt = 0.0;
+        distribution.walkGrid([&](double B) {
+            const double d = distribution.D_eff(B);
+            moment = moment + (B * d) * dB;
+            norm = norm + d * dB;
+            if (d > peak) {
+                peak = d;
+                peakAt = B;
+            }
+        });
+        EXPECT_EQ(distribution.Dnorm(), norm);
+        EXPECT_EQ(distribution.DeffFirstMoment(), moment);
+        EXPECT_EQ(distribution.Bm(), moment / norm);
+        EXPECT_EQ(distribution.Bmp(), peakAt);
+    }
 }
 
 TEST(BarrierDistribution, TableAndSummaryForB0Of10) {
     BarrierDistribution distribution(10, kF, 1.0);
     EXPECT_EQ(distribution.parameters().nB, 45);
     EXPECT_NEAR(distribution.parameters().Blo, 7.41, 1e-6);
-    double DeffFirstMoment = 0.0;
-    distribution.takeStatistics(DeffFirstMoment);
     EXPECT_NEAR(distribution.Dnorm(), 0.96561, 5e-6);
 
     // Expected digits: the table rows as Deff.DAT prints them (F12.6), from
@@ -89,12 +95,6 @@ TEST(BarrierDistribution, TableAndSummaryForB0Of10) {
     }
     EXPECT_NEAR(distribution.Bm(), 9.5692, 5e-5);
     EXPECT_EQ(distribution.Bmp(), rows[21].B);
-}
-
-TEST(BarrierDistribution, NoStatisticsBeforeTheyAreTaken) {
-    const BarrierDistribution distribution(10, kF, 1.0);
-    EXPECT_EQ(distribution.Bm(), 0.0);
-    EXPECT_EQ(distribution.Bmp(), 0.0);
 }
 
 TEST(BarrierDistribution, EffectiveWeightSwitchesToD1OnlyBelowBf) {

@@ -51,8 +51,6 @@ Computed compute(const Case& c) {
                                   c.gamma, 0};
     ExcitationResult table = excitationFunctions(c.reaction, lookup, inputs, warnings);
     BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
-    double firstMoment = 0.0;
-    distribution.takeStatistics(firstMoment);
     return {inputs, std::move(table), distribution};
 }
 

@@ -101,8 +101,6 @@ TEST(ExcitationFunctions, WorkedCaseOfTwoOxygenNuclei) {
     // decimals.
     const double alpha = test::fixtureTransferDecayConstant(16, 8, 16, 8);
     BarrierDistribution distribution(10, double(0.926f), 1.0);
-    double firstMoment = 0.0;
-    distribution.takeStatistics(firstMoment);
     const std::size_t checked[] = {kHeaderRecords + 1, kHeaderRecords + 35, r.xsecout.size() - 1};
     for (const std::size_t k : checked) {
         const double E = number(r.xsecout[k], 0);

@@ -102,8 +102,6 @@ TEST(ExcitationRows, BitIdenticalToThePerPairFormulasOnAnyNumberOfThreadsAndEver
     for (const RowCase& c : kRowCases) {
         SCOPED_TRACE(c.name);
         BarrierDistribution distribution(c.B0, kF, c.gamma);
-        double DeffFirstMoment = 0.0;
-        distribution.takeStatistics(DeffFirstMoment);
         ExcitationInputs inputs{c.R0, c.B0, c.hw, c.Emin, 0.0, kF, c.gamma};
         const std::vector<ExcitationRow> reference = referenceRows(c.reaction, inputs, kAlpha, distribution, c.nE);
         for (int threads : {1, 2, 3, 7, 0}) {
@@ -150,8 +148,6 @@ TEST(ExcitationRows, TieAtTheClassicalSwitch) {
     // keeps it far from the classical one.
     const Reaction reaction{16, 8, 16, 8};
     BarrierDistribution distribution(10, kF, 1.0);
-    double DeffFirstMoment = 0.0;
-    distribution.takeStatistics(DeffFirstMoment);
     double Emin = 0.0;
     distribution.walkGrid([&](double B) {
         if (Emin == 0.0 && (B * double(1.3f)) / B == double(1.3f)) Emin = B * double(1.3f);
@@ -174,8 +170,6 @@ TEST(ExcitationRows, GridThroughZeroOnEveryKernel) {
     const Reaction reaction{16, 8, 16, 8};
     BarrierDistribution distribution(10, 0.5, 1.0);
     ASSERT_LT(distribution.parameters().Blo, 0.0);
-    double DeffFirstMoment = 0.0;
-    distribution.takeStatistics(DeffFirstMoment);
     const ExcitationInputs inputs{8.5, 10, 3, double(0.65f) * 10, 0.0, 0.5, 1.0, 2};
     const std::vector<ExcitationRow> reference = referenceRows(reaction, inputs, 0.8425, distribution, 21);
     for (PairKernel kernel : availablePairKernels()) {
@@ -225,8 +219,6 @@ TEST(ExcitationRows, WrittenFilesAreTheSameBytesOnAnyNumberOfThreads) {
     MassLookup masses(table, warnings);
     const double alpha = transferDecayConstant(reaction, masses, warnings);
     BarrierDistribution distribution(inputs.B0, inputs.f, inputs.gamma);
-    double DeffFirstMoment = 0.0;
-    distribution.takeStatistics(DeffFirstMoment);
     std::ostringstream referenceText;
     const fmt::RecordFormat row("(6F15.9)");
     for (const ExcitationRow& r : referenceRows(reaction, inputs, alpha, distribution, 65)) {

@@ -58,8 +58,6 @@ TEST(ElasticCorrection, IsOneForABarrierWithoutNuclearPart) {
 class QTransfer : public ::testing::Test {
 protected:
     QTransfer() : distribution_(10, kF, 1.0) {
-        double DeffFirstMoment = 0.0;
-        distribution_.takeStatistics(DeffFirstMoment);
     }
     double q(double E, double B0 = 10) const { return qTransfer(E, kAlpha, kOxygenPair, B0, distribution_); }
 

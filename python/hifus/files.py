@@ -1,0 +1,292 @@
+"""The files of a hifus run read back exactly as printed, for the package,
+hifus-plot and tools/validate alike: pure Python (standard library only), so
+that it serves without the compiled core too.
+
+read_run(folder) gives XSECOUT.DAT, Deff.DAT and POTENTIAL.DAT (and
+hifus-summary.csv where the run wrote one), each value a Printed (its float and
+its text as printed). Anything that is not a run's file raises InputError, a
+ValueError whose text names the file and, where it has one, the line.
+"""
+
+import csv
+import io
+import math
+import os
+import re
+import stat
+from typing import NamedTuple
+
+SUMMARY_NAME = "hifus-summary.csv"
+FILE_NAMES = ("XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT")
+
+EQUALS_LINE = "=" * 54
+XSEC_PARAMETERS = "R0,       B0,        hw,       f,        gamma"
+XSEC_COLUMNS = "Ecm (MeV),       Sigfus,   Sigfus(gamma=1),      Sigel,      Sigqel"
+XSEC_HEADER_LINES = 6
+DEFF_HEADING = "effective weight function: D_eff,   D_1,   D_2"
+DEFF_BM = "Mean value of barrier by Deff: Bm = "
+DEFF_BMP = "Most probable barrier height : Bmp= "
+POTENTIAL_COLUMNS = "R(fm),     Vprox,      Vmws,       Vbass"
+POTENTIAL_ROWS = 160
+
+# The energy grid ends within one step (0.1 MeV) below 1.3*B0; B0 is printed
+# with four decimals, so its rounding allows 1.3 * 0.00005 MeV more.
+HIGHEST_ENERGY_FACTOR = 1.3
+ENERGY_STEP = 0.1
+B0_ROUNDING_SLACK = 1.3 * 0.00005 + 1e-9
+
+
+class InputError(ValueError):
+    """What is wrong with one input file, as one line."""
+
+    def __init__(self, path, message):
+        super().__init__(f"{path}: {message}")
+
+
+class Printed(NamedTuple):
+    """A number of a file: its value and its text exactly as printed."""
+    value: float
+    text: str
+
+
+class Reaction(NamedTuple):
+    A1: str
+    symbol1: str
+    A2: str
+    symbol2: str
+
+    def plain(self):
+        return f"{self.A1}{self.symbol1} + {self.A2}{self.symbol2}"
+
+    def typeset(self):
+        return f"^{{{self.A1}}}{self.symbol1} + ^{{{self.A2}}}{self.symbol2}"
+
+
+# A fixed-point field as written: optional minus, digits around a point.
+FIXED_NUMBER = re.compile(r"-?(\d+\.\d*|\.\d+)")
+NON_FINITE = {"NaN": math.nan, "Infinity": math.inf, "-Infinity": -math.inf, "Inf": math.inf, "-Inf": -math.inf}
+
+
+# The largest file hifus writes is about 1.3 MB (XSECOUT.DAT at the highest possible barrier); anything much
+# larger is not a run's output and would only exhaust memory.
+MAX_INPUT_BYTES = 16 * 1024 * 1024
+
+FILE_KINDS = ((stat.S_ISFIFO, "a FIFO"), (stat.S_ISCHR, "a character device"), (stat.S_ISBLK, "a block device"),
+              (stat.S_ISSOCK, "a socket"))
+
+
+def read_bytes(path):
+    """The content of a regular file of at most MAX_INPUT_BYTES; anything else is refused before it is read."""
+    try:
+        # Non-blocking, so that a FIFO in the file's place cannot hang the open.
+        descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    except FileNotFoundError:
+        raise InputError(path, "no such file") from None
+    except OSError as error:
+        raise InputError(path, f"cannot be read: {error.strerror}") from None
+    with os.fdopen(descriptor, "rb") as file:
+        try:
+            mode = os.fstat(descriptor).st_mode
+            if stat.S_ISDIR(mode):
+                raise InputError(path, "is a directory, not a file")
+            if not stat.S_ISREG(mode):
+                kind = next((name for test, name in FILE_KINDS if test(mode)), "of an unknown kind")
+                raise InputError(path, f"is {kind}, not a regular file")
+            data = file.read(MAX_INPUT_BYTES + 1)
+        except OSError as error:
+            raise InputError(path, f"cannot be read: {error.strerror}") from None
+    if len(data) > MAX_INPUT_BYTES:
+        raise InputError(path, f"is larger than {MAX_INPUT_BYTES >> 20} MiB: not a file of a hifus run")
+    return data
+
+
+def read_lines(path):
+    """The lines of a text file without line ends (LF or CRLF) and trailing blanks; blank lines at the end dropped."""
+    lines = [line.rstrip() for line in read_bytes(path).decode("latin-1").split("\n")]
+    while lines and not lines[-1]:
+        lines.pop()
+    if not lines:
+        raise InputError(path, "is empty")
+    return lines
+
+
+def printable(text, limit=40):
+    """Text of a file fit for a one-line message: bytes outside printable ASCII and the backslash escaped, at most
+    `limit` characters and then '...'."""
+    shown = ""
+    for character in text:
+        code = ord(character)
+        piece = "\\\\" if character == "\\" else character if 0x20 <= code < 0x7f else f"\\x{code:02x}"
+        if len(shown) + len(piece) > limit:
+            return shown + "..."
+        shown += piece
+    return shown
+
+
+def parse_number(path, line_number, text, name):
+    if text in NON_FINITE:
+        return Printed(NON_FINITE[text], text)
+    if text and set(text) == {"*"}:  # a value too wide for its field
+        return Printed(math.nan, text)
+    if not FIXED_NUMBER.fullmatch(text):
+        raise InputError(path, f"line {line_number}: {name} '{printable(text)}' is not a number")
+    return Printed(float(text), text)
+
+
+def cut_short(lines, index, expected_length):
+    """A last line shorter than its layout: the file ends inside it."""
+    return index == len(lines) - 1 and len(lines[index]) < expected_length
+
+
+def parse_fields(path, lines, index, names, width, start=0):
+    """Fixed-width fields of line `index` (0-based) from column `start` on, one per name."""
+    line = lines[index]
+    expected = start + len(names) * width
+    if len(line) != expected:
+        if cut_short(lines, index, expected):
+            raise InputError(path, f"truncated: line {index + 1} is cut short "
+                                   f"({len(line)} of {expected} characters)")
+        raise InputError(path, f"line {index + 1}: expected {len(names)} fields of {width} characters"
+                               + (f" after '{line[:start].strip()}'" if start else "")
+                               + f", found {len(line) - start} characters")
+    return tuple(parse_number(path, index + 1, line[start + k * width:start + (k + 1) * width].strip(), name)
+                 for k, name in enumerate(names))
+
+
+def expect_text(path, lines, index, text):
+    line = lines[index].strip()
+    if line != text:
+        if index == len(lines) - 1 and line and text.startswith(line):
+            raise InputError(path, f"truncated: line {index + 1} is cut short")
+        raise InputError(path, f"line {index + 1}: expected '{text}'")
+
+
+def parse_labelled(path, lines, index, label, name, width):
+    """A literal label followed by one field, as in the summary of Deff.DAT."""
+    line = lines[index]
+    if not line.startswith(label):
+        if cut_short(lines, index, len(label)) and label.startswith(line):
+            raise InputError(path, f"truncated: line {index + 1} is cut short")
+        raise InputError(path, f"line {index + 1}: expected '{label.strip()}' and a value")
+    return parse_fields(path, lines, index, (name,), width, start=len(label))[0]
+
+
+REACTION_RECORD = re.compile(r" *(\d+) ([A-Z][a-z]?) ?\+ *(\d+) ([A-Z][a-z]?)")
+
+
+def parse_reaction(path, lines):
+    match = REACTION_RECORD.fullmatch(lines[0])
+    if not match:
+        raise InputError(path, "line 1: expected the reaction, as in '16 O + 208 Pb'")
+    return Reaction(*match.groups())
+
+
+def read_xsecout(path, require_rows=True):
+    lines = read_lines(path)
+    if len(lines) < XSEC_HEADER_LINES:
+        raise InputError(path, f"truncated: {len(lines)} of its {XSEC_HEADER_LINES} header lines, no data row")
+    reaction = parse_reaction(path, lines)
+    expect_text(path, lines, 1, EQUALS_LINE)
+    expect_text(path, lines, 2, XSEC_PARAMETERS)
+    parameters = parse_fields(path, lines, 3, ("R0", "B0", "hw", "f", "gamma"), 10)
+    expect_text(path, lines, 4, EQUALS_LINE)
+    expect_text(path, lines, 5, XSEC_COLUMNS)
+    names = ("Ecm", "Sigfus", "Sigfus(gamma=1)", "Sigel", "Sigqel")
+    rows = [parse_fields(path, lines, index, names, 15) for index in range(XSEC_HEADER_LINES, len(lines))]
+    if not rows:
+        if require_rows:
+            raise InputError(path, "truncated: no data row after the header")
+        return {"reaction": reaction, "R0": parameters[0], "B0": parameters[1], "hw": parameters[2],
+                "f": parameters[3], "gamma": parameters[4], "rows": rows}
+
+    B0 = parameters[1]
+    if not math.isfinite(B0.value):
+        raise InputError(path, f"line 4: B0 is '{B0.text}', not a barrier height")
+    previous = -math.inf
+    for index, row in enumerate(rows, start=XSEC_HEADER_LINES + 1):
+        if not row[0].value > previous:
+            raise InputError(path, f"line {index}: Ecm '{row[0].text}' does not follow the energy before it")
+        previous = row[0].value
+    highest = HIGHEST_ENERGY_FACTOR * B0.value
+    if rows[-1][0].value < highest - ENERGY_STEP - B0_ROUNDING_SLACK:
+        raise InputError(path, f"truncated: the energies end at {rows[-1][0].text} MeV, "
+                               f"more than one step short of 1.3*B0 = {highest:.4f} MeV")
+    return {"reaction": reaction, "R0": parameters[0], "B0": B0, "hw": parameters[2], "f": parameters[3],
+            "gamma": parameters[4], "rows": rows}
+
+
+def read_deff(path, require_rows=True):
+    lines = read_lines(path)
+    expect_text(path, lines, 0, DEFF_HEADING)
+    rows = []
+    index = 1
+    while index < len(lines) and lines[index].strip() != EQUALS_LINE:
+        rows.append(parse_fields(path, lines, index, ("B", "D_eff", "D_1", "D_2"), 12))
+        index += 1
+    if index == len(lines):
+        raise InputError(path, "truncated: no summary (Bm, Bmp) after the table")
+    if index + 1 == len(lines):
+        raise InputError(path, "truncated: the summary ends before its Bm line")
+    Bm = parse_labelled(path, lines, index + 1, DEFF_BM, "Bm", 12)
+    if index + 2 == len(lines):
+        raise InputError(path, "truncated: the summary ends before its Bmp line")
+    Bmp = parse_labelled(path, lines, index + 2, DEFF_BMP, "Bmp", 12)
+    if index + 3 < len(lines):
+        raise InputError(path, f"line {index + 4}: unexpected text after the summary")
+    if not rows and require_rows:
+        raise InputError(path, "no table rows before the summary")
+    return {"Bm": Bm, "Bmp": Bmp, "rows": rows}
+
+
+def read_potential(path):
+    lines = read_lines(path)
+    if len(lines) < 2:
+        raise InputError(path, f"truncated: no column heading and none of its {POTENTIAL_ROWS} rows")
+    reaction = parse_reaction(path, lines)
+    expect_text(path, lines, 1, POTENTIAL_COLUMNS)
+    rows = [parse_fields(path, lines, index, ("r", "Vprox", "Vmws", "Vbass"), 12)
+            for index in range(2, min(len(lines), 2 + POTENTIAL_ROWS))]
+    if len(rows) < POTENTIAL_ROWS:
+        raise InputError(path, f"truncated: {len(rows)} of its {POTENTIAL_ROWS} rows")
+    if len(lines) > 2 + POTENTIAL_ROWS:
+        raise InputError(path, f"line {3 + POTENTIAL_ROWS}: unexpected text after the {POTENTIAL_ROWS} rows")
+    for index, row in enumerate(rows, start=3):
+        if not math.isfinite(row[0].value):
+            raise InputError(path, f"line {index}: r '{row[0].text}' is not a distance")
+    return {"reaction": reaction, "rows": rows}
+
+
+def file_path(directory, name):
+    return name if directory == "." else os.path.join(directory, name)
+
+
+def read_run(directory, require_rows=True):
+    """The run in `directory`. With require_rows=False a run of fewer than two
+    energies (no Deff.DAT table, perhaps no XSECOUT.DAT row) is read too."""
+    xsecout = read_xsecout(file_path(directory, "XSECOUT.DAT"), require_rows)
+    deff = read_deff(file_path(directory, "Deff.DAT"), require_rows)
+    potential_path = file_path(directory, "POTENTIAL.DAT")
+    potential = read_potential(potential_path)
+    if potential["reaction"] != xsecout["reaction"]:
+        raise InputError(potential_path, f"reaction {potential['reaction'].plain()} differs from "
+                                         f"{xsecout['reaction'].plain()} in XSECOUT.DAT: files of two runs")
+    summary = read_summary(file_path(directory, SUMMARY_NAME), xsecout["reaction"])
+    return {"xsecout": xsecout, "deff": deff, "potential": potential, "summary": summary}
+
+
+SUMMARY_NAME = "hifus-summary.csv"
+
+
+def read_summary(path, reaction):
+    """The one row of hifus-summary.csv, or None for a run that wrote none."""
+    if not os.path.lexists(path):
+        return None
+    text = read_bytes(path).decode("ascii", errors="replace")
+    rows = list(csv.DictReader(io.StringIO(text, newline="")))
+    if len(rows) != 1:
+        raise InputError(path, f"expected a header and one row of values, found {len(rows)} rows")
+    row = rows[0]
+    if row.get("reaction") != f"{reaction.A1}{reaction.symbol1}+{reaction.A2}{reaction.symbol2}":
+        raise InputError(path, f"reaction {printable(row.get('reaction') or '')} differs from "
+                               f"{reaction.plain()} in XSECOUT.DAT: files of two runs")
+    return row

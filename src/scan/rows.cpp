@@ -1,0 +1,44 @@
+#include "scan/rows.hpp"
+
+#include <filesystem>
+
+#include "commit/output_commit.hpp"
+#include "model/compute_run.hpp"
+#include "report/csv_row.hpp"
+#include "report/run_files.hpp"
+
+namespace hifus::scan {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string folderName(const Reaction& r) {
+    return csvNumber(r.A1) + "_" + csvNumber(r.Z1) + "_" + csvNumber(r.A2) + "_" + csvNumber(r.Z2);
+}
+
+}  // namespace
+
+Row computeRow(const Job& job, const MassTable& table, const std::string& filesDir) {
+    if (job.parsed.kind == ReactionLine::Kind::Error) return {csvErrorRow(job.line, job.parsed.error), true};
+    try {
+        // Reactions are the unit of parallel work: no pool inside a run.
+        const RunResult run = computeRun(job.parsed.reaction, table, RunOptions{.gamma = {}, .threads = 1});
+        std::string error;
+        if (!filesDir.empty()) {
+            try {
+                const fs::path folder = fs::path(filesDir) / folderName(run.reaction);
+                std::error_code made;
+                fs::create_directories(folder, made);
+                if (made) throw OutputError("cannot create folder " + folder.string() + ": " + made.message());
+                commitOutputs(folder, outputFiles(run));
+            } catch (const OutputError& failure) {
+                error = failure.what();
+            }
+        }
+        return {csvRow(job.line, run, error), !error.empty()};
+    } catch (const std::exception& failure) {
+        return {csvErrorRow(job.line, std::string("the run failed: ") + failure.what()), true};
+    }
+}
+
+}  // namespace hifus::scan
