@@ -49,6 +49,26 @@ else
 fi
 "$prefix/bin/hifus-plot" --help >/dev/null || fail "hifus-plot --help failed"
 
+# hifus-fit, where the build has the Python module: from the installed prefix
+# alone (no PYTHONPATH), on a measured excitation function. Not in a sanitized
+# build (consumer flags given): its module loads only with the runtimes preloaded.
+if [ -f "$build/hifus-fit" ] && [ -z "$consumer_flags" ]; then
+  [ -x "$prefix/bin/hifus-fit" ] || fail "bin/hifus-fit is not installed as a program"
+  env -u PYTHONPATH "$prefix/bin/hifus-fit" "$source/validation/data/16O+154Sm.csv" --model default \
+    --free dB,gamma --out fit >out 2>err || fail "hifus-fit failed: $(cat err)"
+  for file in report.md data-points.csv barrier-distribution.csv model-curves.csv fit-results.csv \
+              cross-sections.png cross-sections.pdf barrier-distribution.png log-slope.pdf; do
+    [ -s "fit/$file" ] || fail "hifus-fit wrote no fit/$file"
+  done
+  # Coupled channels: a report where the build has them, else the one-line refusal.
+  if env -u PYTHONPATH "$prefix/bin/hifus-fit" "$source/validation/data/16O+154Sm.csv" --model cc \
+       --out fit-cc >out 2>err; then
+    [ -s fit-cc/report.md ] || fail "hifus-fit --model cc wrote no report"
+  else
+    grep -q "coupled channels are not available" err || fail "hifus-fit --model cc failed: $(cat err)"
+  fi
+fi
+
 # Another project links the installed core library.
 mkdir "$scratch/consumer"
 cat >"$scratch/consumer/CMakeLists.txt" <<'CMAKE'
