@@ -12,7 +12,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,15 @@
 #include "masses/mass_table.hpp"
 #include "masses/bundled_tables.hpp"
 #include "masses/mass_table_location.hpp"
+#include "model/chosen_energies.hpp"
 #include "model/compute_run.hpp"
 #include "model/reaction_input.hpp"
 #include "potentials/empirical_barrier_table.hpp"
 #include "report/fields.hpp"
 #include "report/run_files.hpp"
 #include "report/run_json.hpp"
-#include "share_work.hpp"
 #include "xsec/excitation_at_energies.hpp"
+#include "share_work.hpp"
 
 namespace py = pybind11;
 
@@ -37,15 +37,6 @@ namespace {
 
 using Table = std::shared_ptr<MassTable>;  // never changed once loaded
 using Run = std::shared_ptr<RunResult>;
-
-// Checks the four numbers as the program checks the typed ones; `texts` are
-// how the caller spelled them, so the messages read as the program's would.
-Reaction validated(const std::vector<std::string>& texts) {
-    std::string line;
-    for (const std::string& text : texts) line += text + ' ';
-    std::istringstream in(line + '\n');
-    return readReaction(in);
-}
 
 RunResult compute(const Reaction& reaction, const MassTable& table, std::optional<double> gamma, int threads) {
     RunOptions options;
@@ -140,6 +131,29 @@ py::array_t<double> crossSections(const RunResult& run,
         rows = excitationAtEnergies(run.reaction, inputs, run.excitation.alpha, energies);
     }
     return xsecArray(rows);
+}
+
+// The columns of hifus-energies.csv but the note, and the notes.
+py::tuple chosenEnergies(const RunResult& run, py::array_t<double, py::array::c_style | py::array::forcecast> E,
+                         bool lab) {
+    EnergyChoice choice{std::vector<double>(E.data(), E.data() + E.size()), lab};
+    std::vector<EnergyRow> rows;
+    {
+        py::gil_scoped_release release;
+        rows = energyRows(run, choice);
+    }
+    py::array_t<double> out = matrix(rows.size(), 7);
+    auto view = out.mutable_unchecked<2>();
+    std::vector<std::string> notes;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto i = static_cast<py::ssize_t>(k);
+        const EnergyRow& r = rows[k];
+        const double values[] = {r.Elab, r.Ecm, r.Estar, r.sigma.Sigfus, r.sigma.SigfusGamma1, r.sigma.Sigel,
+                                 r.sigma.Sigqel};
+        for (py::ssize_t c = 0; c < 7; ++c) view(i, c) = values[c];
+        notes.push_back(r.note);
+    }
+    return py::make_tuple(out, notes);
 }
 
 // The files a run commits, by name, in the order the program writes them.
@@ -261,16 +275,19 @@ PYBIND11_MODULE(_core, m) {
         .def("deff", &deffArray)
         .def("potential", &potentialArray)
         .def("cross_sections", &crossSections, py::arg("E"), py::arg("gamma") = py::none())
+        .def("chosen_energies", &chosenEnergies, py::arg("E"), py::arg("lab"))
         .def("render_files", &renderFiles)
         .def("json", &runJson);
 
+    // The program's reader of reactions: two nuclides or four numbers, as
+    // words of a command line.
     m.def(
-        "validate",
-        [](const std::vector<std::string>& texts) {
-            const Reaction r = validated(texts);
+        "parse_reaction",
+        [](const std::vector<std::string>& words) {
+            const Reaction r = parseReactionWords(words);
             return py::make_tuple(r.A1, r.Z1, r.A2, r.Z2);
         },
-        py::arg("texts"));
+        py::arg("words"));
 
     m.def(
         "compute",

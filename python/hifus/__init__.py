@@ -8,8 +8,13 @@ numpy arrays.
     >>> r.B0, r.gamma                          # MeV, dimensionless
     >>> r.xsec['E'], r.xsec['sigfus']          # MeV (c.m.), mb
     >>> r.cross_sections([75.0, 80.5])         # the same columns at any energies
+    >>> r.cross_sections([90.0], lab=True)     # from lab energies, with Ecm and E*
     >>> hifus.scan(["16O+144Sm", "16O+154Sm"], jobs=2)
     >>> r.write("run1"); hifus.read("run1")
+    >>> c = hifus.cc("16O + 154Sm", target={"radius": 1.06, "rotation": {"e2": 0.082,
+    ...              "beta2": 0.322, "beta4": 0.05, "levels": 6}},
+    ...              energies={"min": 55, "max": 70, "step": 1})
+    >>> c.E, c.sigma_fus, c.D_fus             # coupled channels, as hifus-cc
 
 Units: energies and barriers in MeV (centre of mass), radii in fm, cross
 sections in mb, the barrier curvature hw in MeV/fm^2, alpha in 1/fm.
@@ -18,19 +23,20 @@ Every value is the double the program formats: rounding it with the format
 of its line or column gives the program's text.
 """
 
+import csv
 import numbers
 import os
-import re
 import threading
 from pathlib import Path
 from typing import NamedTuple
 
 import numpy as np
 
-from . import _core, files
+from . import _cc, _core, files
 
-__all__ = ["run", "scan", "read", "Result", "MassTable", "MassTableError", "FIELDS", "Field",
-           "ELEMENT_SYMBOLS", "MEASURED_REACTIONS", "XSEC_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
+__all__ = ["run", "scan", "read", "read_scan", "cc", "CcResult", "CcInputError", "Result", "MassTable",
+           "MassTableError", "FIELDS", "Field", "ELEMENT_SYMBOLS", "MEASURED_REACTIONS", "XSEC_DTYPE",
+           "ENERGIES_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
 
 MassTableError = _core.MassTableError
 MassTableError.__doc__ = ("A mass table that cannot be read: the message names the file, the line "
@@ -41,6 +47,10 @@ MassTableError.__module__ = __name__
 #: sigqel (dimensionless, exactly 1 at the lowest energy of the table).
 XSEC_DTYPE = np.dtype([("E", "f8"), ("sigfus", "f8"), ("sigfus_gamma1", "f8"),
                        ("sigel", "f8"), ("sigqel", "f8")])
+#: hifus-energies.csv: Elab, Ecm, Estar (MeV), sigfus, sigfus_gamma1 (mb),
+#: sigel, sigqel (dimensionless, unscaled), note (empty inside 0.65-1.3 B0).
+ENERGIES_DTYPE = np.dtype([("Elab", "f8"), ("Ecm", "f8"), ("Estar", "f8"), ("sigfus", "f8"),
+                           ("sigfus_gamma1", "f8"), ("sigel", "f8"), ("sigqel", "f8"), ("note", "O")])
 #: Deff.DAT: B (MeV), D_eff (normalised to 1), D_1, D_2 (the two Gaussians).
 DEFF_DTYPE = np.dtype([("B", "f8"), ("D_eff", "f8"), ("D_1", "f8"), ("D_2", "f8")])
 #: POTENTIAL.DAT: r (fm), Vprox, Vmws, Vbass (MeV).
@@ -191,42 +201,20 @@ def _reaction_from_numbers(numbers_, where=""):
     for value, name in zip(numbers_, names):
         _check_real(value, where + name)
     try:
-        return _core.validate([_spelled(v) for v in numbers_])
+        return _core.parse_reaction([_spelled(v) for v in numbers_])
     except ValueError as error:
         raise ValueError(where + str(error)) from None
 
 
-# Light nuclei by their usual letters.
-_ALIASES = {"p": (1, 1), "d": (2, 1), "t": (3, 1), "a": (4, 2)}
-_NUCLIDE = re.compile(r"(\d+)([A-Za-z]{1,2})", re.ASCII)
 _SYMBOLS = {symbol: z for z, symbol in enumerate(_core.ELEMENT_SYMBOLS, start=1)}
-
-
-def _nuclide(text, where):
-    if text in _ALIASES:
-        return _ALIASES[text]
-    match = _NUCLIDE.fullmatch(text)
-    if match is None:
-        raise ValueError(f"{where}'{text}' is not a nuclide such as 16O or 208Pb")
-    symbol = match.group(2)
-    if symbol not in _SYMBOLS:
-        raise ValueError(f"{where}'{symbol}' in '{text}' is not an element symbol")
-    return int(match.group(1)), _SYMBOLS[symbol]
 
 
 def _parse_reaction(item, where=""):
     """(A1, Z1, A2, Z2) as floats, checked as the program checks its input."""
     if isinstance(item, str):
-        text = item.strip()
-        parts = text.replace("+", " ").split()
-        if parts and not any(_looks_numeric(p) for p in parts):
-            if len(parts) != 2:
-                raise ValueError(f"{where}'{text}' is not two nuclides such as 16O+208Pb")
-            (a1, z1), (a2, z2) = (_nuclide(p, where) for p in parts)
-            return _reaction_from_numbers((a1, z1, a2, z2), where)
-        # Four numbers, as typed at the program's prompt.
+        # The program's own reader: two nuclides or four numbers, one line.
         try:
-            return _core.validate([text])
+            return _core.parse_reaction([item])
         except ValueError as error:
             raise ValueError(where + str(error)) from None
     try:
@@ -237,14 +225,6 @@ def _parse_reaction(item, where=""):
     if len(values) != 4:
         raise ValueError(f"{where}a reaction has four numbers A1, Z1, A2, Z2, not {len(values)}")
     return _reaction_from_numbers(values, where)
-
-
-def _looks_numeric(text):
-    try:
-        float(text)
-        return True
-    except ValueError:
-        return False
 
 
 def _gamma(gamma):
@@ -326,16 +306,24 @@ class Result:
         """(A1, Z1, A2, Z2)."""
         return (self.A1, self.Z1, self.A2, self.Z2)
 
-    def cross_sections(self, E):
-        """The four excitation-function columns at the energies E (MeV, c.m.;
-        a number or array-like of finite positive values).
+    def cross_sections(self, E, lab=None):
+        """The four excitation-function columns at the energies E (MeV; a
+        number or array-like of finite positive values).
 
-        Returns a structured array like ``xsec`` (E, sigfus, sigfus_gamma1 in
+        With lab=None (the default), E are centre-of-mass energies and the
+        result is a structured array like ``xsec`` (E, sigfus, sigfus_gamma1 in
         mb, sigel, sigqel), one row per energy in the order given, computed by
         the formulas of the table's rows: at the table's own energies the
         values are the table's, bit for bit. The table scales sigel and sigqel
         to exactly 1 at its lowest energy; that holds here where E equals
         xsec['E'][0] exactly, and everywhere else both are the sums unscaled.
+
+        With lab=True (E laboratory energies of the projectile) or lab=False
+        (E centre-of-mass energies), the result has the columns of the
+        program's hifus-energies.csv (ENERGIES_DTYPE): Elab, Ecm, Estar = Ecm + Q
+        (MeV), the four columns, and a note where Ecm lies outside
+        0.65-1.3 B0. Ecm = Elab * M_T / (M_P + M_T), non-relativistic, with
+        the nuclear masses A*u + D - Z*m_e from the run's mass table.
 
         Only for a computed Result (run or scan), not one read from files.
         """
@@ -345,10 +333,17 @@ class Result:
         try:
             energies = np.asarray(E, dtype=np.float64).reshape(-1)
         except OverflowError:
-            raise ValueError("energies must be finite and positive (MeV, centre of mass)") from None
+            raise ValueError("energies must be finite and positive (MeV)") from None
         if not np.all(np.isfinite(energies)) or np.any(energies <= 0):
-            raise ValueError("energies must be finite and positive (MeV, centre of mass)")
-        return _structured(self._run.cross_sections(energies), XSEC_DTYPE)
+            raise ValueError("energies must be finite and positive (MeV)")
+        if lab is None:
+            return _structured(self._run.cross_sections(energies), XSEC_DTYPE)
+        values, notes = self._run.chosen_energies(energies, bool(lab))
+        out = np.empty(len(notes), dtype=ENERGIES_DTYPE)
+        for k, name in enumerate(ENERGIES_DTYPE.names[:7]):
+            out[name] = values[:, k]
+        out["note"] = notes
+        return out
 
     def _file_texts(self):
         if self._run is not None:
@@ -380,8 +375,12 @@ class Result:
                 + (f", {len(self.warnings)} warnings>" if self.warnings else ">"))
 
 
-def run(A1, Z1, A2, Z2, masses=None, gamma=None):
+def run(A1, Z1=None, A2=None, Z2=None, masses=None, gamma=None):
     """Computes one reaction as the hifus program does, without files.
+
+    The reaction is four numbers, or text read as the program reads its
+    arguments: run("16O+208Pb"), run("16O", "208Pb"), run("16 8 208 82")
+    (element symbols in any case; p, d, t, a for 1H, 2H, 3H, 4He).
 
     A1, Z1  projectile mass and charge numbers (non-integer values are used as
             they are, as the program uses typed ones)
@@ -396,12 +395,16 @@ def run(A1, Z1, A2, Z2, masses=None, gamma=None):
 
     Returns a hifus.Result (see help(hifus.Result) for the fields and units).
 
-    Raises ValueError with the program's message for numbers that are not a
+    Raises ValueError with the program's message for input that is not a
     reaction, TypeError for arguments of the wrong type, FileNotFoundError or
     hifus.MassTableError for a table that is missing or malformed.
     The energy rows use every core; the GIL is released meanwhile.
     """
-    A1, Z1, A2, Z2 = _reaction_from_numbers((A1, Z1, A2, Z2))
+    words = [A1] if Z1 is None else [A1, Z1]
+    if A2 is None and Z2 is None and all(isinstance(w, str) for w in words):
+        A1, Z1, A2, Z2 = _core.parse_reaction(words)
+    else:
+        A1, Z1, A2, Z2 = _reaction_from_numbers((A1, Z1, A2, Z2))
     gamma = _gamma(gamma)
     table = _mass_table(masses)
     return Result._computed(_core.compute(A1, Z1, A2, Z2, table, gamma))
@@ -485,15 +488,124 @@ def read(folder="."):
         bmean = fields.get("Bmean_exp")
         fields["measured"] = None if bmean is None else (bmean, fields.get("Rfus_exp"))
         warnings = (summary.get("warnings") or "").strip()
-        # Joined by "; ", which a warning may hold itself: kept as one text.
-        fields["warnings"] = [warnings] if warnings else []
+        # Joined by " | "; in the file a warning's commas are semicolons.
+        fields["warnings"] = warnings.split(" | ") if warnings else []
 
     return Result(xsec=_array(xsecout["rows"], XSEC_DTYPE), deff=_array(deff["rows"], DEFF_DTYPE),
                   potential=_array(run["potential"]["rows"], POTENTIAL_DTYPE), folder=str(folder), _texts=texts,
                   **fields)
 
 
+_SCAN_TEXT_COLUMNS = frozenset(("reaction", "status", "warnings", "error")
+                               + tuple(field.column for field in FIELDS if field.text))
+
+
+def read_scan(path):
+    """Reads a CSV of hifus-scan (or a run's hifus-summary.csv) into a numpy
+    structured array, one element per row, the fields named by the header:
+    ``line`` an integer, ``reaction``, ``status`` ("ok", "warning", "error"),
+    ``Q_unc_source``, ``masses``, ``masses_hash``, ``warnings`` (joined by
+    " | ") and ``error`` strings, every other column
+    a float, NaN where the field is empty (an error row, no reference system,
+    no measured barrier). Closing lines of a shard ("# ...") are skipped.
+
+    Units as in the CSV: MeV for energies and Q-values, fm for radii,
+    MeV/fm^2 for hw, 1/fm for alpha.
+
+        >>> rows = hifus.read_scan("scan.csv")
+        >>> rows[rows["status"] != "error"]["B0"]
+    """
+    with open(path, newline="", encoding="utf-8") as stream:
+        reader = csv.reader(line for line in stream if not line.startswith("#"))
+        try:
+            header = next(reader)
+        except StopIteration:
+            raise ValueError(f"{path}: empty, not a CSV of hifus-scan") from None
+        if not header or header[0] != "line":
+            raise ValueError(f"{path}: its first line is no header of hifus-scan")
+        rows = list(reader)
+    dtype = np.dtype([(name, "i8" if name == "line" else "O" if name in _SCAN_TEXT_COLUMNS else "f8")
+                      for name in header])
+    out = np.empty(len(rows), dtype=dtype)
+    for k, fields in enumerate(rows):
+        if len(fields) != len(header):
+            raise ValueError(f"{path}: row {k + 1} has {len(fields)} fields, the header {len(header)}")
+        values = []
+        for name, text in zip(header, fields):
+            if name == "line":
+                values.append(int(text))
+            elif name in _SCAN_TEXT_COLUMNS:
+                values.append(text)
+            else:
+                try:
+                    values.append(float(text) if text else np.nan)
+                except ValueError:
+                    raise ValueError(f"{path}: row {k + 1}: {name} = '{text}' is not a number") from None
+        out[k] = tuple(values)
+    return out
+
+
 # The workbench (measurements, their quantities, fits); fits import iminuit when called.
 from .workbench import Measurement, MeasurementError, fit  # noqa: E402
 
 __all__ += ["Measurement", "MeasurementError", "fit"]
+
+
+CcInputError = _cc.CcInputError
+CcInputError.__doc__ = ("A coupled-channels input that cannot run: the message names the key "
+                        "as hifus-cc's TOML input spells it. A ValueError.")
+CcInputError.__module__ = __name__
+
+
+class CcResult:
+    """A coupled-channels calculation: arrays over the energies, as the
+    columns of hifus-cc.csv. E (MeV, c.m.), sigma_fus and sigma_bare (mb),
+    mean_l (hbar), D_fus and D_bare (d2(E sigma)/dE2, mb/MeV; NaN where
+    E - step <= 0); with per_j, P_J and sigma_J (mb) of the coupled
+    calculation, one row per energy and one column per J (0 beyond the last
+    partial wave summed). channels, r_abs (fm) and potential (V0 MeV, R fm,
+    a fm: the bare potential used)."""
+
+    def __init__(self, values):
+        self.E = values["E"]
+        self.sigma_fus = values["sigma_fus"]
+        self.sigma_bare = values["sigma_bare"]
+        self.mean_l = values["mean_l"]
+        self.D_fus = values["D_fus"]
+        self.D_bare = values["D_bare"]
+        self.P_J = values.get("P_J")
+        self.sigma_J = values.get("sigma_J")
+        self.channels = values["channels"]
+        self.r_abs = values["r_abs"]
+        self.potential = values["potential"]
+
+    def __repr__(self):
+        return f"CcResult({len(self.E)} energies, {self.channels} channels)"
+
+
+def cc(reaction, *, energies, potential=None, projectile=None, target=None, numerics=None, per_j=False):
+    """Coupled-channels fusion, the calculation of hifus-cc FILE.toml with the
+    file's tables as keyword arguments (dicts, keys as in the file):
+
+        reaction    "16O + 154Sm", projectile first
+        energies    {"min", "max", "step"} or {"list"} (MeV, c.m.; "lab": True
+                    for laboratory energies), or a list of c.m. energies
+        potential   {"V0", "r0", "a"}; None: hifus's own nuclear potential
+        projectile, target
+                    {"radius", "vibration": {"energy", "beta", "lambda",
+                    "phonons"} or a list of two, "mutual"} or {"radius",
+                    "rotation": {"e2", "beta2", "beta4", "levels"}}; None: inert
+        numerics    {"dr", "r_max", "j_max", "d_step", "incoming", "threads"}
+        per_j       also P_J and sigma_J
+
+    Returns a CcResult; a bad input raises CcInputError naming the key."""
+    if not isinstance(energies, dict):
+        energies = {"list": [float(e) for e in energies]}
+    tables = {"reaction": reaction, "energies": energies}
+    for name, value in (("potential", potential), ("projectile", projectile), ("target", target),
+                        ("numerics", numerics)):
+        if value is not None:
+            tables[name] = value
+    if per_j:
+        tables["output"] = {"sigma_j": True}
+    return CcResult(_cc.run(tables))

@@ -290,3 +290,39 @@ def read_summary(path, reaction):
         raise InputError(path, f"reaction {printable(row.get('reaction') or '')} differs from "
                                f"{reaction.plain()} in XSECOUT.DAT: files of two runs")
     return row
+
+
+CC_NAME = "hifus-cc.csv"
+CC_COLUMNS = ("E", "sigma_fus", "sigma_bare", "mean_l", "D_fus", "D_bare")
+
+
+def read_cc(directory):
+    """hifus-cc.csv in `directory`: its comment line, then one tuple of Printed per energy in the order of
+    CC_COLUMNS; an empty D (no three-point difference at that energy) is NaN with the text ""."""
+    path = file_path(directory, CC_NAME)
+    text = read_bytes(path).decode("latin-1")
+    lines = text.replace("\r\n", "\n").split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    if len(lines) < 3 or not lines[0].startswith("#") or lines[1] != ",".join(CC_COLUMNS):
+        raise InputError(path, f"not a hifus-cc.csv: expected a comment line, the heading {','.join(CC_COLUMNS)} "
+                               "and at least one row")
+    rows = []
+    for number, line in enumerate(lines[2:], start=3):
+        fields = line.split(",")
+        if len(fields) != len(CC_COLUMNS):
+            raise InputError(path, f"line {number}: {len(fields)} fields, expected {len(CC_COLUMNS)}")
+        row = []
+        for column, field in zip(CC_COLUMNS, fields):
+            if field == "" and column.startswith("D_"):
+                row.append(Printed(math.nan, ""))
+                continue
+            try:
+                value = float(field)
+            except ValueError:
+                raise InputError(path, f"line {number}: {column} is not a number: '{printable(field)}'") from None
+            if not math.isfinite(value):
+                raise InputError(path, f"line {number}: {column} is not a number: '{printable(field)}'")
+            row.append(Printed(value, field))
+        rows.append(tuple(row))
+    return {"comment": lines[0], "rows": rows}

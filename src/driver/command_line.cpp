@@ -1,59 +1,113 @@
 #include "driver/command_line.hpp"
 
+#include <cctype>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "driver/run.hpp"
-#include "driver/version.hpp"
+#include "format/printable_text.hpp"
 #include "masses/mass_table.hpp"
+#include "model/reaction_input.hpp"
+#include "report/explanation.hpp"
+#include "version/version.hpp"
 
 namespace hifus {
 
 namespace {
 
-Command command(CommandAction action, std::string_view badArgument = {}, bool missingValue = false) {
-    Command c;
-    c.action = action;
-    c.badArgument = std::string(badArgument);
-    c.missingValue = missingValue;
-    return c;
+// A word that is an option rather than part of a reaction: "-16" is a
+// (negative) number, for the reaction's checks to reject with their message.
+bool isOption(std::string_view word) {
+    return word.size() > 1 && word.front() == '-' && !(std::isdigit(static_cast<unsigned char>(word[1])) || word[1] == '.');
+}
+
+bool standsAlone(std::string_view word) {
+    return word == "--help" || word == "-h" || word == "--version" || word == "--explain";
 }
 
 }  // namespace
 
 Command parseCommandLine(std::span<const char* const> arguments) {
-    if (arguments.empty()) return {};
-    const std::string_view first = arguments[0];
-    Command masses;
-    std::size_t used = 0;
-    if (first == "--masses") {
-        if (arguments.size() < 2 || *arguments[1] == '\0') {
-            return command(CommandAction::BadArgument, first, true);
+    Command command;
+    std::vector<std::string> words;
+    std::optional<std::string> energies;
+    bool lab = false;
+    bool masses = false;
+    const auto bad = [](std::string message) {
+        Command wrong;
+        wrong.action = CommandAction::BadArgument;
+        wrong.error = std::move(message);
+        return wrong;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view word = arguments[i];
+        if (standsAlone(word)) {
+            if (arguments.size() > 1) {
+                return bad(std::string(word) + " stands alone; hifus " + std::string(word) +
+                           " takes no other argument");
+            }
+            command.action = word == "--version"   ? CommandAction::Version
+                             : word == "--explain" ? CommandAction::Explain
+                                                   : CommandAction::Help;
+            return command;
         }
-        masses.masses = arguments[1];
-        used = 2;
-    } else if (first.starts_with("--masses=")) {
-        masses.masses = std::string(first.substr(9));
-        if (masses.masses.empty()) return command(CommandAction::BadArgument, first, true);
-        used = 1;
+        if (word == "--energies" || word.starts_with("--energies=")) {
+            if (energies) return bad("--energies is given twice");
+            if (word == "--energies") {
+                if (i + 1 == arguments.size()) return bad("--energies needs FROM:TO:STEP, a list E1,E2,... or @FILE");
+                energies = arguments[++i];
+            } else {
+                energies = std::string(word.substr(std::string_view("--energies=").size()));
+            }
+        } else if (word == "--masses" || word.starts_with("--masses=")) {
+            if (masses) return bad("--masses is given twice");
+            masses = true;
+            if (word == "--masses") {
+                if (i + 1 == arguments.size()) return bad("--masses needs a table: ame1995, ame2020 or a file");
+                command.masses = arguments[++i];
+            } else {
+                command.masses = std::string(word.substr(std::string_view("--masses=").size()));
+            }
+            if (command.masses.empty()) return bad("--masses needs a table: ame1995, ame2020 or a file");
+        } else if (word == "--lab") {
+            lab = true;
+        } else if (word == "--json") {
+            command.run.json = true;
+        } else if (isOption(word) || word == "-") {
+            return bad("unknown option '" + fmt::printableText(word) + "'; see hifus --help");
+        } else {
+            words.emplace_back(word);
+        }
     }
-    if (used > 0) {
-        if (arguments.size() > used) return command(CommandAction::BadArgument, arguments[used]);
-        return masses;
+    if (lab && !energies) return bad("--lab reads the energies of --energies as laboratory energies; give --energies too");
+    if (energies) {
+        try {
+            command.run.energies = EnergyChoice{parseEnergies(*energies), lab};
+        } catch (const InputError& error) {
+            return bad(error.what());
+        }
     }
-    if (arguments.size() > 1) {
-        const bool known = first == "--help" || first == "-h" || first == "--version";
-        return command(CommandAction::BadArgument, known ? arguments[1] : arguments[0]);
+    if (!words.empty()) {
+        try {
+            command.run.reaction = parseReactionWords(words);
+        } catch (const InputError& error) {
+            std::string joined;
+            for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+            return bad("reaction '" + fmt::printableText(joined) + "' on the command line: " + error.what());
+        }
     }
-    if (first == "--help" || first == "-h") return command(CommandAction::Help);
-    if (first == "--version") return command(CommandAction::Version);
-    return command(CommandAction::BadArgument, first);
+    return command;
 }
 
 void writeHelp(std::ostream& out, const MassTableLocation& masses) {
-    out << "Usage: hifus [--masses NAME|FILE | --help | --version]\n"
+    out << "Usage: hifus [REACTION] [--masses NAME|FILE] [--energies FROM:TO:STEP | E1,E2,... | @FILE [--lab]]\n"
+           "             [--json]\n"
+           "       hifus --help | --version | --explain\n"
            "\n"
            "hifus computes, for one heavy-ion reaction, the Coulomb barrier of a\n"
            "Woods-Saxon plus Coulomb potential (height B0, radius R0, curvature hw),\n"
@@ -62,9 +116,13 @@ void writeHelp(std::ostream& out, const MassTableLocation& masses) {
            "functions, and three reference potentials (proximity, modified\n"
            "Woods-Saxon, Bass) with their barriers.\n"
            "\n"
-           "Input: at the prompt ' INPUT REACTION: A1, Z1, A2, Z2', four numbers\n"
-           "separated by blanks, commas or line ends: the projectile's mass and\n"
-           "charge number, then the target's. They may be piped in:\n"
+           "Input: the reaction as arguments, two nuclides or four numbers (the\n"
+           "projectile's mass and charge number, then the target's):\n"
+           "  hifus 16O+208Pb      hifus 16O 208Pb      hifus 16 8 208 82\n"
+           "Element symbols are read in any case; p, d, t, a are 1H, 2H, 3H, 4He.\n"
+           "Without arguments the prompt ' INPUT REACTION: A1, Z1, A2, Z2' asks\n"
+           "for the same, the numbers separated by blanks, commas or line ends;\n"
+           "they may be piped in:\n"
            "  echo 16 8 208 82 | hifus\n"
            "\n"
            "Output: a summary on standard output and four files written into the\n"
@@ -97,13 +155,27 @@ void writeHelp(std::ostream& out, const MassTableLocation& masses) {
            "  0  the run completed (warnings may have been printed on stderr)\n"
            "  1  an output file could not be written, or the mass table is\n"
            "     malformed or unreadable\n"
-           "  2  the input is not a reaction, or a wrong argument was given\n"
+           "  2  the input is not a reaction, or a wrong argument was given (no\n"
+           "     file is touched)\n"
            "\n"
            "Options:\n"
            "  --masses NAME|FILE  the mass table: ame1995 (the default) or ame2020,\n"
            "              the bundled tables, found as the default is; anything\n"
            "              else is a table's file (4 or 5 columns, the fifth the\n"
            "              uncertainty of M_evaluated)\n"
+           "  --energies FROM:TO:STEP, --energies E1,E2,..., --energies @FILE\n"
+           "              also compute the cross sections at these energies (MeV,\n"
+           "              centre of mass), into hifus-energies.csv: Elab, Ecm,\n"
+           "              Estar = Ecm + Q (MeV), Sigfus, Sigfus_gamma1 (mb), Sigel,\n"
+           "              Sigqel, note (outside 0.65-1.3 B0). FILE holds numbers\n"
+           "              separated by blanks, commas or line ends, # comments\n"
+           "  --lab       the energies are laboratory energies of the projectile:\n"
+           "              Ecm = Elab * M_T / (M_P + M_T), nuclear masses from the\n"
+           "              mass table (non-relativistic)\n"
+           "  --json      print the run as JSON instead of the transcript: every\n"
+           "              value with its unit and meaning, the three tables, the\n"
+           "              warnings (the files are written as usual)\n"
+           "  --explain   what each line of the transcript means, with units\n"
            "  -h, --help  this text\n"
            "  --version   the version and the git commit hifus was built from\n";
 }
@@ -113,7 +185,7 @@ namespace {
 // A table the user named must be there: a missing one stops the run before
 // the prompt instead of giving zero masses.
 int runChosenTable(const std::string& choice, std::istream& input, std::ostream& console, std::ostream& errors,
-                   const std::filesystem::path& workDir) {
+                   const std::filesystem::path& workDir, const RunRequest& request) {
     MassTableLocation location;
     try {
         location = chooseMassTable(choice, workDir);
@@ -126,7 +198,7 @@ int runChosenTable(const std::string& choice, std::istream& input, std::ostream&
         errors << "hifus: cannot read " << location.path.lexically_normal().string() << ": no such file\n";
         return kExitFileError;
     }
-    return runHifus(input, console, errors, workDir, location);
+    return runHifus(input, console, errors, workDir, location, request);
 }
 
 }  // namespace
@@ -138,23 +210,23 @@ int hifusMain(std::span<const char* const> arguments, std::istream& input, std::
     const Command command = parseCommandLine(arguments);
     switch (command.action) {
     case CommandAction::Run:
-        if (command.masses.empty()) return runHifus(input, console, errors, workDir, locateMassTable(workDir));
-        return runChosenTable(command.masses, input, console, errors, workDir);
+        if (command.masses.empty()) {
+            return runHifus(input, console, errors, workDir, locateMassTable(workDir), command.run);
+        }
+        return runChosenTable(command.masses, input, console, errors, workDir, command.run);
     case CommandAction::Help:
         writeHelp(console, locateMassTable(workDir));
         return kExitSuccess;
     case CommandAction::Version:
         writeVersion(console);
         return kExitSuccess;
+    case CommandAction::Explain:
+        writeConsoleExplanation(console);
+        return kExitSuccess;
     case CommandAction::BadArgument:
         break;
     }
-    if (command.missingValue) {
-        errors << "hifus: --masses needs a table: ame1995, ame2020 or a file\n";
-        return kExitBadInput;
-    }
-    errors << "hifus: unexpected argument '" << command.badArgument
-           << "'; hifus takes none, --masses NAME|FILE, or one of --help and --version\n";
+    errors << "hifus: " << command.error << '\n';
     return kExitBadInput;
 }
 

@@ -5,22 +5,23 @@
 #include <span>
 #include <string>
 
+#include "driver/run.hpp"
 #include "masses/mass_table_location.hpp"
 
 namespace hifus {
 
-enum class CommandAction { Run, Help, Version, BadArgument };
+enum class CommandAction { Run, Help, Version, Explain, BadArgument };
 
 struct Command {
     CommandAction action = CommandAction::Run;
-    std::string badArgument;  // set for BadArgument
-    std::string masses;       // --masses NAME|FILE of a run; empty: the default table
-    bool missingValue = false;  // BadArgument: --masses without its value
+    RunRequest run;      // for Run
+    std::string masses;  // --masses NAME|FILE of a run; empty: the default table
+    std::string error;   // for BadArgument: the message, naming the argument
 };
 
-// The arguments after the program name. A run takes none or --masses
-// NAME|FILE (also --masses=NAME|FILE); --help (-h) and --version each stand
-// alone.
+// The arguments after the program name. A run takes the reaction as words
+// (none: the prompt asks for it) and its options; --help (-h), --version and
+// --explain each stand alone.
 Command parseCommandLine(std::span<const char* const> arguments);
 
 // What hifus computes, its input, files, exit codes, and where the masses of

@@ -15,6 +15,7 @@
 #include "model/compute_run.hpp"
 #include "model/reaction_input.hpp"
 #include "report/console.hpp"
+#include "report/run_json.hpp"
 #include "report/run_files.hpp"
 
 namespace hifus {
@@ -54,19 +55,24 @@ std::string massTableNote(const MassTableLocation& location) {
 }
 
 int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, const std::filesystem::path& workDir,
-             const MassTableLocation& masses) {
-    fmt::writeListRecord(console, {"INPUT REACTION: A1, Z1, A2, Z2"});
-    if (!flushed(console, errors)) return kExitFileError;
-
+             const MassTableLocation& masses, const RunRequest& request) {
     // Nothing on disk changes until the whole run has been computed and
     // written out, so neither bad input nor an interruption costs the previous
     // run's results.
     Reaction reaction;
-    try {
-        reaction = readReaction(input);
-    } catch (const InputError& error) {
-        errors << "hifus: " << error.what() << '\n';
-        return kExitBadInput;
+    if (request.reaction) {
+        reaction = *request.reaction;
+    } else {
+        if (!request.json) {
+            fmt::writeListRecord(console, {"INPUT REACTION: A1, Z1, A2, Z2"});
+            if (!flushed(console, errors)) return kExitFileError;
+        }
+        try {
+            reaction = readReaction(input);
+        } catch (const InputError& error) {
+            errors << "hifus: " << error.what() << '\n';
+            return kExitBadInput;
+        }
     }
 
     try {
@@ -80,11 +86,17 @@ int runHifus(std::istream& input, std::ostream& console, std::ostream& errors, c
             if (const std::string note = massTableNote(masses); !note.empty()) errors << note << '\n';
         }
 
-        const RunResult run = computeRun(reaction, search, table);
+        RunOptions options;
+        options.energies = request.energies;
+        const RunResult run = computeRun(reaction, search, table, options);
         std::vector<OutputFile> files = outputFiles(run);
 
         writeWarnings(errors, run);
-        writeConsole(console, run);
+        if (request.json) {
+            writeRunJson(console, run);
+        } else {
+            writeConsole(console, run);
+        }
         if (!flushed(console, errors)) return kExitFileError;
 
         commitOutputs(workDir, files);

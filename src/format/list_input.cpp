@@ -80,9 +80,24 @@ void ListScanner::skipRestOfLine() {
     }
 }
 
+std::string ListScanner::takeRestOfLine() {
+    std::string rest;
+    for (int c = take(); c != Traits::eof(); c = take()) {
+        if (c == '\n') {
+            startLine();
+            break;
+        }
+        rest.push_back(static_cast<char>(c));
+    }
+    return rest;
+}
+
 std::vector<ListValue> readListValues(std::istream& in, int count, const ListLimits& limits) {
-    std::vector<ListValue> values;
     ListScanner scan(*in.rdbuf(), limits);
+    return readListValues(scan, count, {});
+}
+
+std::vector<ListValue> readListValues(ListScanner& scan, int count, std::vector<ListValue> values) {
     while (static_cast<int>(values.size()) < count) {
         const int read = static_cast<int>(values.size());
         ListScanner::Item item;

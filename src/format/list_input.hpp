@@ -54,6 +54,9 @@ public:
     Item nextOnLine();
     // Passes over the rest of the current line without reading values there.
     void skipRestOfLine();
+    // The rest of the current line as it stands, its line end consumed and
+    // not included.
+    std::string takeRestOfLine();
 
 private:
     Item scan(bool stopAtLineEnd);
@@ -78,5 +81,8 @@ struct ListValue {
 // One list-directed read of `count` reals: the values may span several lines,
 // and what follows the last of them on its line is not read.
 std::vector<ListValue> readListValues(std::istream& in, int count, const ListLimits& limits = {});
+
+// The same read continued on `scan`, `values` already read.
+std::vector<ListValue> readListValues(ListScanner& scan, int count, std::vector<ListValue> values);
 
 }  // namespace hifus::fmt

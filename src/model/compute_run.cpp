@@ -104,6 +104,8 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
     warnAboutTheModel(run, run.warnings);
 
     run.potentials = potentialTable(reaction);
+    run.nuclearMasses = reactionMasses(reaction, table);
+    if (options.energies) run.chosenEnergies = energyRows(run, *options.energies);
     return run;
 }
 

@@ -4,6 +4,7 @@
 
 #include "barrier/barrier_search.hpp"
 #include "masses/mass_table.hpp"
+#include "model/chosen_energies.hpp"
 #include "model/run_result.hpp"
 #include "reaction.hpp"
 
@@ -12,6 +13,7 @@ namespace hifus {
 struct RunOptions {
     std::optional<double> gamma;  // overrides the reference-system rule when set
     int threads = 0;              // for the energy rows; 0: one per core. The result does not depend on it
+    std::optional<EnergyChoice> energies;  // energies asked for beside the table's
 };
 
 // Computes a validated reaction: no input, no output. `search` is

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "barrier/barrier_search.hpp"
+#include "model/chosen_energies.hpp"
 #include "masses/fusion_q_value.hpp"
 #include "masses/reference_system.hpp"
 #include "potentials/potential_table.hpp"
@@ -22,6 +23,7 @@ struct RunResult {
     double Q = 0.0;                       // MeV
     double Qunc = std::numeric_limits<double>::quiet_NaN();  // MeV; NaN when QuncSource is None
     QUncertaintySource QuncSource = QUncertaintySource::None;
+    ReactionMasses nuclearMasses;         // of projectile and target (MeV), for E_lab
     std::string masses;                   // the table: a bundled table's name for its bytes, else the file read
     std::string massesHash;               // MassTable::contentHash(), empty for a missing table
     std::optional<ReferenceOutcome> reference;
@@ -31,6 +33,7 @@ struct RunResult {
     double Estar = 0.0;                   // excitation energy at Ecm = Bm: Bm + Q (MeV)
     PotentialTable potentials;            // POTENTIAL.DAT, the reference barriers, the measured one
     std::vector<Warning> warnings;        // in the order they arose
+    std::optional<std::vector<EnergyRow>> chosenEnergies;  // when energies were asked for
 };
 
 }  // namespace hifus

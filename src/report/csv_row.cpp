@@ -31,14 +31,13 @@ std::string csvNumber(double value) {
 }
 
 std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+    std::string field(text);
+    for (char& c : field) {
+        if (c == ',') c = ';';
+        if (c == '"') c = '\'';
+        if (c == '\n' || c == '\r') c = ' ';
     }
-    quoted += '"';
-    return quoted;
+    return field;
 }
 
 std::string reactionText(const Reaction& reaction) {
@@ -82,7 +81,7 @@ std::string csvRow(long line, const RunResult& run, std::string_view error) {
 
     std::string warnings;
     for (const Warning& warning : run.warnings) {
-        if (!warnings.empty()) warnings += "; ";
+        if (!warnings.empty()) warnings += kWarningSeparator;
         warnings += warning.text;
     }
     row += ',';

@@ -19,9 +19,14 @@ std::size_t csvColumnCount();
 // The shortest text that reads back to the same double.
 std::string csvNumber(double value);
 
-// A field as RFC 4180 writes it: quoted, with doubled quotes, only when it
-// holds a comma, a quote or a line break.
+// A text field that no reader can split: commas become semicolons, double
+// quotes single ones, line breaks blanks. No field is ever quoted, so that
+// readers that know nothing of CSV quoting (numpy.genfromtxt) see the same
+// columns in every row as the csv module and pandas do.
 std::string csvField(std::string_view text);
+
+// Between the warnings of one row; a warning itself never holds it.
+inline constexpr std::string_view kWarningSeparator = " | ";
 
 // The reaction as the output files name it: "16O+208Pb", mass numbers
 // truncated toward zero.

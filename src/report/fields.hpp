@@ -10,8 +10,8 @@
 namespace hifus {
 
 // One scalar of a run's result, described once for every writer: the CSV
-// header and rows, the error rows' widths, the JSON keys and the Python
-// module's field list all come from resultFields().
+// header and rows, the error rows' widths, the JSON keys, hifus --explain
+// and the Python module's field list all come from resultFields().
 struct ResultField {
     // The reaction's own numbers come before a CSV row's status, the computed
     // values after it.
@@ -27,6 +27,9 @@ struct ResultField {
     // A field whose value is text (a name, a label): `value` gives nothing and
     // this gives the text; null for the numbers.
     std::optional<std::string> (*text)(const RunResult&) = nullptr;
+    // The start of the console line that prints it; empty for a value only
+    // the files and the JSON carry.
+    std::string_view consoleLine = {};
 };
 
 // In CSV column order for the fields the CSV carries.

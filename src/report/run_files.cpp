@@ -85,6 +85,20 @@ std::string renderSummary(const RunResult& run) {
     return text;
 }
 
+std::string renderEnergies(const std::vector<EnergyRow>& rows) {
+    std::string text = std::string(kEnergiesHeader) + '\n';
+    for (const EnergyRow& row : rows) {
+        for (const double value : {row.Elab, row.Ecm, row.Estar, row.sigma.Sigfus, row.sigma.SigfusGamma1,
+                                   row.sigma.Sigel, row.sigma.Sigqel}) {
+            text += csvNumber(value);
+            text += ',';
+        }
+        text += csvField(row.note);
+        text += '\n';
+    }
+    return text;
+}
+
 std::vector<OutputFile> outputFiles(const RunResult& run) {
     OutputTexts texts = renderOutputFiles(run);
     std::vector<OutputFile> files;
@@ -92,6 +106,7 @@ std::vector<OutputFile> outputFiles(const RunResult& run) {
     files.push_back({"Deff.DAT", std::move(texts.deff)});
     files.push_back({"POTENTIAL.DAT", std::move(texts.potential)});
     files.push_back({kSummaryFileName, renderSummary(run)});
+    if (run.chosenEnergies) files.push_back({kEnergiesFileName, renderEnergies(*run.chosenEnergies)});
     return files;
 }
 

@@ -24,8 +24,17 @@ OutputTexts renderOutputFiles(const RunResult& run);
 inline constexpr const char* kSummaryFileName = "hifus-summary.csv";
 std::string renderSummary(const RunResult& run);
 
+// The cross sections at the energies a user chose, one CSV row each, every
+// value at full precision: Elab, Ecm, Estar (MeV), Sigfus, Sigfus_gamma1 (mb),
+// Sigel, Sigqel (dimensionless, unscaled), note (empty, or why the row
+// lies outside the model's range; never a comma).
+inline constexpr const char* kEnergiesFileName = "hifus-energies.csv";
+inline constexpr const char* kEnergiesHeader = "Elab,Ecm,Estar,Sigfus,Sigfus_gamma1,Sigel,Sigqel,note";
+std::string renderEnergies(const std::vector<EnergyRow>& rows);
+
 // Everything a run commits into its folder: XSECOUT.DAT, Deff.DAT,
-// POTENTIAL.DAT and the summary, as one set.
+// POTENTIAL.DAT, the summary and, when energies were chosen, hifus-energies.csv,
+// as one set.
 std::vector<OutputFile> outputFiles(const RunResult& run);
 
 // XSECOUT.DAT's header and rows (after its reaction line), Deff.DAT's table

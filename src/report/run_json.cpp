@@ -39,20 +39,29 @@ void writeNumber(std::ostream& out, std::optional<double> value) {
     }
 }
 
-template <class Row>
-void writeTable(std::ostream& out, std::string_view name, std::initializer_list<std::string_view> columns,
-                const std::vector<Row>& rows, std::vector<double> (*values)(const Row&)) {
-    out << ",\n  ";
-    writeString(out, name);
-    out << ": {\"columns\": [";
+void writeStrings(std::ostream& out, std::initializer_list<std::string_view> texts) {
+    out << '[';
     const char* separator = "";
-    for (const std::string_view column : columns) {
+    for (const std::string_view text : texts) {
         out << separator;
-        writeString(out, column);
+        writeString(out, text);
         separator = ", ";
     }
-    out << "], \"rows\": [";
-    separator = "";
+    out << ']';
+}
+
+template <class Row>
+void writeTable(std::ostream& out, std::string_view name, std::initializer_list<std::string_view> columns,
+                std::initializer_list<std::string_view> units, const std::vector<Row>& rows,
+                std::vector<double> (*values)(const Row&)) {
+    out << ",\n  ";
+    writeString(out, name);
+    out << ": {\"columns\": ";
+    writeStrings(out, columns);
+    out << ", \"units\": ";
+    writeStrings(out, units);
+    out << ", \"rows\": [";
+    const char* separator = "";
     for (const Row& row : rows) {
         out << separator << "\n    [";
         const char* inner = "";
@@ -93,6 +102,15 @@ void writeRunJson(std::ostream& out, const RunResult& run) {
         writeString(out, field.unit);
         separator = ", ";
     }
+    out << "},\n  \"meanings\": {";
+    separator = "";
+    for (const ResultField& field : resultFields()) {
+        out << separator;
+        writeString(out, field.name);
+        out << ": ";
+        writeString(out, field.meaning);
+        separator = ", ";
+    }
     out << "},\n  \"gamma_overridden\": " << (run.gammaOverridden ? "true" : "false");
     out << ",\n  \"warnings\": [";
     separator = "";
@@ -105,16 +123,35 @@ void writeRunJson(std::ostream& out, const RunResult& run) {
         separator = ", ";
     }
     out << ']';
-    writeTable<ExcitationRow>(out, "xsec", {"E", "sigfus", "sigfus_gamma1", "sigel", "sigqel"}, run.excitation.rows,
+    writeTable<ExcitationRow>(out, "xsec", {"E", "sigfus", "sigfus_gamma1", "sigel", "sigqel"},
+                              {"MeV", "mb", "mb", "", ""}, run.excitation.rows,
                               [](const ExcitationRow& r) -> std::vector<double> {
                                   return {r.E, r.Sigfus, r.SigfusGamma1, r.Sigel, r.Sigqel};
                               });
-    writeTable<DeffRow>(out, "deff", {"B", "D_eff", "D_1", "D_2"}, run.excitation.deffTable,
+    writeTable<DeffRow>(out, "deff", {"B", "D_eff", "D_1", "D_2"}, {"MeV", "1/MeV", "1/MeV", "1/MeV"},
+                        run.excitation.deffTable,
                         [](const DeffRow& r) -> std::vector<double> { return {r.B, r.Deff, r.D1, r.D2}; });
-    writeTable<PotentialRow>(out, "potential", {"r", "Vprox", "Vmws", "Vbass"}, run.potentials.rows,
+    writeTable<PotentialRow>(out, "potential", {"r", "Vprox", "Vmws", "Vbass"}, {"fm", "MeV", "MeV", "MeV"},
+                             run.potentials.rows,
                              [](const PotentialRow& r) -> std::vector<double> {
                                  return {r.r, r.Vprox, r.Vmws, r.Vbass};
                              });
+    if (run.chosenEnergies) {
+        writeTable<EnergyRow>(out, "energies", {"Elab", "Ecm", "Estar", "sigfus", "sigfus_gamma1", "sigel", "sigqel"},
+                              {"MeV", "MeV", "MeV", "mb", "mb", "", ""}, *run.chosenEnergies,
+                              [](const EnergyRow& r) -> std::vector<double> {
+                                  return {r.Elab, r.Ecm, r.Estar, r.sigma.Sigfus, r.sigma.SigfusGamma1,
+                                          r.sigma.Sigel, r.sigma.Sigqel};
+                              });
+        out << ",\n  \"energies_notes\": [";
+        const char* separator = "";
+        for (const EnergyRow& row : *run.chosenEnergies) {
+            out << separator;
+            writeString(out, row.note);
+            separator = ", ";
+        }
+        out << ']';
+    }
     out << "\n}\n";
 }
 

@@ -32,13 +32,20 @@ public:
             const char ch = static_cast<char>(c);
             hash_.add(std::string_view(&ch, 1));
             if (ch == '\n') break;
+            // A line ends at LF, CR LF, or a CR alone (old Mac files).
+            if (ch == '\r') {
+                if (buffer.sgetc() == '\n') {
+                    buffer.sbumpc();
+                    hash_.add("\n");
+                }
+                break;
+            }
             if (line.size() < kMaxLineLength) {
                 line += ch;
             } else {
                 tooLong = true;
             }
         }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         return any;
     }
 

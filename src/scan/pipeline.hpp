@@ -33,8 +33,9 @@ public:
           written_(kept),
           base_(kept) {}
 
-    void start(int threads, std::unique_ptr<CsvOutput> output) {
+    void start(int threads, std::unique_ptr<CsvOutput> output, std::unique_ptr<CsvOutput> energies) {
         output_ = std::move(output);
+        energies_ = std::move(energies);
         window_ = std::max(16, 8 * threads);
         for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
     }
@@ -67,6 +68,7 @@ public:
     long errors() const { return errors_; }
     long written() const { return written_; }
     CsvOutput& output() { return *output_; }
+    CsvOutput* energies() { return energies_.get(); }
 
     ~Pipeline() {
         if (!workers_.empty()) {
@@ -92,7 +94,7 @@ private:
                 queue_.pop_front();
                 if (failure_) continue;
             }
-            Row row = computeRow(job, table_, options_.filesDir);
+            Row row = computeRow(job, table_, options_);
             std::lock_guard lock(mutex_);
             done_.emplace(job.seq, std::move(row));
             drain();
@@ -110,13 +112,17 @@ private:
         try {
             for (auto next = done_.begin(); next != done_.end() && next->first == nextWrite_; next = done_.begin()) {
                 output_->write(next->second.text);
+                if (energies_) energies_->write(next->second.energies);
                 if (next->second.error) ++errors_;
                 done_.erase(next);
                 ++nextWrite_;
                 ++written_;
                 wrote = true;
             }
-            if (wrote) output_->flush();
+            if (wrote) {
+                output_->flush();
+                if (energies_) energies_->flush();
+            }
         } catch (const ScanError& error) {
             failure_ = error.what();
             queue_.clear();
@@ -129,6 +135,7 @@ private:
     const MassTable& table_;
     Progress progress_;
     std::unique_ptr<CsvOutput> output_;
+    std::unique_ptr<CsvOutput> energies_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable workReady_, spaceFree_;

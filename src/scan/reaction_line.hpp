@@ -8,9 +8,8 @@
 namespace hifus::scan {
 
 // One line of a reaction list. `#` starts a comment; a line with nothing else
-// is skipped. A reaction is four numbers read as hifus reads them, or two
-// nuclides such as "16O 208Pb" or "16O+208Pb" (p, d, t, a for 1H, 2H, 3H,
-// 4He); anything else is an error with hifus's message.
+// is skipped. The rest is read by parseReaction, as hifus reads its
+// arguments; anything that is no reaction is an error with its message.
 struct ReactionLine {
     enum class Kind { Skip, Reaction, Error };
     Kind kind = Kind::Skip;

@@ -16,13 +16,29 @@ std::string folderName(const Reaction& r) {
     return csvNumber(r.A1) + "_" + csvNumber(r.Z1) + "_" + csvNumber(r.A2) + "_" + csvNumber(r.Z2);
 }
 
+std::string energiesRows(long line, const RunResult& run) {
+    const std::string rows = renderEnergies(*run.chosenEnergies);
+    const std::string prefix = std::to_string(line) + "," + csvField(reactionText(run.reaction)) + ",";
+    std::string text;
+    std::size_t start = rows.find('\n') + 1;  // past the header
+    while (start < rows.size()) {
+        const std::size_t end = rows.find('\n', start) + 1;
+        text += prefix;
+        text.append(rows, start, end - start);
+        start = end;
+    }
+    return text;
+}
+
 }  // namespace
 
-Row computeRow(const Job& job, const MassTable& table, const std::string& filesDir) {
-    if (job.parsed.kind == ReactionLine::Kind::Error) return {csvErrorRow(job.line, job.parsed.error), true};
+Row computeRow(const Job& job, const MassTable& table, const ScanOptions& options) {
+    const std::string& filesDir = options.filesDir;
+    if (job.parsed.kind == ReactionLine::Kind::Error) return {csvErrorRow(job.line, job.parsed.error), true, {}};
     try {
         // Reactions are the unit of parallel work: no pool inside a run.
-        const RunResult run = computeRun(job.parsed.reaction, table, RunOptions{.gamma = {}, .threads = 1});
+        const RunResult run = computeRun(job.parsed.reaction, table,
+                                         RunOptions{.gamma = {}, .threads = 1, .energies = options.energies});
         std::string error;
         if (!filesDir.empty()) {
             try {
@@ -35,9 +51,9 @@ Row computeRow(const Job& job, const MassTable& table, const std::string& filesD
                 error = failure.what();
             }
         }
-        return {csvRow(job.line, run, error), !error.empty()};
+        return {csvRow(job.line, run, error), !error.empty(), run.chosenEnergies ? energiesRows(job.line, run) : ""};
     } catch (const std::exception& failure) {
-        return {csvErrorRow(job.line, std::string("the run failed: ") + failure.what()), true};
+        return {csvErrorRow(job.line, std::string("the run failed: ") + failure.what()), true, {}};
     }
 }
 

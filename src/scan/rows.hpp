@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "masses/mass_table.hpp"
 #include "scan/reaction_line.hpp"
+#include "scan/scan.hpp"
 
 namespace hifus::scan {
 
@@ -16,10 +18,17 @@ struct Job {
 struct Row {
     std::string text;
     bool error = false;
+    std::string energies;  // the rows of the second CSV, when energies were chosen
 };
 
+// The energies CSV: per reaction and chosen energy, the columns of a run's
+// hifus-energies.csv after the line and the reaction.
+inline constexpr std::string_view kEnergiesCsvHeader =
+    "line,reaction,Elab,Ecm,Estar,Sigfus,Sigfus_gamma1,Sigel,Sigqel,note\n";
+
 // The CSV row of one job: the reaction computed (with its files committed
-// into a folder of `filesDir` when that is not empty), or the error row.
-Row computeRow(const Job& job, const MassTable& table, const std::string& filesDir);
+// into a folder of options.filesDir when that is not empty, and its rows of
+// the energies CSV when energies were chosen), or the error row.
+Row computeRow(const Job& job, const MassTable& table, const ScanOptions& options);
 
 }  // namespace hifus::scan

@@ -79,8 +79,14 @@ int runScan(const ScanOptions& options, std::ostream& errors) {
                 output->write(std::string(csvHeader()) + "\n");
                 output->flush();
             }
+            std::unique_ptr<CsvOutput> energies;
+            if (options.energies) {
+                energies = std::make_unique<CsvOutput>(options.energiesOutput, false);
+                energies->write(kEnergiesCsvHeader);
+                energies->flush();
+            }
             pipeline.setFirst(resumed.rows);
-            pipeline.start(threadCount(options.threads), std::move(output));
+            pipeline.start(threadCount(options.threads), std::move(output), std::move(energies));
         };
 
         LineReader reader(*input.stream);
@@ -124,6 +130,7 @@ int runScan(const ScanOptions& options, std::ostream& errors) {
                                                    label}));
         }
         pipeline.output().close();
+        if (CsvOutput* energies = pipeline.energies()) energies->close();
 
         const long errorRows = pipeline.errors() + resumed.errors;
         if (errorRows > 0) {

@@ -3,7 +3,10 @@
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <optional>
 #include <vector>
+
+#include "model/chosen_energies.hpp"
 
 namespace hifus::scan {
 
@@ -34,6 +37,8 @@ struct ScanOptions {
     std::string filesDir;  // empty: no output files
     bool resume = false;
     std::string masses;    // empty: the default table search; else a bundled table's name (ame1995, ame2020) or a file
+    std::optional<EnergyChoice> energies;  // cross sections at these energies too,
+    std::string energiesOutput;            // into this second CSV
 };
 
 // Computes every reaction of the input into one CSV; returns the exit code.

@@ -1,17 +1,24 @@
 #include <charconv>
+#include <iostream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/reaction_input.hpp"
 #include "scan/scan.hpp"
+#include "version/version.hpp"
 
 namespace hifus::scan {
 namespace {
 
 constexpr const char* kUsage =
     "usage: hifus-scan [-o OUT.csv] [-j N] [--shard I/N] [--files DIR] [--resume] [--masses NAME|FILE] REACTIONS\n"
-    "       hifus-scan --merge [-o OUT.csv] PART.csv...\n";
+    "       hifus-scan [-o OUT.csv] [-j N] [--files DIR] [--masses NAME|FILE] --energies FROM:TO:STEP|E1,E2,...|@FILE\n"
+    "                  [--lab] [--energies-output FILE] REACTIONS   (default FILE: OUT-energies.csv)\n"
+    "       hifus-scan --merge [-o OUT.csv] PART.csv...\n"
+    "       hifus-scan --help | --version\n";
 
 bool parseLong(std::string_view text, long& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -35,6 +42,8 @@ Shard parseShard(std::string_view text) {
 int scanMain(int argc, const char* const* argv, std::ostream& errors) {
     ScanOptions options;
     bool merge = false;
+    std::optional<std::string> energies;
+    bool lab = false;
     std::vector<std::string> positional;
     try {
         for (int i = 1; i < argc; ++i) {
@@ -58,6 +67,9 @@ int scanMain(int argc, const char* const* argv, std::ostream& errors) {
             if (arg == "-h" || arg == "--help") {
                 errors << kUsage;
                 return kExitClean;
+            } else if (arg == "--version" && !hasInline) {
+                std::cout << "hifus-scan " << hifusVersion() << " (commit " << hifusCommit() << ")\n" << std::flush;
+                return std::cout ? kExitClean : kExitFailed;
             } else if (arg == "-o" || arg == "--output") {
                 options.output = value();
                 if (options.output.empty()) throw ScanError("-o needs a file name");
@@ -76,6 +88,13 @@ int scanMain(int argc, const char* const* argv, std::ostream& errors) {
             } else if (arg == "--masses") {
                 options.masses = value();
                 if (options.masses.empty()) throw ScanError("--masses needs a table's name or a file name");
+            } else if (arg == "--energies") {
+                energies = value();
+            } else if (arg == "--energies-output") {
+                options.energiesOutput = value();
+                if (options.energiesOutput.empty()) throw ScanError("--energies-output needs a file name");
+            } else if (arg == "--lab" && !hasInline) {
+                lab = true;
             } else if (arg == "--resume" && !hasInline) {
                 options.resume = true;
             } else if (arg == "--merge" && !hasInline) {
@@ -85,6 +104,25 @@ int scanMain(int argc, const char* const* argv, std::ostream& errors) {
             } else {
                 positional.emplace_back(argv[i]);
             }
+        }
+        if (lab && !energies) throw ScanError("--lab reads the energies of --energies; give --energies too");
+        if (!energies && !options.energiesOutput.empty()) throw ScanError("--energies-output needs --energies");
+        if (energies) {
+            if (merge || options.resume || options.shard.given) {
+                throw ScanError("--energies does not combine with --merge, --resume or --shard");
+            }
+            try {
+                options.energies = EnergyChoice{parseEnergies(*energies), lab};
+            } catch (const InputError& error) {
+                throw ScanError(error.what());
+            }
+            if (options.energiesOutput.empty()) {
+                if (options.output.empty()) throw ScanError("--energies with the rows on standard output needs --energies-output FILE");
+                std::string base = options.output;
+                if (base.ends_with(".csv")) base.resize(base.size() - 4);
+                options.energiesOutput = base + "-energies.csv";
+            }
+            if (options.energiesOutput == options.output) throw ScanError("--energies-output names the file of -o");
         }
         if (merge) {
             if (options.shard.given || options.resume || !options.filesDir.empty() || !options.masses.empty() ||

@@ -1,7 +1,9 @@
-// The arguments of the real binary: a run takes none; --help and --version
-// answer without reading input or touching a file.
+// The arguments of the real binary: a run takes the reaction or reads it at
+// the prompt; --help and --version answer without reading input or touching
+// a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,25 +25,54 @@ void expectEarlierResults(const std::filesystem::path& dir, const std::string& c
     }
 }
 
-TEST(CommandLine, WrongArgumentsExitTwoBeforeThePrompt) {
+TEST(CommandLine, WrongArgumentsExitTwoNamingTheArgument) {
     const struct {
         std::vector<std::string> arguments;
-        const char* named;
+        std::string message;
     } cases[] = {
-        {{"16"}, "16"},           {{"--verbose"}, "--verbose"}, {{"-"}, "-"},
-        {{""}, ""},               {{"--help", "x"}, "x"},       {{"x", "--help"}, "x"},
-        {{"--version", "--help"}, "--help"},  {{"--masses", "ame2020", "x"}, "x"},
-        {{"--masses=ame2020", "--help"}, "--help"},
+        {{"--verbose"}, "unknown option '--verbose'; see hifus --help"},
+        {{"-"}, "unknown option '-'; see hifus --help"},
+        {{"16O", "--lab=x"}, "unknown option '--lab=x'; see hifus --help"},
+        {{"--help", "x"}, "--help stands alone; hifus --help takes no other argument"},
+        {{"x", "--version"}, "--version stands alone; hifus --version takes no other argument"},
+        {{"16"}, "reaction '16' on the command line: input ended after 1 of 4 numbers; expected four numbers"},
+        {{""}, "reaction '' on the command line: input ended after 0 of 4 numbers"},
+        {{"16O+208Xx"}, "reaction '16O+208Xx' on the command line: '208Xx' is not a nuclide: Xx is no element"},
+        {{"16", "8", "208", "82", "5"}, "reaction '16 8 208 82 5' on the command line: a fifth value '5' follows"},
+        {{"-16", "8", "208", "82"}, "reaction '-16 8 208 82' on the command line: mass number A1 = -16 is below 1"},
+        {{"--masses", "ame2020", "--help"}, "--help stands alone; hifus --help takes no other argument"},
+        {{"--masses"}, "--masses needs a table: ame1995, ame2020 or a file"},
+        {{"16O+208Pb", "--masses="}, "--masses needs a table: ame1995, ame2020 or a file"},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
         writeEarlierResults(dir.path());
         const test::ProcessResult result = test::runHifusBinary(dir.path(), "16 8 208 82\n", c.arguments);
-        EXPECT_EQ(result.exitCode, 2) << c.named;
-        EXPECT_EQ(result.out, "") << c.named;
-        EXPECT_EQ(result.err, std::string("hifus: unexpected argument '") + c.named +
-                                  "'; hifus takes none, --masses NAME|FILE, or one of --help and --version\n");
-        expectEarlierResults(dir.path(), c.named);
+        EXPECT_EQ(result.exitCode, 2) << c.message;
+        EXPECT_EQ(result.out, "") << c.message;
+        EXPECT_EQ(result.err.rfind("hifus: " + c.message, 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        expectEarlierResults(dir.path(), c.message);
+    }
+}
+
+// The reaction on the command line runs without the prompt: the transcript is
+// the prompt run's without its first line, the files are the same bytes.
+TEST(CommandLine, TheReactionAsArgumentsRunsAsThePromptDoes) {
+    test::TempDir prompted;
+    const test::ProcessResult reference = test::runHifusBinary(prompted.path(), "16 8 208 82\n");
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    ASSERT_EQ(reference.out.rfind(test::kPrompt, 0), 0u);
+    const std::vector<std::string> reactionFiles = test::outputFileSet(prompted.path());
+
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"16O+208Pb"}, {"16O", "208Pb"}, {"16", "8", "208", "82"}, {"16o,208pb"}}) {
+        test::TempDir dir;
+        const test::ProcessResult run = test::runHifusBinary(dir.path(), "", arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments[0];
+        EXPECT_EQ(run.out, reference.out.substr(std::string(test::kPrompt).size())) << arguments[0];
+        EXPECT_EQ(run.err, reference.err) << arguments[0];
+        EXPECT_EQ(test::outputFileSet(dir.path()), reactionFiles) << arguments[0];
     }
 }
 
@@ -52,7 +83,7 @@ TEST(CommandLine, HelpNamesInputFilesExitCodesAndTheTableARunWouldRead) {
         const test::ProcessResult result = test::runHifusBinary(dir.path(), "16 8 208 82\n", {option});
         EXPECT_EQ(result.exitCode, 0) << option;
         EXPECT_EQ(result.err, "") << option;
-        EXPECT_EQ(result.out.rfind("Usage: hifus [--masses NAME|FILE | --help | --version]\n", 0), 0u) << result.out;
+        EXPECT_EQ(result.out.rfind("Usage: hifus [REACTION]", 0), 0u) << result.out;
         for (const char* topic : {"INPUT REACTION: A1, Z1, A2, Z2", "XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT",
                                   "Exit status:", "  2  the input is not a reaction", "--masses NAME|FILE",
                                   "for new work choose the 2020 evaluation: hifus --masses ame2020."}) {

@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (line.error.empty()) std::abort();
             break;
     }
-    const auto fields = hifus::scan::csvFields(hifus::csvField(text));
-    if (fields.size() != 1 || fields[0] != text) std::abort();
+    const std::string field = hifus::csvField(text);
+    const auto fields = hifus::scan::csvFields(field);
+    if (fields.size() != 1 || fields[0] != field || field.find_first_of(",\"\r\n") != std::string::npos) std::abort();
     if (const auto trailer = hifus::scan::parseTrailer(text)) {
         if (hifus::scan::formatTrailer(*trailer) != std::string(text) + "\n") std::abort();
     }

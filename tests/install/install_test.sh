@@ -69,33 +69,33 @@ if [ -f "$build/hifus-fit" ] && [ -z "$consumer_flags" ]; then
   fi
 fi
 
-# Another project links the installed core library.
+# Another project links the installed core library: the example of
+# docs/cpp-api.md, its CMakeLists.txt and main.cpp as the page shows them.
 mkdir "$scratch/consumer"
-cat >"$scratch/consumer/CMakeLists.txt" <<'CMAKE'
-cmake_minimum_required(VERSION 3.25)
-project(consumer LANGUAGES CXX)
-set(CMAKE_CXX_STANDARD 20)
-find_package(hifus 0.2 REQUIRED)
-add_executable(consumer main.cpp)
-target_link_libraries(consumer PRIVATE hifus::core)
-CMAKE
-cat >"$scratch/consumer/main.cpp" <<'CPP'
-#include <cstdio>
-#include <vector>
-
-#include "masses/fusion_q_value.hpp"
-
-int main(int, char** argv) {
-    const hifus::MassTable table = hifus::MassTable::load(argv[1]);
-    std::vector<hifus::Warning> warnings;
-    hifus::MassLookup masses(table, warnings);
-    std::printf("%.4f\n", hifus::fusionQValue(masses, 16, 8, 208, 82).Q);
-}
-CPP
+block() { awk -v fence="$1" '$0 == fence { inside = 1; next } inside && $0 == "```" { exit } inside' \
+  "$source/docs/cpp-api.md"; }
+block '```cmake' >"$scratch/consumer/CMakeLists.txt"
+block '```cpp' >"$scratch/consumer/main.cpp"
+[ -s "$scratch/consumer/CMakeLists.txt" ] && [ -s "$scratch/consumer/main.cpp" ] ||
+  fail "docs/cpp-api.md has no cmake and cpp example"
 "$cmake" -S "$scratch/consumer" -B "$scratch/consumer/build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$consumer_flags" >"$scratch/consumer.log" 2>&1 &&
   "$cmake" --build "$scratch/consumer/build" >>"$scratch/consumer.log" 2>&1 || {
-  cat "$scratch/consumer.log" >&2; fail "a project using find_package(hifus) does not build"; }
-q=$("$scratch/consumer/build/consumer" "$prefix/share/hifus/Mexcess95.dat")
-[ "$q" = "-46.4894" ] || fail "the library computed Q = $q"
+  cat "$scratch/consumer.log" >&2; fail "the example of docs/cpp-api.md does not build"; }
+"$scratch/consumer/build/barrier" "$prefix/share/hifus/Mexcess95.dat" >example 2>example.err ||
+  fail "the example failed: $(cat example.err)"
+# The same numbers as the installed program: the console's barrier line (3F12.4),
+# its Q-value (the README's), and the summary's B0 and Q at full precision.
+rm -f Mexcess95.dat
+echo 16 8 208 82 | "$prefix/bin/hifus" >out 2>/dev/null || fail "hifus failed"
+read -r b0 r0 hw <<<"$(sed -n 's/^FUSION BARRIER: B0, R0, hw0=//p' out)"
+grep -qx "B0, R0, hw0 = $b0 MeV, $r0 fm, $hw MeV/fm^2" example ||
+  fail "the example's barrier: $(grep '^B0' example), the program's: $b0 $r0 $hw"
+grep -qx 'Q = -46.4894 MeV' example || fail "the example's Q: $(grep '^Q =' example)"
+for column in B0 Q; do
+  value=$(awk -F, -v name="$column" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == name) k = i } NR == 2 { print $k }' \
+    hifus-summary.csv)
+  grep -qx "$column = $value MeV" example || fail "the example's $column is not the summary's $value"
+done
+[ "$(grep -c '^sigma_fus(' example)" = 3 ] || fail "the example printed no three cross sections"
 echo "install test: passed"

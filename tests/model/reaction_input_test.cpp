@@ -69,5 +69,71 @@ TEST(ReactionInput, RejectsWhatCannotBeAReaction) {
     }
 }
 
+// Every notation of the one reader; the expected numbers are the mass numbers
+// as written and the elements' charge numbers (O 8, Pb 82, Si 14, Zr 40, Ca 20,
+// Cm 96, Ds 110, H 1, He 2).
+TEST(ParseReaction, EveryNotationNamesTheSameNuclei) {
+    const struct {
+        std::string text;
+        Reaction expected;
+    } cases[] = {
+        {"16O+208Pb", {16, 8, 208, 82}},       {"16O 208Pb", {16, 8, 208, 82}},
+        {" 16o + 208PB ", {16, 8, 208, 82}},   {"28Si,92Zr", {28, 14, 92, 40}},
+        {"28si , 92zr", {28, 14, 92, 40}},     {"48Ca\t248Cm", {48, 20, 248, 96}},
+        {"p 208Pb", {1, 1, 208, 82}},          {"D+T", {2, 1, 3, 1}},
+        {"a a", {4, 2, 4, 2}},                 {"270Ds 4He", {270, 110, 4, 2}},
+        {"16 8 208 82", {16, 8, 208, 82}},     {"16.5, 8, 208, 82,", {16.5, 8, 208, 82}},
+        {"\xEF\xBB\xBF" "16O+208Pb", {16, 8, 208, 82}}, {"\xEF\xBB\xBF" "16 8 208 82", {16, 8, 208, 82}},
+    };
+    for (const auto& c : cases) {
+        Reaction r;
+        ASSERT_NO_THROW(r = parseReaction(c.text)) << c.text;
+        EXPECT_EQ(r.A1, c.expected.A1) << c.text;
+        EXPECT_EQ(r.Z1, c.expected.Z1) << c.text;
+        EXPECT_EQ(r.A2, c.expected.A2) << c.text;
+        EXPECT_EQ(r.Z2, c.expected.Z2) << c.text;
+    }
+    const std::vector<std::string> words = {"16O", "208Pb"};
+    EXPECT_EQ(parseReactionWords(words).Z2, 82.0);
+}
+
+TEST(ParseReaction, WhatIsNoReactionIsNamed) {
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"16 8 208 82 5", "a fifth value '5' follows Z2 = 82; expected four numbers A1, Z1, A2, Z2"},
+        {"16,8,208,82,,x", "a fifth value 'x' follows Z2 = 82"},
+        {"16 8 208", "input ended after 3 of 4 numbers"},
+        {"", "input ended after 0 of 4 numbers"},
+        {"16 8 208Pb 82", "A2 = '208Pb' is not a number"},
+        {"16O", "'16O' is one nuclide; a reaction is two, such as 16O+208Pb"},
+        {"16O+208Pb+4He", "'16O+208Pb+4He' is not two nuclides such as 16O+208Pb"},
+        {"16O 208Pb 5", "'16O 208Pb 5' is not two nuclides"},
+        {"16O+82", "'82' is not a nuclide such as 16O, 208Pb or p, d, t, a"},
+        {"16Xx 208Pb", "'16Xx' is not a nuclide: Xx is no element symbol of Z = 1 to 110"},
+        {"7O+16O", "charge number Z1 = 8 is above mass number A1 = 7"},
+        // A mark inside the text is no mark at the start of a file.
+        {"16O \xEF\xBB\xBF" "208Pb", "is not a nuclide such as"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THAT([&] { parseReaction(c.text); }, ThrowsMessage<InputError>(HasSubstr(c.message))) << c.text;
+    }
+}
+
+// The prompt reads nuclides too, and keeps Fortran's read of numbers: what
+// follows the fourth on its line is not read.
+TEST(ReactionInput, ThePromptReadsNuclidesAndPassesOverAByteOrderMark) {
+    for (const std::string text : {"16O 208Pb\n", "16o+208pb\n16 8 208 82\n", "\xEF\xBB\xBF" "16 8\n208 82\n",
+                                   "16 8 208 82 5\n", "\xEF\xBB\xBF" "16O,208Pb"}) {
+        std::istringstream in(text);
+        const Reaction r = readReaction(in);
+        EXPECT_EQ(r.A1, 16.0) << text;
+        EXPECT_EQ(r.Z2, 82.0) << text;
+    }
+    std::istringstream in("16O 208Xx\n");
+    EXPECT_THAT([&] { readReaction(in); }, ThrowsMessage<InputError>(HasSubstr("'208Xx' is not a nuclide")));
+}
+
 }  // namespace
 }  // namespace hifus

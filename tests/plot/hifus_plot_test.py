@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Tests of hifus-plot.
 
-  hifus_plot_test.py fixtures   figures from the files of o16_o16/ and the refusals of bad input
+  hifus_plot_test.py fixtures   figures from the files of o16_o16/ and of a hifus-cc.csv, and the refusals of bad input
   hifus_plot_test.py real-run   hifus on 16O + 208Pb and on three heavy systems with the bundled mass table,
                                 then hifus-plot
 
@@ -15,6 +15,7 @@ Environment: HIFUS_PLOT (the script as built), HIFUS_BINARY, HIFUS_SOURCE_DIR.
 """
 
 import errno
+import math
 import importlib.machinery
 import importlib.util
 import os
@@ -307,7 +308,7 @@ class BadInput(FixtureDirectory):
 
 
 class Arguments(unittest.TestCase):
-    USAGE = "usage: hifus-plot [-h | --help] [--] [DIR]"
+    USAGE = "usage: hifus-plot [-h | --help] [--version] [--cc] [--] [DIR]"
 
     def test_wrong_arguments_are_named(self):
         scratch = tempfile.mkdtemp(prefix="hifus-plot-args-")
@@ -337,7 +338,15 @@ class Arguments(unittest.TestCase):
             with self.subTest(arguments):
                 result = run_plot(arguments)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertTrue(result.stdout.startswith(f"Usage: hifus-plot [-h | --help] [--] [DIR]\n"))
+                self.assertTrue(result.stdout.startswith("Usage: hifus-plot [-h | --help] [--version] [--cc] [--] [DIR]\n"))
+
+    @unittest.skipUnless(HIFUS, "needs HIFUS_BINARY")
+    def test_version_is_the_programs(self):
+        # The same version and commit as hifus, from the same build.
+        hifus = subprocess.run([HIFUS, "--version"], capture_output=True, text=True, timeout=60)
+        result = run_plot(["--version"])
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(result.stdout, "hifus-plot" + hifus.stdout[len("hifus"):])
 
 
 def modified(name, change_row=None, header=None):
@@ -617,11 +626,73 @@ def prepare_real_run():
     return directory, result.stdout
 
 
+# A hifus-cc.csv in the layout hifus-cc writes: D is empty at the lowest energy (E - step <= 0 there).
+CC_CSV = """# E: c.m. energy (MeV); sigma: mb; mean_l: hbar; D = d2(E sigma)/dE2 (mb/MeV), three-point difference at step 2 MeV
+E,sigma_fus,sigma_bare,mean_l,D_fus,D_bare
+1,1e-30,1e-40,0,,
+54,0.0541,0.00109,9.6,41.2,0.63
+58,31.2,4.76,16.8,301.5,910.7
+62,190.4,166.3,22.9,122.8,98.1
+66,354.0,346.2,28.0,-20.5,-22.4
+"""
+
+
+class CcFigures(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="hifus-plot-cc-")
+
+    def tearDown(self):
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def write(self, text):
+        write_text(os.path.join(self.directory, "hifus-cc.csv"), text)
+
+    def test_three_figures_with_units_and_the_columns_they_draw(self):
+        self.write(CC_CSV)
+        result = run_plot(["--cc", self.directory])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        expected = {"cc-fusion": ("σfus (mb)", "Ec.m. (MeV)", "σbare"),
+                    "cc-barriers": ("(mb/MeV)", "Ec.m. (MeV)", "Dfus", "Dbare"),
+                    "cc-mean-l": ("⟨l⟩ (ħ)", "Ec.m. (MeV)")}
+        for name, words in expected.items():
+            width, height, pixels = png_image(os.path.join(self.directory, name + ".png"))
+            self.assertEqual((width, height), (1200, 800), name)
+            self.assertGreater(sum(1 for pixel in pixels if max(pixel) - min(pixel) > 60), 2000, name)
+            text = "".join(pdf_text(os.path.join(self.directory, name + ".pdf")).split())
+            for word in words:
+                self.assertIn("".join(word.split()), text, name)
+        fusion, barriers, mean_l = plot.cc_figures(plot.read_cc(self.directory))
+        # Columns of the file: 1 sigma_fus, 2 sigma_bare, 3 mean_l, 4 D_fus, 5 D_bare; sigma on a log axis.
+        self.assertEqual((fusion.log, [c.y for c in fusion.curves]), (True, [1, 2]))
+        self.assertEqual((barriers.log, [c.y for c in barriers.curves]), (False, [4, 5]))
+        self.assertEqual([c.y for c in mean_l.curves], [3])
+        self.assertTrue(all(c.drawn for figure in (fusion, barriers, mean_l) for c in figure.curves))
+        # The empty D of the first row is no point, not a zero.
+        self.assertTrue(math.isnan(plot.read_cc(self.directory)["rows"][0][4].value))
+
+    def test_a_malformed_file_is_refused_by_name_and_line(self):
+        path = os.path.join(self.directory, "hifus-cc.csv")
+        cases = [(CC_CSV.replace("E,sigma_fus", "E,sigma"), f"{path}: not a hifus-cc.csv"),
+                 (CC_CSV.replace("58,31.2", "58,x31.2"), f"{path}: line 5: sigma_fus is not a number"),
+                 (CC_CSV.replace("62,190.4,", "62,"), f"{path}: line 6: 5 fields, expected 6"),
+                 (None, f"{path}: no such file")]
+        for text, message in cases:
+            with self.subTest(message=message):
+                if text is None:
+                    os.remove(path)
+                else:
+                    self.write(text)
+                result = run_plot(["--cc", self.directory])
+                self.assertEqual(result.returncode, 1)
+                self.assertTrue(result.stderr.startswith(f"hifus-plot: {message}"), result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(self.directory, "cc-fusion.png")))
+
+
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else ""
     if mode == "fixtures":
         cases = [FixtureRun, LargestVbass, SummaryFile, BadInput, Arguments, RunWarnings, EmptyColumns,
-                 Replacement, SpecialTargets, StopSignals]
+                 Replacement, CcFigures, SpecialTargets, StopSignals]
     elif mode == "real-run":
         directory, console = prepare_real_run()
         RealRun.directory, RealRun.console = directory, console

@@ -40,18 +40,24 @@ class BadReactions(unittest.TestCase):
                 self.assertEqual(str(raised.exception), "reaction 1: " + expected)
 
     def test_reaction_strings(self):
+        # The program's reader and its messages, for run and scan alike.
         self.assertEqual(hifus.scan(["16 8 16 8"])[0].reaction, (16.0, 8.0, 16.0, 8.0))
-        for text, fragment in [("16Xx+208Pb", "'Xx' in '16Xx' is not an element symbol"),
-                               ("O+208Pb", "'O' is not a nuclide"),
-                               ("16O+208Pb+4He", "'16O+208Pb+4He' is not two nuclides such as 16O+208Pb"),
-                               ("16 8 208", "input ended after 3 of 4 numbers"),
-                               ("", "input ended after 0 of 4 numbers"),
-                               ("7O+16O", "charge number Z1 = 8 is above mass number A1 = 7")]:
+        for text, message in [
+                ("16Xx+208Pb", "'16Xx' is not a nuclide: Xx is no element symbol of Z = 1 to 110"),
+                ("O+208Pb", "'O' is not a nuclide such as 16O, 208Pb or p, d, t, a"),
+                ("16O+208Pb+4He", "'16O+208Pb+4He' is not two nuclides such as 16O+208Pb"),
+                ("16 8 208", "input ended after 3 of 4 numbers; "
+                             "expected four numbers A1, Z1, A2, Z2 (projectile, then target)"),
+                ("16 8 208 82 5", "a fifth value '5' follows Z2 = 82; "
+                                  "expected four numbers A1, Z1, A2, Z2 (projectile, then target)"),
+                ("7O+16O", "charge number Z1 = 8 is above mass number A1 = 7")]:
             with self.subTest(text):
                 with self.assertRaises(ValueError) as raised:
                     hifus.scan([text])
-                self.assertIn(fragment, str(raised.exception))
-                self.assertTrue(str(raised.exception).startswith("reaction 0: "))
+                self.assertEqual(str(raised.exception), "reaction 0: " + message)
+                with self.assertRaises(ValueError) as raised:
+                    hifus.run(text)
+                self.assertEqual(str(raised.exception), message)
 
     def test_wrong_types(self):
         for call in [lambda: hifus.run("16", 8, 208, 82),

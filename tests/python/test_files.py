@@ -47,7 +47,7 @@ class RoundTrip(unittest.TestCase):
         r.write(self.folder)
         values = {"line": "1", "reaction": "16O+208Pb", "status": "warning", "error": "",
                   "Bmean_exp": repr(r.measured[0]), "Rfus_exp": repr(r.measured[1]),
-                  "warnings": "first; second"}
+                  "warnings": "first; with a comma | second"}
         for name in SUMMARY_COLUMNS.split(","):
             if name not in values:
                 values[name] = repr(getattr(r, name))
@@ -56,8 +56,8 @@ class RoundTrip(unittest.TestCase):
         back = hifus.read(self.folder)
         for name in ("B0", "R0", "hw", "Q", "Q0", "gamma", "alpha", "Bm", "Bmp", "Estar", "Rfus", "measured"):
             self.assertEqual(getattr(back, name), getattr(r, name), name)
-        # Joined by "; ", which a warning may itself hold: read back as one text.
-        self.assertEqual(back.warnings, ["first; second"])
+        # Joined by " | ", which no warning holds.
+        self.assertEqual(back.warnings, ["first; with a comma", "second"])
 
     def test_files_that_are_not_a_runs(self):
         with self.assertRaises(FileNotFoundError):

@@ -119,6 +119,19 @@ class AgreesWithTheProgram(unittest.TestCase):
                     self.assertEqual(getattr(back, table).dtype, getattr(r, table).dtype)
 
 
+class ReactionAsText(unittest.TestCase):
+    def test_every_notation_computes_the_same_run(self):
+        numbers = hifus.run(16, 8, 208, 82)
+        files = numbers._file_texts()
+        for given in [("16O+208Pb",), ("16o 208pb",), ("16O", "208Pb"), ("16 8 208 82",),
+                      ("\ufeff16O,208Pb",)]:
+            with self.subTest(given):
+                r = hifus.run(*given)
+                self.assertEqual(r.reaction, (16.0, 8.0, 208.0, 82.0))
+                self.assertEqual(r._file_texts(), files)
+        self.assertEqual(hifus.scan(["28si,92zr"])[0].reaction, (28.0, 14.0, 92.0, 40.0))
+
+
 class CrossSections(unittest.TestCase):
     def test_the_table_bit_for_bit_at_its_energies(self):
         for reaction, gamma in [((16, 8, 208, 82), None), ((40, 20, 90, 40), 2.5), ((16.5, 8, 16, 8.5), None)]:

@@ -32,14 +32,14 @@ std::vector<std::string> split(std::string_view row) {
     return fields;
 }
 
-TEST(CsvRow, FieldsAreQuotedOnlyWhenTheyMustBe) {
+TEST(CsvRow, FieldsNeverNeedQuoting) {
     const std::pair<const char*, const char*> rows[] = {
         {"", ""},
         {"plain text; with semicolons", "plain text; with semicolons"},
-        {"a, b", "\"a, b\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"two\nlines", "\"two\nlines\""},
-        {"cr\r", "\"cr\r\""},
+        {"a, b", "a; b"},
+        {"say \"hi\"", "say 'hi'"},
+        {"two\nlines", "two lines"},
+        {"cr\r", "cr "},
     };
     for (const auto& [text, field] : rows) EXPECT_EQ(csvField(text), field) << text;
 }
@@ -67,7 +67,7 @@ TEST(CsvRow, ReactionTextTruncatesLikeTheOutputFiles) {
 }
 
 // Every row has the header's columns; a run without a reference system or a
-// measured barrier leaves those fields empty; warnings are joined by "; ".
+// measured barrier leaves those fields empty; warnings are joined by " | ".
 TEST(CsvRow, RowsHaveTheHeadersColumns) {
     const std::vector<std::string> header = split(csvHeader());
     ASSERT_EQ(header.size(), 33u);
@@ -93,7 +93,7 @@ TEST(CsvRow, RowsHaveTheHeadersColumns) {
     EXPECT_EQ(at("Bmean_exp"), "");
     EXPECT_EQ(at("Q_unc"), "") << "no uncertainty";
     EXPECT_EQ(at("Q_unc_source"), "none");
-    EXPECT_EQ(at("warnings"), "first, with a comma; second; with a semicolon");
+    EXPECT_EQ(at("warnings"), "first; with a comma | second; with a semicolon");
     EXPECT_EQ(at("error"), "");
 
     run.warnings.clear();
@@ -106,7 +106,7 @@ TEST(CsvRow, RowsHaveTheHeadersColumns) {
     f = split(csvRow(7, run, "cannot write x"));
     EXPECT_EQ(at("Q_unc"), "0.25");
     EXPECT_EQ(at("Q_unc_source"), "model");
-    EXPECT_EQ(at("masses"), "/tables/own, with a comma.dat");
+    EXPECT_EQ(at("masses"), "/tables/own; with a comma.dat");  // no field is quoted: its comma is a semicolon
     EXPECT_EQ(at("masses_hash"), "0123456789abcdef");
     EXPECT_EQ(at("status"), "error");
     EXPECT_EQ(at("Q0"), "-46.5");
@@ -119,7 +119,7 @@ TEST(CsvRow, RowsHaveTheHeadersColumns) {
     ASSERT_EQ(f.size(), header.size());
     EXPECT_EQ(at("line"), "12");
     EXPECT_EQ(at("status"), "error");
-    EXPECT_EQ(at("error"), "A2 = 'x, y' is not a number");
+    EXPECT_EQ(at("error"), "A2 = 'x; y' is not a number");
     for (const char* empty : {"reaction", "A1", "B0", "Rfus_exp", "Q_unc", "Q_unc_source", "masses", "masses_hash", "warnings"}) {
         EXPECT_EQ(at(empty), "") << empty;
     }

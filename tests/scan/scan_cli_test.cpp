@@ -65,6 +65,36 @@ TEST(ScanCommand, MassTableDefaultsToTheWorkingFolderThenTheBundledOne) {
     EXPECT_NE(empty.out.find("in Mexcess95.dat; it is taken as 0"), std::string::npos);
 }
 
+TEST(ScanCommand, VersionIsThatOfHifus) {
+    test::TempDir dir;
+    const test::ProcessResult scan = test::runScanBinary(dir.path(), {"--version"});
+    const test::ProcessResult hifus = test::runHifusBinary(dir.path(), "", {"--version"});
+    EXPECT_EQ(scan.exitCode, 0);
+    EXPECT_EQ(scan.out, "hifus-scan" + hifus.out.substr(std::string("hifus").size()));
+}
+
+// A list saved by any editor reads the same: LF, CR LF or a lone CR ends a
+// line, a byte-order mark may open the file. Line numbers count those ends.
+TEST(ScanCommand, LineEndsAndAByteOrderMarkOfAnyEditorReadTheSame) {
+    test::TempDir dir;
+    test::copyMassTable(dir.path());
+    const test::ProcessResult unix = test::runScanBinary(dir.path(), {"-"}, "16 8 208 82\n12 6 208 82\n28Si,92Zr\n");
+    ASSERT_EQ(unix.exitCode, 0) << unix.err;
+    for (const std::string input : {"16 8 208 82\r12 6 208 82\r28Si,92Zr\r", "16 8 208 82\r\n12 6 208 82\r\n28Si,92Zr",
+                                    "\xEF\xBB\xBF" "16 8 208 82\n12c 208pb\r28si+92zr\r\n"}) {
+        const test::ProcessResult run = test::runScanBinary(dir.path(), {"-"}, input);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, unix.out) << test::splitLines(input).front();
+    }
+    // Four numbers and one more: an error row naming the extra value.
+    const test::ProcessResult extra = test::runScanBinary(dir.path(), {"-"}, "16 8 208 82 5\n");
+    EXPECT_EQ(extra.exitCode, 1);
+    const std::vector<std::string> row = test::fields(test::splitLines(extra.out).at(1));
+    EXPECT_EQ(row.at(6), "error");
+    // (in the CSV, the message's commas are semicolons)
+    EXPECT_EQ(row.back(), "a fifth value '5' follows Z2 = 82; expected four numbers A1; Z1; A2; Z2 (projectile; then target)");
+}
+
 class Resume : public testing::Test {
 protected:
     void SetUp() override {

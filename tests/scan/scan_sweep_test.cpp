@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/record_format.hpp"
+#include "report/csv_row.hpp"
 #include "scan_test_support.hpp"
 #include "test_support.hpp"
 
@@ -20,7 +21,7 @@ namespace {
 
 struct Case {
     std::string line;        // as the scan reads it
-    std::string hifusInput;  // what a single run reads; empty for nuclide notation hifus cannot read
+    std::string hifusInput;  // what a single run reads at its prompt; empty for a line only the list rejects
     std::string error;       // the expected message when hifus cannot take the line
 };
 
@@ -39,7 +40,7 @@ std::vector<Case> sweepCases() {
     }
     for (const char* line : {"208 82 16 8", "238 92 48 20", "58 28 58 28", "4 2 4 2", "12 6 12 6",
                              "238 92 238 92", "16.5 8 208 82", "16 8.7 208 82.2", "48, 20, 248, 96",
-                             "40.0,18.0,  120.0, 50.0", "1.6e1 8 2.08e2 82", "136 54 208 82  7 7",
+                             "40.0,18.0,  120.0, 50.0", "1.6e1 8 2.08e2 82",
                              "50 22 249 97", "70 30 208 82"}) {
         numbers(line);
     }
@@ -56,6 +57,10 @@ std::vector<Case> sweepCases() {
     }
     cases.push_back({"16Xx 208Pb", "", "'16Xx' is not a nuclide: Xx is no element symbol of Z = 1 to 110"});
     cases.push_back({"1He+4He", "", "charge number Z1 = 2 is above mass number A1 = 1"});
+    // The prompt's Fortran read passes over what follows the fourth number; a
+    // list line holds one reaction and nothing else.
+    cases.push_back({"136 54 208 82  7 7", "",
+                     "a fifth value '7' follows Z2 = 82; expected four numbers A1, Z1, A2, Z2 (projectile, then target)"});
     return cases;
 }
 
@@ -114,10 +119,10 @@ std::string warningsOfRun(const std::string& err) {
     std::string joined;
     for (const std::string& line : test::splitLines(err)) {
         EXPECT_EQ(line.rfind("hifus: warning: ", 0), 0u) << line;
-        if (!joined.empty()) joined += "; ";
+        if (!joined.empty()) joined += " | ";
         joined += line.substr(16);
     }
-    return joined;
+    return csvField(joined);
 }
 
 struct SingleRun {
@@ -173,14 +178,14 @@ TEST(ScanSweep, EveryRowIsTheSingleRun) {
             const test::ProcessResult& run = single[i].result;
             if (c.hifusInput.empty()) {
                 EXPECT_EQ(status, "error");
-                EXPECT_EQ(error, c.error);
+                EXPECT_EQ(error, csvField(c.error));
                 ++errorRows;
                 continue;
             }
             if (run.exitCode != 0) {
                 EXPECT_EQ(run.exitCode, 2);
                 EXPECT_EQ(status, "error");
-                EXPECT_EQ("hifus: " + error + "\n", run.err);
+                EXPECT_EQ(error, csvField(run.err.substr(7, run.err.size() - 8))) << run.err;
                 ++errorRows;
                 continue;
             }

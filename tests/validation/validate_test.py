@@ -13,6 +13,7 @@ import importlib.util
 import math
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -252,9 +253,41 @@ class BadInput(unittest.TestCase):
             self.assertEqual((failing.returncode, failing.stderr), (1, "validate: hifus-scan failed: exit status 1\n"))
 
 
+class CoupledChannels(unittest.TestCase):
+    """--cc on 16O + 154Sm (its target is in data/collective-states.csv) beside 16O + 92Zr of unseen/ (92Zr is
+    not): only the first gets coupled channels, at the energies of its used points."""
+
+    def test_only_systems_with_a_tabled_target_and_their_medians(self):
+        data = scratch("validation-cc-data")
+        os.makedirs(data)
+        shutil.copy(os.path.join(SOURCE_DIR, "validation", "data", "16O+154Sm.csv"), data)
+        shutil.copy(os.path.join(UNSEEN, "16O+92Zr.csv"), data)
+        out = scratch("validation-cc")
+        result = run_validate(["--data", data, "--out", out, "--no-figures", "--cc"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = read_csv(os.path.join(out, "cc-points.csv"))
+        used = [row for row in read_csv(os.path.join(out, "excitation-points.csv")) if row["status"] == "used"]
+        self.assertEqual({row["system"] for row in rows}, {"16O+154Sm"})
+        self.assertEqual([row["Ecm_MeV"] for row in rows],
+                         [row["Ecm_MeV"] for row in used if row["system"] == "16O+154Sm"])
+        for row in rows:
+            self.assertAlmostEqual(float(row["ratio_cc"]), float(row["sigma_cc"]) / float(row["sigma_mb"]),
+                                   delta=1e-5 * float(row["ratio_cc"]))
+        # The pooled row of the report: the median of the points' ratios in each region, CC then default.
+        with open(os.path.join(out, "report.md"), encoding="utf-8") as file:
+            section = file.read().split("## Coupled channels", 1)[1].splitlines()
+        pooled = next(line for line in section if line.startswith("| all |"))
+        expected = ["all"]
+        for region in ("below", "around", "above"):
+            for key in ("ratio_cc", "ratio"):
+                values = [float(row[key]) for row in rows if row["region"] == region]
+                expected.append(f"{statistics.median(values):.3g} ({len(values)})" if values else "–")
+        self.assertEqual([cell.strip() for cell in pooled.strip().strip("|").split("|")], expected)
+
+
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else ""
-    cases = {"guard": [RegressionGuard], "inputs": [UnseenFolder, Fits, Interpolation, BadInput]}.get(mode)
+    cases = {"guard": [RegressionGuard], "inputs": [UnseenFolder, Fits, Interpolation, BadInput, CoupledChannels]}.get(mode)
     if cases is None:
         raise SystemExit(__doc__)
     os.makedirs(WORK_DIR, exist_ok=True)

@@ -1,0 +1,121 @@
+// The compiled coupled-channels core of the hifus Python package: keyword
+// arguments become the TOML input's table, read by hifus-cc's own reader, so
+// the names, defaults and messages are the program's.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <string>
+
+#include <toml++/toml.h>
+
+#include "cc/constants.hpp"
+#include "cc/run_cc.hpp"
+#include "cc_program/cc_program_input.hpp"
+
+namespace py = pybind11;
+
+namespace hifus::cc {
+namespace {
+
+// Python values to TOML nodes: bool before int (a Python bool is an int),
+// dicts to tables, sequences (lists, tuples, numpy arrays) to arrays.
+void insert(toml::table& table, const std::string& key, const py::handle& value);
+
+toml::array array(const py::handle& value, const std::string& key) {
+    toml::array out;
+    for (const py::handle item : value) {
+        toml::table holder;
+        insert(holder, key, item);
+        out.push_back(std::move(*holder.get(key)));
+    }
+    return out;
+}
+
+toml::table table(const py::dict& dict) {
+    toml::table out;
+    for (auto [key, value] : dict) insert(out, py::str(key), value);
+    return out;
+}
+
+void insert(toml::table& table, const std::string& key, const py::handle& value) {
+    if (py::isinstance<py::bool_>(value)) {
+        table.insert_or_assign(key, value.cast<bool>());
+    } else if (py::isinstance<py::int_>(value) || py::isinstance(value, py::module_::import("numpy").attr("integer"))) {
+        table.insert_or_assign(key, value.cast<long long>());
+    } else if (py::isinstance<py::float_>(value) || py::isinstance(value, py::module_::import("numpy").attr("floating"))) {
+        table.insert_or_assign(key, value.cast<double>());
+    } else if (py::isinstance<py::str>(value)) {
+        table.insert_or_assign(key, value.cast<std::string>());
+    } else if (py::isinstance<py::dict>(value)) {
+        table.insert_or_assign(key, ::hifus::cc::table(value.cast<py::dict>()));
+    } else if (py::isinstance<py::sequence>(value) || py::isinstance<py::array>(value)) {
+        table.insert_or_assign(key, array(value, key));
+    } else {
+        throw py::type_error(key + ": " + std::string(py::str(py::type::of(value).attr("__name__"))) +
+                             " is not a number, text, flag, dict or list");
+    }
+}
+
+py::array_t<double> vector(std::size_t size) { return py::array_t<double>(static_cast<py::ssize_t>(size)); }
+
+py::dict run(const py::dict& arguments) {
+    const ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
+    CcResult result;
+    {
+        py::gil_scoped_release release;
+        result = runCc(input.cc);
+    }
+    const std::size_t n = result.energies.size();
+    py::array_t<double> E = vector(n), fus = vector(n), bare = vector(n), l = vector(n), dFus = vector(n),
+                        dBare = vector(n);
+    std::size_t partialWaves = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const CcEnergyResult& row = result.energies[i];
+        E.mutable_at(i) = row.energy;
+        fus.mutable_at(i) = row.sigmaFus;
+        bare.mutable_at(i) = row.sigmaBare;
+        l.mutable_at(i) = row.meanL;
+        dFus.mutable_at(i) = row.dFus;
+        dBare.mutable_at(i) = row.dBare;
+        partialWaves = std::max(partialWaves, row.penetrability.size());
+    }
+    py::dict out;
+    out["E"] = E;
+    out["sigma_fus"] = fus;
+    out["sigma_bare"] = bare;
+    out["mean_l"] = l;
+    out["D_fus"] = dFus;
+    out["D_bare"] = dBare;
+    out["channels"] = result.channels;
+    out["r_abs"] = result.rAbsorption;
+    out["potential"] = py::make_tuple(result.potential.depth, result.potential.radius, result.potential.diffuseness);
+    if (input.sigmaJ) {
+        // Beyond the last partial wave summed at an energy, P_J = 0.
+        py::array_t<double> P({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(partialWaves)});
+        py::array_t<double> sigma({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(partialWaves)});
+        const double kappa = twoMuOverHbar2(input.cc.AP, input.cc.AT);
+        for (std::size_t i = 0; i < n; ++i) {
+            const CcEnergyResult& row = result.energies[i];
+            for (std::size_t J = 0; J < partialWaves; ++J) {
+                const bool summed = J < row.penetrability.size();
+                P.mutable_at(i, J) = summed ? row.penetrability[J] : 0.0;
+                sigma.mutable_at(i, J) = summed ? partialCrossSection(row, J, kappa) : 0.0;
+            }
+        }
+        out["P_J"] = P;
+        out["sigma_J"] = sigma;
+    }
+    return out;
+}
+
+}  // namespace
+}  // namespace hifus::cc
+
+PYBIND11_MODULE(_cc, m) {
+    m.doc() = "Coupled-channels fusion of hifus-cc; use hifus.cc.";
+    py::register_exception<hifus::cc::InputError>(m, "CcInputError", PyExc_ValueError);
+    py::register_exception<hifus::cc::CcError>(m, "CcError", PyExc_ValueError);
+    m.def("run", &hifus::cc::run, py::arg("arguments"));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <numbers>
+#include <vector>
+
+#include "cc/cc_input.hpp"
+
+namespace hifus::cc {
+
+struct CcEnergyResult {
+    double energy = 0.0;      // c.m., MeV
+    double sigmaFus = 0.0;    // mb
+    double sigmaBare = 0.0;   // mb, no coupling
+    double meanL = 0.0;       // hbar, coupled
+    double dFus = 0.0;        // d2(E sigma)/dE2, mb/MeV (NaN where E - step <= 0)
+    double dBare = 0.0;
+    std::vector<double> penetrability;      // P_J, J = 0, 1, ... (coupled)
+    std::vector<double> penetrabilityBare;
+};
+
+// sigma_J = (pi/k^2)(2J+1) P_J in mb (10 mb per fm^2), k^2 = kappa E with
+// kappa = 2 mu / hbar^2.
+inline double partialCrossSection(const CcEnergyResult& row, std::size_t J, double kappa) {
+    return 10 * std::numbers::pi / (kappa * row.energy) * (2 * J + 1.0) * row.penetrability[J];
+}
+
+struct CcResult {
+    BarePotential potential;  // the one used
+    double rAbsorption = 0.0; // fm, the pocket minimum of the bare J = 0 potential
+    int channels = 0;
+    std::vector<CcEnergyResult> energies;  // in the order of CcInput::energies
+};
+
+}  // namespace hifus::cc

@@ -1,0 +1,76 @@
+#include "cc/prepare_systems.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "barrier/ws_potential.hpp"
+#include "cc/channel_space.hpp"
+#include "cc/constants.hpp"
+#include "cc/pocket.hpp"
+
+namespace hifus::cc {
+namespace {
+
+double woodsSaxon(const BarePotential& p, double r) {
+    return -p.depth / (1 + std::exp((r - p.radius) / p.diffuseness));
+}
+
+// Multipole form factor of a charge distribution of radius R: R^l / r^(l+1)
+// outside, r^l / R^(l+1) inside.
+double coulombFormFactor(int lambda, double R, double r) {
+    return r >= R ? std::pow(R, lambda) / std::pow(r, lambda + 1) : std::pow(r, lambda) / std::pow(R, lambda + 1);
+}
+
+}  // namespace
+
+BarePotential barePotential(const CcInput& input) {
+    if (input.potential) return *input.potential;
+    const WoodsSaxonPotential hifusPotential(Reaction{input.AP, input.ZP, input.AT, input.ZT});
+    return BarePotential{-hifusPotential.depth(), hifusPotential.radius(), WoodsSaxonPotential::kDiffuseness};
+}
+
+PreparedSystems prepareSystems(const CcInput& input) {
+    const CcNumerics& num = input.numerics;
+    if (!(input.AP > 0 && input.AT > 0 && input.ZP >= 0 && input.ZT >= 0)) throw CcError("mass numbers must be positive");
+    if (!(num.dr > 0 && num.rMax > 0 && num.dStep > 0) || num.jMax < 0) throw CcError("numerical parameters must be positive");
+    const BarePotential pot = barePotential(input);
+    if (!(pot.depth > 0 && pot.radius > 0 && pot.diffuseness > 0)) throw CcError("V0, the radius and a must be positive");
+    const double kappa = twoMuOverHbar2(input.AP, input.AT);
+    const double charge = input.ZP * input.ZT * kCoulombE2;
+    auto bare = [&](double r) { return charge / r + woodsSaxon(pot, r); };
+
+    const Pocket pocket = findPocket(bare, num.rMax, num.dr);
+    if (!pocket.exists) throw CcError("the bare potential has no pocket inside its barrier: nowhere to absorb");
+    std::vector<double> pocketBottom;
+    for (int J = 0; J <= num.jMax; ++J) {
+        const double centrifugal = J * (J + 1.0) / kappa;
+        const Pocket p = findPocket([&](double r) { return bare(r) + centrifugal / (r * r); }, num.rMax, num.dr);
+        if (!p.exists) break;
+        pocketBottom.push_back(p.bottom);
+    }
+
+    const ChannelSpace space = productSpace(nucleusSpace(input.projectile, input.AP), nucleusSpace(input.target, input.AT));
+    const int n = static_cast<int>(space.thresholds.size());
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(space.nuclearOperator);
+    const Eigen::MatrixXd u = eigen.eigenvectors();
+    const Eigen::VectorXd shifts = eigen.eigenvalues();
+    auto coupling = [&](double r, Eigen::MatrixXd& v) {
+        Eigen::VectorXd shifted(n);
+        for (int a = 0; a < n; ++a) shifted(a) = woodsSaxon(pot, r - shifts(a));
+        v = u * shifted.asDiagonal() * u.transpose();
+        v -= woodsSaxon(pot, r) * Eigen::MatrixXd::Identity(n, n);
+        for (const CoulombTerm& term : space.coulomb) v += charge * coulombFormFactor(term.lambda, term.radius, r) * term.matrix;
+    };
+    PreparedSystems systems;
+    systems.potential = pot;
+    systems.rAbsorption = pocket.radius;
+    systems.pocketBottom = std::move(pocketBottom);
+    systems.coupled =
+        makeCoupledSystem(pocket.radius, num.rMax, num.dr, kappa, charge, space.thresholds, bare, coupling);
+    systems.bare =
+        makeCoupledSystem(pocket.radius, num.rMax, num.dr, kappa, charge, {0.0}, bare, [](double, Eigen::MatrixXd&) {});
+
+    return systems;
+}
+
+}  // namespace hifus::cc

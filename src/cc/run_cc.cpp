@@ -1,0 +1,93 @@
+#include "cc/run_cc.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "cc/partial_wave_sum.hpp"
+#include "cc/prepare_systems.hpp"
+
+namespace hifus::cc {
+namespace {
+
+// Energies at which sigma is needed: the requested ones and E +- step for D,
+// merged where they coincide to 1e-9 MeV.
+std::vector<double> energyGrid(const std::vector<double>& requested, double step) {
+    std::vector<double> all;
+    for (double e : requested) {
+        all.push_back(e);
+        all.push_back(e - step);
+        all.push_back(e + step);
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<double> grid;
+    for (double e : all) {
+        if (e > 0 && (grid.empty() || e - grid.back() > 1e-9)) grid.push_back(e);
+    }
+    return grid;
+}
+
+std::size_t indexOf(const std::vector<double>& grid, double e) {
+    const auto it = std::lower_bound(grid.begin(), grid.end(), e - 1e-9);
+    return static_cast<std::size_t>(it - grid.begin());
+}
+
+}  // namespace
+
+CcResult runCc(const CcInput& input) {
+    const CcNumerics& num = input.numerics;
+    const PreparedSystems systems = prepareSystems(input);
+    const CoupledSystem& coupled = systems.coupled;
+    const CoupledSystem& single = systems.bare;
+    const std::vector<double>& pocketBottom = systems.pocketBottom;
+
+    const std::vector<double> grid = energyGrid(input.energies, num.dStep);
+    std::vector<PartialWaveSum> fus(grid.size()), nocc(grid.size());
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < grid.size(); i = next++) {
+            fus[i] = sumPartialWaves(coupled, grid[i], pocketBottom, num);
+            nocc[i] = sumPartialWaves(single, grid[i], pocketBottom, num);
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::min<std::size_t>(num.threads > 0 ? num.threads : cores, grid.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < count; ++t) threads.emplace_back(worker);
+    worker();
+    for (std::thread& t : threads) t.join();
+
+    CcResult result;
+    result.potential = systems.potential;
+    result.rAbsorption = systems.rAbsorption;
+    result.channels = coupled.channels;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double e : input.energies) {
+        CcEnergyResult row;
+        row.energy = e;
+        if (e > 0) {
+            const std::size_t i = indexOf(grid, e);
+            row.sigmaFus = fus[i].sigma;
+            row.sigmaBare = nocc[i].sigma;
+            row.meanL = fus[i].meanL;
+            row.penetrability = fus[i].penetrability;
+            row.penetrabilityBare = nocc[i].penetrability;
+        }
+        row.dFus = row.dBare = nan;
+        if (e - num.dStep > 0) {
+            const std::size_t lo = indexOf(grid, e - num.dStep), mid = indexOf(grid, e), hi = indexOf(grid, e + num.dStep);
+            auto second = [&](const std::vector<PartialWaveSum>& s) {
+                return ((e + num.dStep) * s[hi].sigma - 2 * e * s[mid].sigma + (e - num.dStep) * s[lo].sigma) /
+                       (num.dStep * num.dStep);
+            };
+            row.dFus = second(fus);
+            row.dBare = second(nocc);
+        }
+        result.energies.push_back(row);
+    }
+    return result;
+}
+
+}  // namespace hifus::cc

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "cc/cc_result.hpp"
+
+namespace hifus::cc {
+
+// hifus-cc.csv: a comment line with the units, then
+// E,sigma_fus,sigma_bare,mean_l,D_fus,D_bare (D empty where E - step <= 0).
+std::string ccCsv(const CcResult& result, double dStep);
+
+// hifus-cc-sigmaJ.csv: E,J,P_J,sigma_J of the coupled calculation.
+std::string sigmaJCsv(const CcResult& result, double kappa);
+
+}  // namespace hifus::cc

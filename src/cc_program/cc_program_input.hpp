@@ -1,0 +1,40 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include <toml++/toml.h>
+
+#include "cc/cc_input.hpp"
+
+namespace hifus::cc {
+
+// A bad input file: the message names the key and line (TOML) or the line and
+// token (classic).
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the program needs beyond the calculation.
+struct ProgramInput {
+    CcInput cc;
+    std::string reaction;  // as printed, e.g. "16O + 154Sm"
+    bool sigmaJ = false;   // also write hifus-cc-sigmaJ.csv
+};
+
+// Energies min, min + step, ... up to max (within 1e-9 of a step), as both
+// input forms give them.
+std::vector<double> energyRange(double min, double max, double step);
+
+// Mass and charge numbers of "16O", "154Sm", "p", "d", "t", "a"; false if the
+// text is none.
+bool parseNuclide(const std::string& text, double& A, double& Z);
+
+ProgramInput readTomlInput(const std::string& text, const std::string& fileName);
+// The same from a table already parsed or built (the Python module's keyword
+// arguments); `source` stands for the file name in the messages.
+ProgramInput readTomlTable(const toml::table& root, const std::string& source);
+ProgramInput readClassicInput(const std::string& text);
+
+}  // namespace hifus::cc

@@ -1,0 +1,160 @@
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cc_program/cc_program_input.hpp"
+
+namespace hifus::cc {
+namespace {
+
+struct Token {
+    std::string text;
+    int column = 0;
+};
+
+// The numbers of one line, split at commas and blanks; '!' or '#' starts a
+// comment. A Fortran-style exponent letter D is read as E.
+std::vector<Token> tokens(const std::string& line) {
+    std::vector<Token> out;
+    std::string current;
+    int start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        const char c = i < line.size() ? line[i] : ' ';
+        if (c == '!' || c == '#') {
+            if (!current.empty()) out.push_back({current, start});
+            return out;
+        }
+        if (c == ',' || c == ' ' || c == '\t' || c == '\r') {
+            if (!current.empty()) out.push_back({current, start});
+            current.clear();
+        } else {
+            if (current.empty()) start = static_cast<int>(i) + 1;
+            current += c;
+        }
+    }
+    return out;
+}
+
+class Lines {
+public:
+    explicit Lines(const std::string& text) {
+        std::size_t begin = 0;
+        while (begin < text.size()) {
+            std::size_t end = text.find('\n', begin);
+            if (end == std::string::npos) end = text.size();
+            lines_.push_back(text.substr(begin, end - begin));
+            begin = end + 1;
+        }
+    }
+
+    // The numbers of input line `number` (1..9): at least `count` of them.
+    std::vector<double> read(int number, std::size_t count, const char* what) {
+        if (static_cast<std::size_t>(number) > lines_.size()) {
+            throw InputError("line " + std::to_string(number) + ": missing (" + what + ")");
+        }
+        const std::vector<Token> found = tokens(lines_[number - 1]);
+        if (found.size() < count) {
+            throw InputError("line " + std::to_string(number) + ": " + std::to_string(count) + " numbers expected (" +
+                             what + "), " + std::to_string(found.size()) + " found");
+        }
+        std::vector<double> values;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string t = found[i].text;
+            for (char& c : t)
+                if (c == 'd' || c == 'D') c = 'e';
+            double v = 0;
+            const auto result = std::from_chars(t.data(), t.data() + t.size(), v);
+            if (result.ec != std::errc() || result.ptr != t.data() + t.size() || !std::isfinite(v)) {
+                throw InputError("line " + std::to_string(number) + ", column " + std::to_string(found[i].column) +
+                                 ": '" + found[i].text + "' is not a number (" + what + ")");
+            }
+            values.push_back(v);
+        }
+        if (found.size() > count) {
+            throw InputError("line " + std::to_string(number) + ", column " + std::to_string(found[count].column) +
+                             ": unexpected '" + found[count].text + "' after the " + std::to_string(count) +
+                             " numbers (" + what + ")");
+        }
+        return values;
+    }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+[[noreturn]] void bad(int line, const std::string& what) { throw InputError("line " + std::to_string(line) + ": " + what); }
+
+int wholeNumber(double v, int line, const char* name, int lo, int hi) {
+    if (v != std::floor(v) || v < lo || v > hi) {
+        bad(line, std::string(name) + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    }
+    return static_cast<int>(v);
+}
+
+// Line 3 or 5: a vibration (hbar omega, beta, lambda, N) or a band (E2, beta2, beta4, N_rot).
+void readModes(NucleusStructure& n, int kind, const std::vector<double>& v, int line) {
+    if (kind == 0) {
+        n.kind = NucleusStructure::Kind::Vibrational;
+        if (v[0] < 0) bad(line, "hbar omega must be 0 or more");
+        n.modes.push_back(VibrationalMode{wholeNumber(v[2], line, "lambda", 1, 6), v[0], v[1], v[1],
+                                          wholeNumber(v[3], line, "the number of phonons", 1, 10)});
+    } else if (kind == 1) {
+        n.kind = NucleusStructure::Kind::Rotational;
+        if (v[0] < 0) bad(line, "E(2+) must be 0 or more");
+        n.band = RotationalBand{v[0], v[1], v[1], v[2], v[2], wholeNumber(v[3], line, "N_rot", 0, 29) + 1};
+    }
+}
+
+}  // namespace
+
+ProgramInput readClassicInput(const std::string& text) {
+    Lines lines(text);
+    ProgramInput input;
+    CcInput& cc = input.cc;
+    const auto reaction = lines.read(1, 4, "A_P, Z_P, A_T, Z_T");
+    cc.AP = reaction[0], cc.ZP = reaction[1], cc.AT = reaction[2], cc.ZT = reaction[3];
+    if (!(cc.AP > 0 && cc.AT > 0 && cc.ZP >= 0 && cc.ZT >= 0 && cc.ZP <= cc.AP && cc.ZT <= cc.AT)) {
+        bad(1, "mass numbers must be positive and charges from 0 to the mass number");
+    }
+    input.reaction = std::to_string(static_cast<long>(cc.AP)) + "," + std::to_string(static_cast<long>(cc.ZP)) + " + " +
+                     std::to_string(static_cast<long>(cc.AT)) + "," + std::to_string(static_cast<long>(cc.ZT));
+    const auto kinds = lines.read(2, 4, "r_c and mode of the projectile, r_c and mode of the target");
+    const int projectileKind = wholeNumber(kinds[1], 2, "the projectile's mode (-1, 0, 1)", -1, 1);
+    const int targetKind = wholeNumber(kinds[3], 2, "the target's mode (-1, 0, 1)", -1, 1);
+    if (projectileKind >= 0 && !(kinds[0] > 0)) bad(2, "the projectile's r_c must be positive");
+    if (targetKind >= 0 && !(kinds[2] > 0)) bad(2, "the target's r_c must be positive");
+    cc.projectile.radiusParameter = kinds[0];
+    cc.target.radiusParameter = kinds[2];
+    readModes(cc.target, targetKind, lines.read(3, 4, "target: hbar omega, beta, lambda, N or E2, beta2, beta4, N_rot"), 3);
+    const auto second = lines.read(4, 4, "second mode of the target: hbar omega, beta, lambda, N");
+    const int secondPhonons = wholeNumber(second[3], 4, "the number of phonons", 0, 10);
+    if (secondPhonons > 0) {
+        if (targetKind != 0) bad(4, "a second mode needs a vibrational target (mode 0 on line 2)");
+        if (second[0] < 0) bad(4, "hbar omega must be 0 or more");
+        cc.target.modes.push_back(VibrationalMode{wholeNumber(second[2], 4, "lambda", 1, 6), second[0], second[1],
+                                                  second[1], secondPhonons});
+    }
+    readModes(cc.projectile, projectileKind, lines.read(5, 4, "projectile: as line 3"), 5);
+    const auto transfer = lines.read(6, 3, "N_trans, Q_trans, F_trans");
+    const int nTransfer = wholeNumber(transfer[0], 6, "N_trans", 0, 1);
+    if (nTransfer == 1) bad(6, "N_trans = 1: the pair-transfer channel is not available; use 0");
+    const auto pot = lines.read(7, 3, "V0, r0, a");
+    if (!(pot[0] > 0 && pot[1] > 0 && pot[2] > 0)) bad(7, "V0, r0 and a must be positive");
+    cc.potential = BarePotential{pot[0], pot[1] * (std::cbrt(cc.AP) + std::cbrt(cc.AT)), pot[2]};
+    const auto energies = lines.read(8, 3, "E_min, E_max, dE (c.m., MeV)");
+    if (!(energies[0] > 0 && energies[1] >= energies[0] && energies[2] > 0)) {
+        bad(8, "energies need 0 < E_min <= E_max and dE > 0");
+    }
+    if ((energies[1] - energies[0]) / energies[2] > 1e5) bad(8, "more than 100000 energies");
+    cc.energies = energyRange(energies[0], energies[1], energies[2]);
+    const auto grid = lines.read(9, 2, "r_max, dr");
+    if (!(grid[0] > 0 && grid[0] <= 1000 && grid[1] > 0 && grid[1] <= 0.5)) {
+        bad(9, "r_max must be positive (at most 1000 fm) and dr above 0, at most 0.5 fm");
+    }
+    cc.numerics.rMax = grid[0];
+    cc.numerics.dr = grid[1];
+    return input;
+}
+
+}  // namespace hifus::cc

@@ -1,0 +1,240 @@
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+#include <toml++/toml.h>
+
+#include "cc_program/cc_program_input.hpp"
+
+namespace hifus::cc {
+namespace {
+
+class Reader {
+public:
+    explicit Reader(std::string file) : file_(std::move(file)) {}
+
+    [[noreturn]] void fail(const toml::node* node, const std::string& key, const std::string& what) const {
+        std::string where = file_;
+        // Tables built in memory (the Python module's) have no lines.
+        if (node && node->source().begin.line > 0) where += ":" + std::to_string(node->source().begin.line);
+        throw InputError(where + ": " + key + ": " + what);
+    }
+
+    void onlyKeys(const toml::table& table, const std::string& prefix, std::initializer_list<const char*> allowed) const {
+        for (auto&& [key, node] : table) {
+            bool known = false;
+            for (const char* name : allowed) known = known || key.str() == name;
+            if (!known) fail(&node, prefix + std::string(key.str()), "unknown key");
+        }
+    }
+
+    // A number, optional (returns `fallback`) unless `required`; `valid` says
+    // what values are possible.
+    double number(const toml::table& table, const std::string& prefix, const char* key, bool required, double fallback,
+                  bool (*valid)(double), const char* rule) const {
+        const toml::node* node = table.get(key);
+        const std::string name = prefix + key;
+        if (!node) {
+            if (required) fail(&table, name, "missing");
+            return fallback;
+        }
+        double value = 0;
+        if (auto i = node->as_integer()) {
+            value = static_cast<double>(i->get());
+        } else if (auto f = node->as_floating_point()) {
+            value = f->get();
+        } else {
+            fail(node, name, "must be a number");
+        }
+        if (!std::isfinite(value) || !valid(value)) fail(node, name, std::string("must be ") + rule);
+        return value;
+    }
+
+    int integer(const toml::table& table, const std::string& prefix, const char* key, bool required, int fallback, int lo,
+                int hi) const {
+        const toml::node* node = table.get(key);
+        const std::string name = prefix + key;
+        if (!node) {
+            if (required) fail(&table, name, "missing");
+            return fallback;
+        }
+        auto i = node->as_integer();
+        if (!i) fail(node, name, "must be a whole number");
+        if (i->get() < lo || i->get() > hi) {
+            fail(node, name, "must be from " + std::to_string(lo) + " to " + std::to_string(hi));
+        }
+        return static_cast<int>(i->get());
+    }
+
+    bool flag(const toml::table& table, const std::string& prefix, const char* key) const {
+        const toml::node* node = table.get(key);
+        if (!node) return false;
+        auto b = node->as_boolean();
+        if (!b) fail(node, prefix + key, "must be true or false");
+        return b->get();
+    }
+
+    const toml::table* subtable(const toml::table& table, const std::string& prefix, const char* key) const {
+        const toml::node* node = table.get(key);
+        if (!node) return nullptr;
+        if (!node->is_table()) fail(node, prefix + key, "must be a table");
+        return node->as_table();
+    }
+
+    NucleusStructure nucleus(const toml::table& t, const std::string& name) const;
+
+private:
+    std::string file_;
+};
+
+bool positive(double v) { return v > 0; }
+bool nonNegative(double v) { return v >= 0; }
+bool any(double) { return true; }
+
+NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) const {
+    const std::string p = name + ".";
+    onlyKeys(t, p, {"radius", "vibration", "rotation", "mutual"});
+    NucleusStructure n;
+    const toml::node* vib = t.get("vibration");
+    const toml::table* rot = subtable(t, p, "rotation");
+    if (vib && rot) fail(vib, p + "vibration", "a nucleus is either vibrational or rotational");
+    if (!vib && !rot) {
+        if (t.get("radius")) fail(t.get("radius"), p + "radius", "an inert nucleus has no coupling radius");
+        if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "an inert nucleus has no modes");
+        return n;
+    }
+    n.radiusParameter = number(t, p, "radius", true, 0, positive, "positive (fm)");
+    if (rot) {
+        const std::string q = p + "rotation.";
+        onlyKeys(*rot, q, {"e2", "beta2", "beta4", "levels", "beta2_coulomb", "beta4_coulomb"});
+        n.kind = NucleusStructure::Kind::Rotational;
+        RotationalBand& b = n.band;
+        b.e2 = number(*rot, q, "e2", true, 0, nonNegative, "0 or more (MeV)");
+        b.beta2Nuclear = number(*rot, q, "beta2", true, 0, any, "");
+        b.beta4Nuclear = number(*rot, q, "beta4", false, 0, any, "");
+        b.beta2Coulomb = number(*rot, q, "beta2_coulomb", false, b.beta2Nuclear, any, "");
+        b.beta4Coulomb = number(*rot, q, "beta4_coulomb", false, b.beta4Nuclear, any, "");
+        b.levels = integer(*rot, q, "levels", true, 0, 1, 30);
+        if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "applies to two vibrational modes");
+        return n;
+    }
+    n.kind = NucleusStructure::Kind::Vibrational;
+    std::vector<const toml::table*> modes;
+    if (vib->is_table()) {
+        modes.push_back(vib->as_table());
+    } else if (auto array = vib->as_array(); array && array->is_array_of_tables() && !array->empty()) {
+        for (auto&& mode : *array) modes.push_back(mode.as_table());
+    } else {
+        fail(vib, p + "vibration", "must be a table or an array of tables ([[" + p + "vibration]])");
+    }
+    if (modes.size() > 2) fail(vib, p + "vibration", "at most two modes per nucleus");
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        const std::string q = p + "vibration[" + std::to_string(i) + "].";
+        onlyKeys(*modes[i], q, {"energy", "beta", "lambda", "phonons", "beta_coulomb"});
+        VibrationalMode m;
+        m.energy = number(*modes[i], q, "energy", true, 0, nonNegative, "0 or more (MeV)");
+        m.betaNuclear = number(*modes[i], q, "beta", true, 0, any, "");
+        m.betaCoulomb = number(*modes[i], q, "beta_coulomb", false, m.betaNuclear, any, "");
+        m.lambda = integer(*modes[i], q, "lambda", true, 0, 1, 6);
+        m.phonons = integer(*modes[i], q, "phonons", false, 1, 1, 10);
+        n.modes.push_back(m);
+    }
+    n.mutualExcitation = flag(t, p, "mutual");
+    if (n.mutualExcitation && n.modes.size() < 2) fail(t.get("mutual"), p + "mutual", "needs two vibrational modes");
+    return n;
+}
+
+}  // namespace
+
+ProgramInput readTomlInput(const std::string& text, const std::string& fileName) {
+    toml::table root;
+    try {
+        root = toml::parse(text, fileName);
+    } catch (const toml::parse_error& error) {
+        throw InputError(fileName + ":" + std::to_string(error.source().begin.line) + ": " +
+                         std::string(error.description()));
+    }
+    return readTomlTable(root, fileName);
+}
+
+ProgramInput readTomlTable(const toml::table& root, const std::string& fileName) {
+    const Reader r(fileName);
+    r.onlyKeys(root, "", {"reaction", "potential", "projectile", "target", "energies", "numerics", "output"});
+    ProgramInput input;
+    CcInput& cc = input.cc;
+
+    const toml::node* reaction = root.get("reaction");
+    if (!reaction) r.fail(nullptr, "reaction", "missing (e.g. reaction = \"16O + 154Sm\")");
+    auto reactionText = reaction->value<std::string>();
+    const std::size_t plus = reactionText ? reactionText->find('+') : std::string::npos;
+    if (plus == std::string::npos || !parseNuclide(reactionText->substr(0, plus), cc.AP, cc.ZP) ||
+        !parseNuclide(reactionText->substr(plus + 1), cc.AT, cc.ZT)) {
+        r.fail(reaction, "reaction", "must name two nuclides, projectile first, e.g. \"16O + 154Sm\"");
+    }
+    input.reaction = *reactionText;
+
+    if (const toml::table* pot = r.subtable(root, "", "potential")) {
+        r.onlyKeys(*pot, "potential.", {"V0", "r0", "a"});
+        const double V0 = r.number(*pot, "potential.", "V0", true, 0, positive, "positive (MeV)");
+        const double r0 = r.number(*pot, "potential.", "r0", true, 0, positive, "positive (fm)");
+        const double a = r.number(*pot, "potential.", "a", true, 0, positive, "positive (fm)");
+        cc.potential = BarePotential{V0, r0 * (std::cbrt(cc.AP) + std::cbrt(cc.AT)), a};
+    }
+    if (const toml::table* t = r.subtable(root, "", "projectile")) cc.projectile = r.nucleus(*t, "projectile");
+    if (const toml::table* t = r.subtable(root, "", "target")) cc.target = r.nucleus(*t, "target");
+
+    const toml::table* energies = r.subtable(root, "", "energies");
+    if (!energies) r.fail(nullptr, "energies", "missing (min, max, step or list, in MeV)");
+    r.onlyKeys(*energies, "energies.", {"min", "max", "step", "list", "lab"});
+    if (const toml::node* list = energies->get("list")) {
+        if (energies->get("min") || energies->get("max") || energies->get("step")) {
+            r.fail(list, "energies.list", "give either a list or min, max and step");
+        }
+        const toml::array* array = list->as_array();
+        if (!array || array->empty()) r.fail(list, "energies.list", "must be a list of energies");
+        for (auto&& e : *array) {
+            auto value = e.value<double>();
+            if (!value || !(*value > 0)) r.fail(&e, "energies.list", "every energy must be a positive number (MeV)");
+            cc.energies.push_back(*value);
+        }
+    } else {
+        const double min = r.number(*energies, "energies.", "min", true, 0, positive, "positive (MeV)");
+        const double max = r.number(*energies, "energies.", "max", true, 0, positive, "positive (MeV)");
+        const double step = r.number(*energies, "energies.", "step", true, 0, positive, "positive (MeV)");
+        if (max < min) r.fail(energies->get("max"), "energies.max", "must not be below energies.min");
+        if ((max - min) / step > 1e5) r.fail(energies->get("step"), "energies.step", "gives more than 100000 energies");
+        cc.energies = energyRange(min, max, step);
+    }
+    if (r.flag(*energies, "energies.", "lab")) {
+        for (double& e : cc.energies) e *= cc.AT / (cc.AP + cc.AT);
+    }
+
+    if (const toml::table* n = r.subtable(root, "", "numerics")) {
+        r.onlyKeys(*n, "numerics.", {"dr", "r_max", "j_max", "d_step", "incoming", "threads"});
+        CcNumerics& num = cc.numerics;
+        num.dr = r.number(*n, "numerics.", "dr", false, num.dr, [](double v) { return v > 0 && v <= 0.5; },
+                          "above 0 and at most 0.5 (fm)");
+        num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax, [](double v) { return v > 0 && v <= 1000; },
+                            "positive, at most 1000 (fm)");
+        num.jMax = r.integer(*n, "numerics.", "j_max", false, num.jMax, 0, 1000);
+        num.dStep = r.number(*n, "numerics.", "d_step", false, num.dStep, positive, "positive (MeV)");
+        num.threads = r.integer(*n, "numerics.", "threads", false, 0, 0, 1024);
+        if (const toml::node* in = n->get("incoming")) {
+            auto value = in->value<std::string>();
+            if (value == "channels") {
+                num.incoming = IncomingBasis::Channels;
+            } else if (value == "eigenchannels") {
+                num.incoming = IncomingBasis::Eigenchannels;
+            } else {
+                r.fail(in, "numerics.incoming", "must be \"channels\" or \"eigenchannels\"");
+            }
+        }
+    }
+    if (const toml::table* out = r.subtable(root, "", "output")) {
+        r.onlyKeys(*out, "output.", {"sigma_j"});
+        input.sigmaJ = r.flag(*out, "output.", "sigma_j");
+    }
+    return input;
+}
+
+}  // namespace hifus::cc

@@ -1,0 +1,152 @@
+#include "model/chosen_energies.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "format/printable_text.hpp"
+#include "model/reaction_input.hpp"
+#include "model/run_result.hpp"
+#include "xsec/excitation_at_energies.hpp"
+
+namespace hifus {
+namespace {
+
+// CODATA 2018, as doubles: the atomic mass unit and the electron mass in MeV.
+constexpr double kAtomicMassUnit = 931.49410242;
+constexpr double kElectronMass = 0.51099895000;
+
+// Enough for any excitation function; the bound keeps a typo such as
+// 1:1000:0.0001 from filling the memory.
+constexpr std::size_t kMaxEnergies = 100000;
+constexpr std::uintmax_t kMaxFileBytes = 4 * 1024 * 1024;
+
+std::string shown(std::string_view text) { return "'" + fmt::printableText(text) + "'"; }
+
+double number(std::string_view text, std::string_view spec) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw InputError("--energies " + shown(spec) + ": " + shown(text) + " is not a number");
+    }
+    if (!std::isfinite(value) || value <= 0) {
+        throw InputError("--energies " + shown(spec) + ": " + shown(text) + " is not a positive energy (MeV)");
+    }
+    return value;
+}
+
+std::vector<double> range(std::string_view spec) {
+    const std::size_t first = spec.find(':');
+    const std::size_t second = spec.find(':', first + 1);
+    if (second == std::string_view::npos || spec.find(':', second + 1) != std::string_view::npos) {
+        throw InputError("--energies " + shown(spec) + ": a range is FROM:TO:STEP");
+    }
+    const double from = number(spec.substr(0, first), spec);
+    const double to = number(spec.substr(first + 1, second - first - 1), spec);
+    const double step = number(spec.substr(second + 1), spec);
+    if (to < from) throw InputError("--energies " + shown(spec) + ": the range ends below its start");
+    // TO belongs to the range when it is within a millionth of a step of a
+    // point, so that 55:75:0.1 ends at 75.
+    const double steps = std::floor((to - from) / step + 1e-6);
+    if (steps + 1 > static_cast<double>(kMaxEnergies)) {
+        throw InputError("--energies " + shown(spec) + ": more than " + std::to_string(kMaxEnergies) + " energies");
+    }
+    std::vector<double> energies;
+    for (long k = 0; k <= static_cast<long>(steps); ++k) energies.push_back(from + static_cast<double>(k) * step);
+    return energies;
+}
+
+std::vector<double> list(std::string_view text, std::string_view spec) {
+    std::vector<double> energies;
+    std::size_t i = 0;
+    const auto separator = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (i < text.size()) {
+        if (text[i] == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            continue;
+        }
+        if (separator(text[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && !separator(text[i]) && text[i] != '#') ++i;
+        if (energies.size() == kMaxEnergies) {
+            throw InputError("--energies " + shown(spec) + ": more than " + std::to_string(kMaxEnergies) + " energies");
+        }
+        energies.push_back(number(text.substr(start, i - start), spec));
+    }
+    if (energies.empty()) throw InputError("--energies " + shown(spec) + ": no energy given");
+    return energies;
+}
+
+std::string fileText(const std::string& path, std::string_view spec) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        throw InputError("--energies " + shown(spec) + ": cannot read " + path + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) throw InputError("--energies " + shown(spec) + ": " + path + " is not a regular file");
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
+        throw InputError("--energies " + shown(spec) + ": " + path + " is larger than 4 MiB");
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) throw InputError("--energies " + shown(spec) + ": cannot read " + path);
+    std::string bytes = text.str();
+    if (bytes.size() > kMaxFileBytes) throw InputError("--energies " + shown(spec) + ": " + path + " is larger than 4 MiB");
+    if (bytes.starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<double> parseEnergies(std::string_view spec) {
+    if (spec.starts_with('@')) return list(fileText(std::string(spec.substr(1)), spec), spec);
+    if (spec.find(':') != std::string_view::npos) return range(spec);
+    return list(spec, spec);
+}
+
+double nuclearMass(double A, double Z, double atomicMassExcess) {
+    return A * kAtomicMassUnit + atomicMassExcess - Z * kElectronMass;
+}
+
+ReactionMasses reactionMasses(const Reaction& reaction, const MassTable& table) {
+    const auto mass = [&](double A, double Z) { return nuclearMass(A, Z, table.massExcess(A, Z).value_or(0.0)); };
+    return {mass(reaction.A1, reaction.Z1), mass(reaction.A2, reaction.Z2)};
+}
+
+std::vector<ExcitationRow> crossSectionsAt(const RunResult& run, std::span<const double> Ecm) {
+    return excitationAtEnergies(run.reaction, run.excitationInputs, run.excitation.alpha, Ecm);
+}
+
+std::vector<EnergyRow> energyRows(const RunResult& run, const EnergyChoice& choice) {
+    const ReactionMasses& masses = run.nuclearMasses;
+    const double total = masses.projectile + masses.target;
+    std::vector<double> Ecm;
+    for (const double E : choice.values) Ecm.push_back(choice.lab ? E * masses.target / total : E);
+    const std::vector<ExcitationRow> sigma = crossSectionsAt(run, Ecm);
+    const ExcitationInputs& inputs = run.excitationInputs;
+    std::vector<EnergyRow> rows;
+    for (std::size_t k = 0; k < Ecm.size(); ++k) {
+        EnergyRow row;
+        row.Ecm = Ecm[k];
+        row.Elab = choice.lab ? choice.values[k] : Ecm[k] * total / masses.target;
+        row.Estar = Ecm[k] + run.Q;
+        row.sigma = sigma[k];
+        if (Ecm[k] < inputs.Emin) {
+            row.note = "below 0.65*B0: outside the range of the model's table";
+        } else if (Ecm[k] > inputs.Emax) {
+            row.note = "above 1.3*B0: outside the range of the model's table";
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace hifus

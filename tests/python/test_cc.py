@@ -1,0 +1,89 @@
+"""hifus.cc against the program hifus-cc on the same input: every value of
+the module, printed as hifus-cc.csv prints it (%.10g), is the file's text."""
+
+import math
+import os
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+import hifus
+
+CC_BINARY = os.environ["HIFUS_CC_BINARY"]
+
+# A projectile with a rotational band and a target with two vibrational
+# modes, hifus's own potential, and laboratory energies: every reading path.
+TOML = """reaction = "16O + 144Sm"
+[projectile]
+radius = 1.2
+rotation = { e2 = 6.92, beta2 = 0.1, levels = 2 }
+[target]
+radius = 1.06
+[[target.vibration]]
+energy = 1.66
+beta = 0.11
+lambda = 2
+[[target.vibration]]
+energy = 1.81
+beta = 0.21
+lambda = 3
+phonons = 2
+[energies]
+min = 62
+max = 74
+step = 3
+lab = true
+[output]
+sigma_j = true
+"""
+ARGUMENTS = dict(
+    projectile={"radius": 1.2, "rotation": {"e2": 6.92, "beta2": 0.1, "levels": 2}},
+    target={"radius": 1.06, "vibration": [{"energy": 1.66, "beta": 0.11, "lambda": 2},
+                                         {"energy": 1.81, "beta": 0.21, "lambda": 3, "phonons": 2}]},
+    energies={"min": 62, "max": 74, "step": 3, "lab": True})
+
+
+def printed(value):
+    return "" if not math.isfinite(value) else "%.10g" % value
+
+
+def program_files(toml):
+    with tempfile.TemporaryDirectory(prefix="hifus-cc-py-") as folder:
+        (Path(folder) / "case.toml").write_text(toml)
+        subprocess.run([CC_BINARY, "case.toml"], cwd=folder, check=True, capture_output=True, timeout=600)
+        return ((Path(folder) / "hifus-cc.csv").read_text().splitlines()[2:],
+                (Path(folder) / "hifus-cc-sigmaJ.csv").read_text().splitlines()[2:])
+
+
+class CcModule(unittest.TestCase):
+    def test_equals_the_programs_files(self):
+        rows, per_j = program_files(TOML)
+        c = hifus.cc("16O + 144Sm", per_j=True, **ARGUMENTS)
+        self.assertEqual(c.channels, 2 * 4)  # band of 2 levels x (ground, 1 phonon of mode 1, 1 and 2 of mode 2)
+        mine = [",".join(printed(v) for v in (c.E[i], c.sigma_fus[i], c.sigma_bare[i], c.mean_l[i],
+                                               c.D_fus[i], c.D_bare[i])) for i in range(len(c.E))]
+        self.assertEqual(mine, rows)
+        mine_j = [f"{printed(c.E[i])},{J},{printed(c.P_J[i, J])},{printed(c.sigma_J[i, J])}"
+                  for i in range(len(c.E)) for J in range(c.P_J.shape[1]) if c.P_J[i, J] != 0 or J == 0]
+        self.assertEqual(mine_j, [row for row in per_j])
+
+    def test_energies_as_a_list_and_errors_name_the_key(self):
+        c = hifus.cc("16O + 144Sm", energies=[60.0, 64.0])
+        self.assertEqual(list(c.E), [60.0, 64.0])
+        self.assertTrue(all(c.sigma_fus == c.sigma_bare))  # both nuclei inert: no coupling
+        cases = [({"target": {"radius": 1.06, "rotation": {"e2": "x", "beta2": 0.3, "levels": 3}}},
+                  "target.rotation.e2: must be a number"),
+                 ({"target": {"radius": 1.06, "vibration": {"energy": 1, "beta": 0.1, "lambda": 2, "colour": 1}}},
+                  "target.vibration[0].colour: unknown key"),
+                 ({"numerics": {"dr": 0}}, "numerics.dr: must be above 0")]
+        for arguments, message in cases:
+            with self.subTest(message=message), self.assertRaises(hifus.CcInputError) as raised:
+                hifus.cc("16O + 144Sm", energies=[60.0], **arguments)
+            self.assertIn(message, str(raised.exception))
+        with self.assertRaises(TypeError):
+            hifus.cc("16O + 144Sm", energies=[60.0], target={"radius": object()})
+
+
+if __name__ == "__main__":
+    unittest.main()
