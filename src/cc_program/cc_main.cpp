@@ -11,7 +11,7 @@
 #include "cc_program/cc_csv.hpp"
 #include "cc_program/cc_program_input.hpp"
 #include "commit/output_commit.hpp"
-#include "driver/version.hpp"
+#include "version/version.hpp"
 
 namespace hifus::cc {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "cc_program/cc_program_input.hpp"
-#include "model/element_tables.hpp"
+#include "masses/element_tables.hpp"
 
 namespace hifus::cc {
 
