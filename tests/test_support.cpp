@@ -1,7 +1,10 @@
 #include "test_support.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +99,75 @@ int startHifusBinary(const std::filesystem::path& workDir, const std::string& in
         ::_exit(127);
     }
     return pid;
+}
+
+ProcessResult runHifusBinaryAs(unsigned uid, unsigned gid, const std::filesystem::path& workDir,
+                               const std::string& input) {
+    TempDir io;
+    writeFile(io.path() / "stdin", input);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        // The files are opened before the privileges are dropped.
+        const int in = ::open((io.path() / "stdin").c_str(), O_RDONLY);
+        const int out = ::open((io.path() / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open((io.path() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
+            ::setuid(uid) != 0 || ::chdir(workDir.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execl(HIFUS_BINARY, HIFUS_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const int status = waitFor(pid);
+    ProcessResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = readFile(io.path() / "stdout");
+    result.err = readFile(io.path() / "stderr");
+    return result;
+}
+
+FifoReader::FifoReader(const std::filesystem::path& path) {
+    if (::mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("cannot make the FIFO " + path.string());
+    // Without O_NONBLOCK the reading end would wait for a writer.
+    readEnd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    keeper_ = readEnd_ < 0 ? -1 : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (readEnd_ < 0 || keeper_ < 0 || ::fcntl(readEnd_, F_SETFL, 0) != 0) {
+        throw std::runtime_error("cannot open the FIFO " + path.string());
+    }
+    reader_ = std::thread([this] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(readEnd_, buffer, sizeof buffer);
+            if (got > 0) {
+                text_.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                break;
+            }
+        }
+    });
+}
+
+FifoReader::~FifoReader() { finish(); }
+
+std::string FifoReader::finish() {
+    if (keeper_ >= 0) {
+        ::close(keeper_);
+        keeper_ = -1;
+        reader_.join();
+        ::close(readEnd_);
+    }
+    return text_;
+}
+
+unsigned unusedUserId(int skip) {
+    for (unsigned uid = 61000; uid < 62000; ++uid) {
+        if (::getpwuid(uid) == nullptr && ::getgrgid(uid) == nullptr && skip-- == 0) return uid;
+    }
+    throw std::runtime_error("no unused user id from 61000 to 61999");
 }
 
 int waitFor(int pid) {

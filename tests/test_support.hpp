@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hifus::test {
@@ -43,6 +44,37 @@ ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::st
 // Starts the real hifus binary in `workDir` without waiting: `input` on its
 // standard input, its output into files of `io`. Returns its process id.
 int startHifusBinary(const std::filesystem::path& workDir, const std::string& input, const std::filesystem::path& io);
+
+// Runs the real hifus binary as user `uid` and group `gid` with no other
+// groups; the test must run as root. Nothing is created for the user: the ids
+// need no account (see unusedUserId).
+ProcessResult runHifusBinaryAs(unsigned uid, unsigned gid, const std::filesystem::path& workDir,
+                               const std::string& input);
+
+// A user id from 61000 up that no account has, so that files owned by it and
+// processes run as it belong to no one real; `skip` more such ids are passed over.
+unsigned unusedUserId(int skip = 0);
+
+// A FIFO made at `path` and read whole by a thread of its own. Both ends are
+// opened here, before the program under test runs: the reader sees the end
+// only when finish() closes the writing end this holds, even if the name was
+// replaced meanwhile, so that the thread ends whatever the program did.
+class FifoReader {
+public:
+    explicit FifoReader(const std::filesystem::path& path);
+    ~FifoReader();
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    // The bytes written to the FIFO; the first call ends the reading.
+    std::string finish();
+
+private:
+    int readEnd_ = -1;
+    int keeper_ = -1;
+    std::string text_;
+    std::thread reader_;
+};
 
 // Waits for the process and returns its wait status.
 int waitFor(int pid);

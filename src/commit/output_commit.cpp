@@ -1,6 +1,8 @@
 #include "commit/output_commit.hpp"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,34 +155,223 @@ private:
     sigset_t previous_;
 };
 
+enum class TargetKind { Replaced, InPlace };
+
+// How a name is committed: a device, FIFO or socket (not through a link) is
+// written in place; anything else is replaced. A folder fails the commit
+// before anything is written.
+TargetKind targetKind(const std::filesystem::path& folder, const std::string& name) {
+    struct stat status {};
+    if (::lstat((folder / name).c_str(), &status) != 0) return TargetKind::Replaced;
+    if (S_ISDIR(status.st_mode)) throw OutputError("cannot write " + name + ": " + std::strerror(EISDIR));
+    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) return TargetKind::Replaced;
+    return TargetKind::InPlace;
+}
+
+// Turns the SIGPIPE of a write to a FIFO whose reader has gone into the
+// write's EPIPE, so that the commit fails as for any other write error.
+class BrokenPipeAsError {
+public:
+    BrokenPipeAsError() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    }
+    ~BrokenPipeAsError() {
+        if (!wasPending_) {
+            const timespec now{0, 0};
+            while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    BrokenPipeAsError(const BrokenPipeAsError&) = delete;
+    BrokenPipeAsError& operator=(const BrokenPipeAsError&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t previous_;
+    bool wasPending_ = false;
+};
+
+// Writes a device, FIFO or socket in place. O_NOFOLLOW and the check after
+// opening keep a name swapped for a file or link meanwhile from being written.
+void writeInPlace(const std::filesystem::path& path, const OutputFile& file) {
+    int fd = -1;
+    while ((fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    if (fd < 0) throw OutputError("cannot write " + file.name + ": " + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        throw OutputError("cannot write " + file.name + ": it changed while the run was writing it");
+    }
+    const BrokenPipeAsError pipeAsError;
+    const char* data = file.content.data();
+    std::size_t left = file.content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            throw OutputError("cannot write " + file.name + ": " + std::strerror(error));
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (::close(fd) != 0 && errno != EINTR) {
+        throw OutputError("cannot write " + file.name + ": " + std::strerror(errno));
+    }
+}
+
+// Whether this process may remove other users' files from a sticky folder.
+bool mayRemoveOthersFiles() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    if (::syscall(SYS_capget, &header, data.data()) != 0) return false;
+    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+// Why a rename over an existing name of the folder would fail or must not be
+// made, for a reason of that name alone; empty when it would not. Found before
+// any rename, these leave no set mixed; they also keep a second name from
+// being made that could not be removed again (another user's file in a sticky
+// folder).
+std::string replaceBlocker(const struct stat& folder, const struct stat& target) {
+    if (S_ISDIR(target.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode)) {
+        return "it became a device, FIFO or socket while the run was writing it";
+    }
+    const uid_t self = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) != 0 && target.st_uid != self && folder.st_uid != self &&
+        !mayRemoveOthersFiles()) {
+        return std::strerror(EPERM);
+    }
+    return {};
+}
+
+// The second name of a file about to be replaced, "<name>.hifus-backup-<pid>-<n>",
+// for putting it back.
+class Backup {
+public:
+    Backup() = default;
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+    ~Backup() { remove(); }
+
+    // Fails (a file that is immutable or append-only, a mount point, a file
+    // protected hard links keep from being linked) before anything is replaced.
+    void create(const std::filesystem::path& folder, const std::string& name, const CommitCalls& calls) {
+        static std::atomic<unsigned> counter{0};
+        const std::filesystem::path target = folder / name;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path candidate =
+                folder / (name + ".hifus-backup-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            if (calls.link(target.c_str(), candidate.c_str()) == 0) {
+                path_ = candidate;
+                return;
+            }
+            // Within one folder a link only crosses devices where something
+            // is mounted on the name, which a rename meets as EBUSY.
+            const int error = errno == EXDEV ? EBUSY : errno;
+            if (error != EEXIST) throw OutputError("cannot write " + name + ": " + std::strerror(error));
+        }
+        throw OutputError("cannot write " + name + ": no free name to keep the earlier file under");
+    }
+
+    bool exists() const { return !path_.empty(); }
+    const std::filesystem::path& path() const { return path_; }
+    void forget() { path_.clear(); }
+    void remove() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+        path_.clear();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// After the rename of file `failed` failed: puts back every file renamed
+// before it, the earlier file under its name or, where there was none, no
+// file. Returns what could not be put back, for the error message.
+std::string putBack(const std::filesystem::path& folder, const std::vector<OutputFile>& files,
+                    const std::vector<TargetKind>& kinds, std::vector<Backup>& backups, std::size_t failed,
+                    const CommitCalls& calls) {
+    std::string lost;
+    for (std::size_t i = failed; i-- > 0;) {
+        if (kinds[i] == TargetKind::InPlace) continue;
+        const std::filesystem::path target = folder / files[i].name;
+        if (backups[i].exists()) {
+            if (calls.rename(backups[i].path().c_str(), target.c_str()) == 0) {
+                backups[i].forget();
+            } else {
+                lost += "; the earlier " + files[i].name + " could not be put back (" + std::strerror(errno) +
+                        ") and is kept as " + backups[i].path().filename().string();
+                backups[i].forget();
+            }
+        } else if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+            lost += "; the new " + files[i].name + " could not be removed (" + std::strerror(errno) + ")";
+        }
+    }
+    return lost;
+}
+
 }  // namespace
 
-void commitOutputs(const std::filesystem::path& folder, const std::vector<OutputFile>& files) {
+void commitOutputs(const std::filesystem::path& folder, const std::vector<OutputFile>& files,
+                   const CommitCalls& calls) {
+    if (files.empty()) return;
+    std::vector<TargetKind> kinds;
+    for (const OutputFile& file : files) kinds.push_back(targetKind(folder, file.name));
+
     std::vector<TemporaryFile> temporaries(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
+        if (kinds[i] == TargetKind::InPlace) continue;
         temporaries[i].create(folder, files[i].name);
         temporaries[i].write(files[i].name, files[i].content);
+    }
+    // Outside the lock and with signals taken: opening a FIFO waits for its reader.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (kinds[i] == TargetKind::InPlace) writeInPlace(folder / files[i].name, files[i]);
     }
 
     const FolderLock lock(folder);
     const SignalsDeferred deferred;
-    // The one way a rename in a folder that took the temporary files fails for
-    // some names and not others; checked first, so that no set is left mixed.
-    for (const OutputFile& file : files) {
-        struct stat status {};
-        if (::lstat((folder / file.name).c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-            throw OutputError("cannot write " + file.name + ": " + std::strerror(EISDIR));
-        }
+    struct stat folderStatus {};
+    if (::stat(folder.c_str(), &folderStatus) != 0) {
+        throw OutputError("cannot write " + files.front().name + ": " + std::strerror(errno));
     }
+    // Every failure a rename could meet is looked for, and every file it would
+    // replace given a second name, before the first rename.
+    std::vector<Backup> backups(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
+        if (kinds[i] == TargetKind::InPlace) continue;
         const std::filesystem::path target = folder / files[i].name;
-        if (::rename(temporaries[i].path().c_str(), target.c_str()) != 0) {
-            // Files renamed before this one cannot be taken back; in practice a
-            // rename within one folder fails for all or for none.
+        struct stat status {};
+        if (::lstat(target.c_str(), &status) != 0) {
+            if (errno == ENOENT) continue;
             throw OutputError("cannot write " + files[i].name + ": " + std::strerror(errno));
+        }
+        if (const std::string blocker = replaceBlocker(folderStatus, status); !blocker.empty()) {
+            throw OutputError("cannot write " + files[i].name + ": " + blocker);
+        }
+        backups[i].create(folder, files[i].name, calls);
+    }
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (kinds[i] == TargetKind::InPlace) continue;
+        const std::filesystem::path target = folder / files[i].name;
+        if (calls.rename(temporaries[i].path().c_str(), target.c_str()) != 0) {
+            const std::string reason = "cannot write " + files[i].name + ": " + std::strerror(errno);
+            throw OutputError(reason + putBack(folder, files, kinds, backups, i, calls));
         }
         temporaries[i].markRenamed();
     }
+    for (Backup& backup : backups) backup.remove();
 }
 
 void removeTemporaryFilesOnSignals() {
@@ -188,6 +379,7 @@ void removeTemporaryFilesOnSignals() {
     action.sa_handler = removePendingAndReraise;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace hifus

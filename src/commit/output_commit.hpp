@@ -1,6 +1,11 @@
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,22 +23,38 @@ struct OutputFile {
     std::string content;
 };
 
-// Writes each file whole under a fresh temporary name in `folder` (created
-// with O_EXCL, never through a link), and only when every one is written and
-// closed renames them over their names, one after the other, holding an
-// advisory lock on the folder's lock file and with SIGINT, SIGTERM and SIGHUP
-// held back, so that two commits to one folder never interleave and an
-// interruption never stops between two renames. A name that is a symbolic link
-// is replaced, never written through. A name taken by a folder is refused
-// before anything is renamed. If writing fails, the temporary files are
-// removed, nothing is renamed and OutputError is thrown; a rename that fails
-// after others succeeded (which a rename within one folder does not do in
-// practice) leaves those in place and throws too.
-void commitOutputs(const std::filesystem::path& folder, const std::vector<OutputFile>& files);
+// The file-system calls of a commit that can fail part way through: the real
+// ones by default; a test replaces them to make any one fail.
+struct CommitCalls {
+    std::function<int(const char* from, const char* to)> rename = ::rename;
+    // A second name for an existing file, never following a symbolic link.
+    std::function<int(const char* existing, const char* alias)> link = [](const char* existing, const char* alias) {
+        return ::linkat(AT_FDCWD, existing, AT_FDCWD, alias, 0);
+    };
+};
+
+// Replaces the files of `folder` as one set, or leaves them as they were: each
+// is written whole under a temporary name in the same folder (created afresh,
+// never through a link), and only when all are written and closed are they
+// renamed over their names, under an advisory lock on the folder's lock file,
+// so that concurrent commits to one folder never mix their files. Before the
+// first rename every file about to be replaced gets a second name in the
+// folder (a hard link), so that when any rename fails the files already
+// replaced are put back; a file that cannot be given one, or could not be
+// replaced (a mount point, another user's file in a sticky folder), fails the
+// commit before anything changes. A name that is a symbolic link is replaced,
+// never written through. A name that is a device, FIFO or socket is never
+// replaced: it is written in place, as a shell redirection would, before the
+// files are renamed. On failure the temporary files and second names are
+// removed and OutputError is thrown.
+void commitOutputs(const std::filesystem::path& folder, const std::vector<OutputFile>& files,
+                   const CommitCalls& calls = {});
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of commits in
-// progress before the process ends with that signal. For programs; a library
-// host such as an interpreter keeps its own handlers.
+// progress before the process ends with that signal, and makes a write past
+// the file-size limit (ulimit -f) fail with EFBIG, an ordinary write error,
+// instead of ending the process with SIGXFSZ. For programs; a library host
+// such as an interpreter keeps its own handlers (Python ignores SIGXFSZ).
 void removeTemporaryFilesOnSignals();
 
 // Name of the lock file commitOutputs creates in the folder.

@@ -202,13 +202,18 @@ MassTable MassTable::load(const std::filesystem::path& path) {
     const std::string name = path.lexically_normal().string();
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
+        const int error = errno;
+        struct stat link {};
+        if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) {
+            throw MassTableError("cannot read " + name + ": it is a symbolic link to a file that does not exist");
+        }
+        if (error == ENOENT || error == ENOTDIR) {
             MassTable table;
             table.name_ = name;
             table.missing_ = true;
             return table;
         }
-        throw MassTableError("cannot read " + name + ": " + std::strerror(errno));
+        throw MassTableError("cannot read " + name + ": " + std::strerror(error));
     }
     checkKind(status, name);
 

@@ -10,11 +10,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Anything there counts, so that a table that cannot be read is reported, not
-// passed over for another.
+// Any name there counts, the link itself and not what it points to, so that a
+// table that cannot be read (a dangling or looping link, a file without read
+// permission) is reported, not passed over for another.
 bool present(const fs::path& path) {
-    std::error_code ignored;
-    return fs::exists(path, ignored);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    return fs::exists(status) || (error && error != std::errc::no_such_file_or_directory &&
+                                  error != std::errc::not_a_directory);
 }
 
 bool sameFolder(const fs::path& a, const fs::path& b) {

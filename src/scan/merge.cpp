@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +9,6 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
-#include <unistd.h>
 
 #include "report/csv_row.hpp"
 #include "scan/bounded_lines.hpp"
@@ -167,6 +169,15 @@ long mergeRows(std::vector<std::unique_ptr<Part>>& parts, CsvOutput& output) {
     return errorRows;
 }
 
+// A device, FIFO or socket named by -o, and any name that is a symbolic link
+// (-o /dev/stdout), is written through as a shell redirection would, never
+// renamed over: a rename would put a file in the place of the link.
+bool writtenInPlace(const std::string& output) {
+    struct stat status {};
+    if (::lstat(output.c_str(), &status) != 0) return false;
+    return S_ISLNK(status.st_mode) || (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode));
+}
+
 }  // namespace
 
 int runMerge(const std::string& output, const std::vector<std::string>& names, std::ostream& errors) {
@@ -176,8 +187,8 @@ int runMerge(const std::string& output, const std::vector<std::string>& names, s
         const OutputLock lock(output);
         std::vector<std::unique_ptr<Part>> parts = openParts(names);
         long errorRows = 0;
-        if (output.empty()) {
-            CsvOutput out("", false);
+        if (output.empty() || writtenInPlace(output)) {
+            CsvOutput out(output, false);
             errorRows = mergeRows(parts, out);
             out.close();
         } else {

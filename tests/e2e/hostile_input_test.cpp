@@ -4,6 +4,7 @@
 // files untouched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,19 @@ TEST(HostileInput, EndsInOneClearLineInBoundedMemoryWithEarlierResultsKept) {
              ASSERT_EQ(::mkfifo((dir / "Mexcess95.dat").c_str(), 0600), 0);
              input(dir, "16 8 208 82\n");
          }},
+        // A table named in the working folder that cannot be read is never
+        // passed over for the bundled one.
+        {"a dangling link as mass table", 1,
+         "cannot read Mexcess95.dat: it is a symbolic link to a file that does not exist",
+         [](const std::filesystem::path& dir) {
+             std::filesystem::create_symlink("/nonexistent/x", dir / "Mexcess95.dat");
+             input(dir, "16 8 208 82\n");
+         }},
+        {"a link to itself as mass table", 1, "cannot read Mexcess95.dat: Too many levels of symbolic links",
+         [](const std::filesystem::path& dir) {
+             std::filesystem::create_symlink("Mexcess95.dat", dir / "Mexcess95.dat");
+             input(dir, "16 8 208 82\n");
+         }},
         {"a 10 MB token in the mass table", 1,
          "Mexcess95.dat, line 2: a value longer than 1024 characters: '-" + std::string(39, '2') + "...'",
          [](const std::filesystem::path& dir) {
@@ -131,6 +145,26 @@ TEST(HostileInput, EndsInOneClearLineInBoundedMemoryWithEarlierResultsKept) {
         for (const char* name : kOutputFiles) {
             EXPECT_EQ(readFile(dir.path() / name), std::string("old ") + name + "\n") << name;
         }
+    }
+}
+
+TEST(HostileInput, AnUnreadableTableInTheWorkingFolderIsAnError) {
+    TempDir dir;
+    writeFile(dir.path() / "Mexcess95.dat", kTable);
+    std::filesystem::permissions(dir.path() / "Mexcess95.dat", std::filesystem::perms::none);
+    for (const char* name : kOutputFiles) writeFile(dir.path() / name, std::string("old ") + name + "\n");
+
+    // Root reads any file: then the run is made as a user with no account.
+    const unsigned user = test::unusedUserId();
+    const test::ProcessResult result = ::geteuid() == 0
+                                           ? test::runHifusBinaryAs(user, user, dir.path(), "16 8 208 82\n")
+                                           : test::runHifusBinary(dir.path(), "16 8 208 82\n");
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "hifus: cannot read Mexcess95.dat: Permission denied\n");
+    EXPECT_EQ(result.out, kPrompt);
+    for (const char* name : kOutputFiles) {
+        EXPECT_EQ(readFile(dir.path() / name), std::string("old ") + name + "\n") << name;
     }
 }
 

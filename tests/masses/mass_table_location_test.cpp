@@ -56,15 +56,26 @@ TEST(MassTableLocation, WorkingDirectoryThenInstalledThenSourceTree) {
 }
 
 TEST(MassTableLocation, AnUnreadableOwnTableIsStillTheOneChosen) {
-    // A folder in its place makes the run fail on it (exit 1) instead of
-    // quietly computing with another table.
-    test::TempDir root;
-    fs::create_directories(root.path() / "work/Mexcess95.dat");
-    fs::create_directories(root.path() / "share/hifus");
-    test::writeFile(root.path() / "share/hifus/Mexcess95.dat", "");
-    const MassTableLocation location =
-        locateMassTable(root.path() / "work", root.path() / "bin/hifus", {"../share/hifus", {}, {}});
-    EXPECT_EQ(location.source, MassTableSource::WorkingDirectory);
+    // Each makes the run fail on it (exit 1) instead of quietly computing
+    // with another table.
+    const struct {
+        const char* what;
+        void (*make)(const fs::path& name);
+    } cases[] = {
+        {"a folder", [](const fs::path& name) { fs::create_directories(name); }},
+        {"a dangling link", [](const fs::path& name) { fs::create_symlink("/nonexistent/x", name); }},
+        {"a link to itself", [](const fs::path& name) { fs::create_symlink(name.filename(), name); }},
+    };
+    for (const auto& c : cases) {
+        test::TempDir root;
+        fs::create_directories(root.path() / "work");
+        c.make(root.path() / "work/Mexcess95.dat");
+        fs::create_directories(root.path() / "share/hifus");
+        test::writeFile(root.path() / "share/hifus/Mexcess95.dat", "");
+        const MassTableLocation location =
+            locateMassTable(root.path() / "work", root.path() / "bin/hifus", {"../share/hifus", {}, {}});
+        EXPECT_EQ(location.source, MassTableSource::WorkingDirectory) << c.what;
+    }
 }
 
 TEST(MassTableLocation, ANameIsABundledTableAnythingElseAPath) {

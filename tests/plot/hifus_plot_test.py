@@ -22,9 +22,13 @@ import os
 import re
 import resource
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 from unittest import mock
 
@@ -469,6 +473,79 @@ class Replacement(FixtureDirectory):
                          (1, "hifus-plot: cannot write to standard output: No space left on device\n"))
 
 
+def read_fifo(path):
+    """Makes a FIFO at `path` and reads it whole in a thread: ([the bytes], finish). Both ends are opened here,
+    before the program under test runs; the reader sees the end only when finish() closes the writing end held
+    here, even if the name was replaced meanwhile, so that the thread ends whatever the program did."""
+    os.mkfifo(path)
+    read_end = os.open(path, os.O_RDONLY | os.O_NONBLOCK)  # without O_NONBLOCK it would wait for a writer
+    keeper = os.open(path, os.O_WRONLY)
+    os.set_blocking(read_end, True)
+    received = []
+
+    def read():
+        with os.fdopen(read_end, "rb") as stream:
+            received.append(stream.read())
+
+    reader = threading.Thread(target=read)
+    reader.start()
+
+    def finish():
+        os.close(keeper)
+        reader.join()
+
+    return received, finish
+
+
+class SpecialTargets(FixtureDirectory):
+    """A device or FIFO at a figure's name is written in place, never replaced."""
+
+    def test_a_device_or_fifo_takes_its_figure_in_place(self):
+        try:  # a copy of /dev/null (character device 1, 3) in the scratch folder
+            os.mknod(self.path("elastic.pdf"), stat.S_IFCHR | 0o666, os.makedev(1, 3))
+        except PermissionError:
+            self.skipTest("mknod of a character device needs root")
+        received, finish = read_fifo(self.path("fusion.png"))
+        try:
+            result = run_plot([self.directory])
+        finally:
+            finish()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(stat.S_ISCHR(os.lstat(self.path("elastic.pdf")).st_mode))
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("fusion.png")).st_mode))
+        self.assertTrue(received[0].startswith(b"\x89PNG") and received[0].endswith(b"IEND\xaeB`\x82"))
+        self.assertTrue(stat.S_ISREG(os.lstat(self.path("elastic.png")).st_mode))
+
+
+class StopSignals(FixtureDirectory):
+    """SIGINT, SIGTERM and SIGHUP while the figures are drawn: one line, no traceback, no temporary folder, a
+    whole set of figures (the old one, or the new one when the signal waited for the figures to be moved), and
+    the end by that signal. The signal is sent as soon as the temporary folder appears, so it lands while the
+    figures are drawn into it."""
+    OUTPUTS = [f"{name}.{extension}" for name in FIGURES for extension in ("png", "pdf")]
+
+    def test_a_stop_signal_ends_in_one_line_and_leaves_nothing(self):
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(number.name):
+                self.copy_inputs()
+                for name in self.OUTPUTS:
+                    write_text(self.path(name), f"old {name}")
+                with subprocess.Popen([PLOT, self.directory], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      text=True) as process:
+                    deadline = time.monotonic() + 60
+                    while not any(name.startswith(".hifus-plot-") for name in os.listdir(self.directory)):
+                        self.assertIsNone(process.poll(), "hifus-plot ended before it drew")
+                        self.assertLess(time.monotonic(), deadline, "no temporary folder appeared")
+                        time.sleep(0.002)
+                    process.send_signal(number)
+                    out, err = process.communicate(timeout=60)
+                self.assertEqual((process.returncode, err), (-number, f"hifus-plot: stopped by {number.name}\n"))
+                self.assertEqual(out, "")
+                self.assertEqual(sorted(os.listdir(self.directory)), sorted(list(INPUTS) + self.OUTPUTS))
+                old = [read_text(self.path(name)) == f"old {name}" for name in self.OUTPUTS]
+                self.assertTrue(all(old) or not any(old), "a mixture of old and new figures")
+
+
 # --- a real run ------------------------------------------------------------------------------------------------------
 
 class RealRun(FigureChecks):
@@ -617,7 +694,7 @@ def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else ""
     if mode == "fixtures":
         cases = [FixtureRun, LargestVbass, SummaryFile, BadInput, Arguments, RunWarnings, EmptyColumns,
-                 Replacement, CcFigures]
+                 Replacement, CcFigures, SpecialTargets, StopSignals]
     elif mode == "real-run":
         directory, console = prepare_real_run()
         RealRun.directory, RealRun.console = directory, console

@@ -3,7 +3,11 @@ every byte; a summary file supplies the scalars at full precision; files that
 are not a run's are reported with file and line."""
 
 import os
+import shutil
+import stat
+import subprocess
 import tempfile
+import threading
 import unittest
 from pathlib import Path
 
@@ -146,6 +150,101 @@ class Trust(unittest.TestCase):
         summary = (newer / "hifus-summary.csv").read_text().splitlines()
         self.assertEqual(summary[0], hifus._core.SUMMARY_HEADER)
         self.assertTrue(summary[1].startswith("1,16O+208Pb,16,8,208,82,ok,"), summary[1])
+
+
+ALL_FILES = FILES + ("hifus-summary.csv",)
+
+
+def read_fifo(path):
+    """Makes a FIFO at `path` and reads it whole in a thread: ([the bytes], finish). Both ends are opened here,
+    before the program under test runs; the reader sees the end only when finish() closes the writing end held
+    here, even if the name was replaced meanwhile, so that the thread ends whatever the program did."""
+    os.mkfifo(path)
+    read_end = os.open(path, os.O_RDONLY | os.O_NONBLOCK)  # without O_NONBLOCK it would wait for a writer
+    keeper = os.open(path, os.O_WRONLY)
+    os.set_blocking(read_end, True)
+    received = []
+
+    def read():
+        with os.fdopen(read_end, "rb") as stream:
+            received.append(stream.read())
+
+    reader = threading.Thread(target=read)
+    reader.start()
+
+    def finish():
+        os.close(keeper)
+        reader.join()
+
+    return received, finish
+
+
+class WriteSafety(unittest.TestCase):
+    """Result.write commits through the program's own commit: a device or FIFO
+    at a name is written in place, and a file that cannot be replaced leaves
+    the earlier set whole. (The failure of any rename part way, and putting the
+    files back, is driven by the commit's C++ tests on any machine.)"""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.folder = Path(self.scratch.name) / "run"
+        self.folder.mkdir()
+        self.result = hifus.run(16, 8, 208, 82)
+        self.result.write(Path(self.scratch.name) / "fresh")
+        self.fresh = {name: (Path(self.scratch.name) / "fresh" / name).read_bytes() for name in ALL_FILES}
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def test_a_device_or_fifo_is_written_in_place(self):
+        try:  # a copy of /dev/null (character device 1, 3) in the scratch folder
+            os.mknod(self.folder / "XSECOUT.DAT", stat.S_IFCHR | 0o666, os.makedev(1, 3))
+        except PermissionError:
+            self.skipTest("mknod of a character device needs root")
+        fifo = self.folder / "Deff.DAT"
+        received, finish = read_fifo(fifo)
+        try:
+            self.result.write(self.folder)
+        finally:
+            finish()
+        self.assertTrue(stat.S_ISCHR(os.lstat(self.folder / "XSECOUT.DAT").st_mode))
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        self.assertEqual(received, [self.fresh["Deff.DAT"]])
+        for name in ("POTENTIAL.DAT", "hifus-summary.csv"):
+            self.assertEqual((self.folder / name).read_bytes(), self.fresh[name])
+
+    def test_a_file_that_cannot_be_replaced_keeps_the_earlier_set(self):
+        # chattr +i Deff.DAT (EPERM) and POTENTIAL.DAT the target of a bind
+        # mount (EBUSY), each staged for real where the machine allows.
+        def immutable(name):
+            if subprocess.run(["chattr", "+i", str(self.folder / name)], capture_output=True).returncode != 0:
+                return None
+            return lambda: subprocess.run(["chattr", "-i", str(self.folder / name)], capture_output=True)
+
+        def bind_mounted(name):
+            source = Path(self.scratch.name) / "mounted"
+            shutil.copyfile(self.folder / name, source)
+            if subprocess.run(["mount", "--bind", str(source), str(self.folder / name)],
+                              capture_output=True).returncode != 0:
+                return None
+            return lambda: subprocess.run(["umount", "-l", str(self.folder / name)], capture_output=True)
+
+        hifus.run(16, 8, 16, 8).write(self.folder)
+        earlier = {name: (self.folder / name).read_bytes() for name in ALL_FILES}
+        for stage, name, reason in [(immutable, "Deff.DAT", "Operation not permitted"),
+                                    (bind_mounted, "POTENTIAL.DAT", "Device or resource busy")]:
+            with self.subTest(stage.__name__):
+                undo = stage(name)
+                if undo is None:
+                    print(f"skipped: {stage.__name__} cannot be staged on this machine")
+                    continue
+                self.addCleanup(undo)
+                with self.assertRaises(OSError) as raised:
+                    self.result.write(self.folder)
+                self.assertEqual(str(raised.exception), f"cannot write {name}: {reason}")
+                self.assertEqual({n: (self.folder / n).read_bytes() for n in ALL_FILES}, earlier)
+                self.assertEqual(sorted(os.listdir(self.folder)), sorted(ALL_FILES + (".hifus.lock",)))
+                undo()
 
 
 if __name__ == "__main__":
