@@ -10,6 +10,7 @@ import webbrowser
 from . import app as web_app
 
 LOOPBACK_NAMES = {"localhost", "127.0.0.1", "::1"}
+BODY_WRAPPING = 64 * 1024
 
 
 def _is_loopback(host):
@@ -34,6 +35,9 @@ def parse_arguments(argv):
     parser.add_argument("--open", action="store_true", help="open the page in the default browser")
     parser.add_argument("--workers", type=int, default=None,
                         help="computations at a time (default: one per core); more are refused with 503")
+    parser.add_argument("--wait", type=float, default=1.0, metavar="SECONDS",
+                        help="how long a computation may wait for a free core before it is refused with 503 "
+                             "(default 1; 0 refuses at once)")
     parser.add_argument("--max-upload", type=int, default=web_app.DEFAULT_UPLOAD_LIMIT, metavar="BYTES",
                         help=f"largest uploaded table (default {web_app.DEFAULT_UPLOAD_LIMIT})")
     parser.add_argument("--allow-host", action="append", default=[], metavar="NAME",
@@ -44,6 +48,8 @@ def parse_arguments(argv):
         parser.error(f"--port {arguments.port} is not a TCP port")
     if arguments.workers is not None and arguments.workers < 1:
         parser.error("--workers must be at least 1")
+    if not 0 <= arguments.wait <= 60:
+        parser.error("--wait must be between 0 and 60 seconds")
     if arguments.max_upload < 1:
         parser.error("--max-upload must be at least 1")
     return arguments
@@ -57,14 +63,20 @@ def main(argv=None):
         print(f"hifus-web: warning: listening on {arguments.host}: anyone who can reach this address can use "
               f"the page, which has no authentication", file=sys.stderr)
     application = web_app.Application(host=arguments.host, port=arguments.port, workers=arguments.workers,
-                                      upload_limit=arguments.max_upload, allowed_hosts=arguments.allow_host)
+                                      upload_limit=arguments.max_upload, allowed_hosts=arguments.allow_host,
+                                      wait_seconds=arguments.wait)
     if not application.has_plotly:
         print("hifus-web: warning: plotly.js not found (Debian package python3-plotly, or HIFUS_PLOTLY_JS=FILE): "
               "the page shows numbers without plots", file=sys.stderr)
+    # Bodies stay in memory (inbuf_overflow above the cap); waitress refuses
+    # one beyond the cap plus room for a JSON wrapping before reading it,
+    # hifus-web refuses an upload beyond the cap itself.
+    body_limit = arguments.max_upload + BODY_WRAPPING
     server = waitress.create_server(
         application, host=arguments.host, port=arguments.port,
         threads=application.workers * 2 + 2, connection_limit=64, channel_timeout=30,
-        max_request_body_size=arguments.max_upload + 4096, ident="hifus-web", expose_tracebacks=False)
+        max_request_body_size=body_limit, inbuf_overflow=body_limit + 1,
+        ident="hifus-web", expose_tracebacks=False)
     application.port = int(server.effective_port)
     host = arguments.host if ":" not in arguments.host else f"[{arguments.host}]"
     url = f"http://{host}:{server.effective_port}/"
