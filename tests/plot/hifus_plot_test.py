@@ -105,9 +105,10 @@ class FigureChecks(unittest.TestCase):
             coloured = sum(1 for pixel in pixels if max(pixel) - min(pixel) > 60)
             self.assertGreater(other, 0.01 * width * height, f"{name}.png is nearly blank")
             self.assertGreater(coloured, 2000, f"{name}.png has no curves drawn in colour")
-            text = pdf_text(os.path.join(directory, name + ".pdf"))
+            # pdftotext breaks lines and spaces around sub- and superscripts.
+            text = "".join(pdf_text(os.path.join(directory, name + ".pdf")).split())
             for words in FIGURE_TEXT[name]:
-                self.assertIn(words, text, f"{name}.pdf")
+                self.assertIn("".join(words.split()), text, f"{name}.pdf")
         self.assertEqual([entry for entry in os.listdir(directory) if entry.startswith(".hifus-plot")], [])
 
 
@@ -144,55 +145,39 @@ class FixtureRun(FixtureDirectory, FigureChecks):
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_figures_name_the_reaction_and_mark_the_values_of_the_files(self):
-        script = plot.figure_script(plot.read_run(self.directory), {"pngcairo", "pdfcairo"})
-        for expected in ("^{16}O + ^{16}O: fusion excitation function",
-                         "^{16}O + ^{16}O: barrier distributions",
-                         "set logscale y", "set ylabel 'σ_{fus} (mb)'", "set xlabel 'E_{c.m.} (MeV)'",
-                         "set xlabel 'r (fm)'", "set ylabel 'V (MeV)'", "set xlabel 'B (MeV)'",
-                         "set arrow from 10.0000, graph 0", "B_0 = 10.0000 MeV",
-                         "set arrow from 9.5692, graph 0", "B_m = 9.5692 MeV",
-                         "set arrow from 9.5100, graph 0", "B_{mp} = 9.5100 MeV",
-                         "B_{prox} = 11.12 MeV at r = 7.50 fm", "7.50 11.12"):
-            self.assertIn(expected, script)
+        fusion, elastic, barriers, potentials = plot.figures(plot.read_run(self.directory))
+        self.assertEqual(fusion.title, "^{16}O + ^{16}O: fusion excitation function")
+        self.assertEqual(barriers.title, "^{16}O + ^{16}O: barrier distributions")
+        self.assertEqual((fusion.log, fusion.xlabel, fusion.ylabel), (True, "E_{c.m.} (MeV)", "σ_{fus} (mb)"))
+        self.assertEqual((potentials.xlabel, potentials.ylabel, barriers.xlabel), ("r (fm)", "V (MeV)", "B (MeV)"))
+        # The fixture's printed values: B0 of XSECOUT.DAT's header, Bm and Bmp of Deff.DAT's summary.
+        self.assertEqual([(m.label, m.x) for m in fusion.marks],
+                         [("B_0 = 10.0000 MeV", 10.0), ("B_m = 9.5692 MeV", 9.5692)])
+        self.assertEqual([(m.label, m.x) for m in barriers.marks],
+                         [("B_m = 9.5692 MeV", 9.5692), ("B_{mp} = 9.5100 MeV", 9.51)])
+        # No summary beside the files: the run's barriers are not marked, and the key says why.
+        self.assertEqual([m.label for m in potentials.marks][:3],
+                         [f"{symbol}: not marked, no hifus-summary.csv beside the files"
+                          for symbol in ("B_{prox}", "B_{ws}", "B_{bs}")])
 
 
-class PotentialBarriers(unittest.TestCase):
-    """The barriers are taken from the printed rows by the rule hifus applies to its unrounded values."""
+class LargestVbass(unittest.TestCase):
+    """The maximum of Vbass is the largest printed value over the rows outside the overlap (Vprox not 0)."""
 
     @staticmethod
     def rows(table):
         return [tuple(plot.Printed(float(text), text) for text in row.split()) for row in table]
 
-    @staticmethod
-    def summary(mark, column):
-        return (mark.row[column].text, mark.row[0].text, [row[0].text for row in mark.candidates])
-
-    def test_overlap_rows_are_left_out_and_the_bass_record_follows_woods_saxon(self):
-        barriers = plot.potential_barriers(self.rows([
-            "4.00 0.00 164.76 -6.90",   # surfaces overlap: no record, although Vmws is largest here
+    def test_overlap_rows_are_left_out_and_the_first_of_equal_values_stays(self):
+        mark = plot.largest_outside_overlap(self.rows([
+            "4.00 0.00 164.76 80.00",   # surfaces overlap: not taken, although Vbass is largest here
             "9.10 64.45 62.10 55.67",
-            "11.10 79.59 78.76 74.99",
-            "11.20 79.50 78.70 75.30",  # Vbass still rises, but the Woods-Saxon record does not move
             "11.60 78.00 77.90 75.94",
-        ]))
-        self.assertEqual(self.summary(barriers["prox"], 1), ("79.59", "11.10", ["11.10"]))
-        self.assertEqual(self.summary(barriers["ws"], 2), ("78.76", "11.10", ["11.10"]))
-        self.assertEqual(self.summary(barriers["bass"], 3), ("74.99", "11.10", ["11.10"]))
-        self.assertEqual(self.summary(barriers["bass_max"], 3), ("75.94", "11.60", ["11.60"]))
-
-    def test_rows_that_tie_at_print_precision_give_every_row_the_record_may_stand_on(self):
-        # 16O + 16O: Vmws prints 10.48 at 7.90 and 8.00; hifus, with unrounded values, reports
-        # Bws = 10.48 at 7.90 and Bbs = 10.20 at 7.90.
-        barriers = plot.potential_barriers(plot.read_potential(os.path.join(FIXTURES, "POTENTIAL.DAT"))["rows"])
-        self.assertEqual(self.summary(barriers["prox"], 1), ("11.12", "7.50", ["7.50"]))
-        self.assertEqual(self.summary(barriers["ws"], 2), ("10.48", "7.90", ["7.90", "8.00"]))
-        self.assertEqual(self.summary(barriers["bass"], 3), ("10.20", "7.90", ["7.90", "8.00"]))
-        self.assertEqual(plot.barrier_label("B_{bs}", barriers["bass"], 3),
-                         "B_{bs} = 10.20–10.25 MeV at r = 7.90–8.00 fm (rows tie at 0.01 MeV)")
-
-    def test_no_row_above_zero_gives_no_mark(self):
-        barriers = plot.potential_barriers(self.rows(["4.00 0.00 5.00 4.00", "4.10 -1.00 -2.00 -3.00"]))
-        self.assertEqual(barriers, {"prox": None, "ws": None, "bass": None, "bass_max": None})
+            "11.70 77.90 77.80 75.94",
+        ]), 3)
+        self.assertEqual((mark.V.text, mark.r.text), ("75.94", "11.60"))
+        self.assertIsNone(plot.largest_outside_overlap(self.rows(["4.00 0.00 5.00 4.00", "4.10 -1.00 -2.00 -3.00"]),
+                                                       3))
 
 
 class SummaryFile(FixtureDirectory):
@@ -200,14 +185,15 @@ class SummaryFile(FixtureDirectory):
 
     SUMMARY = os.path.join(os.path.dirname(FIXTURES), "..", "golden", "o16_o16", "hifus-summary.csv")
 
-    def test_marks_are_the_runs_values_and_rows_tied_in_print_no_longer_leave_a_range(self):
+    def test_marks_are_the_runs_values(self):
         shutil.copy(self.SUMMARY, self.directory)
-        script = "\n".join(plot.potentials_script(plot.read_run(self.directory), []))
-        # The golden 16O + 16O run: Bws = 10.4801... and Bbs = 10.2012... at 7.9000... fm.
-        for expected in ('"B_{ws} = 10.48 MeV at r = 7.90 fm"', '"B_{bs} = 10.20 MeV at r = 7.90 fm"',
-                         '"B_{prox} = 11.12 MeV at r = 7.50 fm"'):
-            self.assertIn(expected, script)
-        self.assertNotIn("rows tie", script)
+        potentials = plot.figures(plot.read_run(self.directory))[3]
+        # The golden 16O + 16O run: Bprox = 11.12..., Bws = 10.4801... and Bbs = 10.2012... at 7.9000... fm.
+        # Each point stands at the run's value, which the label prints.
+        self.assertEqual([(m.label, f"{m.x:.2f}", f"{m.y:.2f}") for m in potentials.marks[:3]],
+                         [("B_{prox} = 11.12 MeV at r = 7.50 fm", "7.50", "11.12"),
+                          ("B_{ws} = 10.48 MeV at r = 7.90 fm", "7.90", "10.48"),
+                          ("B_{bs} = 10.20 MeV at r = 7.90 fm", "7.90", "10.20")])
 
     def test_a_summary_of_another_run_is_refused(self):
         write_text(self.path("hifus-summary.csv"),
@@ -301,11 +287,9 @@ class BadInput(FixtureDirectory):
                 self.assert_refused(os.path.join(self.directory, "XSECOUT.DAT: " + message))
 
     def test_a_limit_on_file_size_ends_in_one_line_and_keeps_old_figures(self):
-        # RLIMIT_FSIZE stands in for a full disk: the tables gnuplot reads fail first, then (with more room)
-        # gnuplot itself, which the limit's signal stops.
+        # RLIMIT_FSIZE stands in for a full disk, in the first figure or in a later one.
         for limit, message in ((100, f"{self.directory}: cannot write figures here: File too large"),
-                               (40_000, f"{self.directory}: gnuplot was stopped while drawing: "
-                                        "File size limit exceeded")):
+                               (40_000, f"{self.directory}: cannot write figures here: File too large")):
             with self.subTest(limit):
                 self.copy_inputs()
                 write_text(self.path("fusion.png"), self.EARLIER_FIGURE)
@@ -316,27 +300,6 @@ class BadInput(FixtureDirectory):
                 self.assertEqual((result.returncode, result.stderr), (1, f"hifus-plot: {message}\n"))
                 self.assertEqual(sorted(os.listdir(self.directory)), before)
                 self.assertEqual(read_text(self.path("fusion.png")), self.EARLIER_FIGURE)
-
-    def test_without_gnuplot_it_names_the_package(self):
-        empty = tempfile.mkdtemp(prefix="hifus-plot-path-")
-        try:
-            self.assert_refused("gnuplot not found: install the Debian package gnuplot-nox "
-                                "(apt-get install gnuplot-nox)", path=empty)
-        finally:
-            os.rmdir(empty)
-
-    def test_a_failing_gnuplot_leaves_no_partial_figure(self):
-        bin_dir = tempfile.mkdtemp(prefix="hifus-plot-path-")
-        try:
-            write_text(os.path.join(bin_dir, "gnuplot"),
-                       "#!/bin/sh\n"
-                       "if [ \"$1\" = -e ]; then echo ' png pngcairo pdfcairo' >&2; exit 0; fi\n"
-                       "echo half > fusion.png; echo half > elastic.png\n"
-                       "echo '\"figures.gp\" line 40: out of memory' >&2; exit 1\n")
-            os.chmod(os.path.join(bin_dir, "gnuplot"), 0o755)
-            self.assert_refused('gnuplot failed: "figures.gp" line 40: out of memory', path=bin_dir)
-        finally:
-            shutil.rmtree(bin_dir)
 
 
 class Arguments(unittest.TestCase):
@@ -410,29 +373,30 @@ class RunWarnings(FixtureDirectory):
                 write_text(self.path("XSECOUT.DAT"), modified("XSECOUT.DAT", change_row, header))
                 run = plot.read_run(self.directory)
                 self.assertEqual(plot.run_warnings(run), expected)
-                script = plot.figure_script(run, {"pngcairo", "pdfcairo"})
-                titles = [line for line in script.splitlines() if line.startswith("set title")]
-                self.assertEqual(len(titles), 8)
-                for title in titles:
+                figures = plot.figures(run)
+                self.assertEqual(len(figures), 4)
+                for figure in figures:
+                    self.assertEqual(figure.warned, bool(expected))
                     if expected:
-                        self.assertIn("not physical: " + "; ".join(expected), title)
+                        self.assertIn("\nnot physical: " + "; ".join(expected), figure.title)
                     else:
-                        self.assertNotIn("not physical", title)
+                        self.assertNotIn("not physical", figure.title)
 
 
 class EmptyColumns(FixtureDirectory, FigureChecks):
     def test_columns_with_nothing_to_draw_are_named_in_the_key(self):
         # Sigfus all 0 (nothing on a log scale), Sigel and Sigqel all NaN, every D column NaN, Vprox 0
-        # everywhere (the surfaces overlap) and the other potentials NaN: gnuplot alone stops at such a plot.
+        # everywhere (the surfaces overlap) and the other potentials NaN.
         write_text(self.path("XSECOUT.DAT"), modified(
             "XSECOUT.DAT", lambda i, line: line[:15] + f"{'0.000000000':>15}" * 2 + f"{'NaN':>15}" * 2 + "\n"))
         write_text(self.path("Deff.DAT"), modified("Deff.DAT", lambda i, line: line[:12] + f"{'NaN':>12}" * 3 + "\n"))
         write_text(self.path("POTENTIAL.DAT"), modified(
             "POTENTIAL.DAT", lambda i, line: line[:12] + f"{'0.00':>12}" + f"{'NaN':>12}" * 2 + "\n"))
-        script = plot.figure_script(plot.read_run(self.directory), {"pngcairo", "pdfcairo"})
+        keys = [c.label for figure in plot.figures(plot.read_run(self.directory)) for c in figure.curves
+                if not c.drawn]
         for key in ("σ_{fus}, γ = 1  (Sigfus(gamma=1)): no value above 0 to draw", "elastic  (Sigel): no value to draw",
                     "D_2: no value to draw", "V_{prox}, proximity: no value to draw"):
-            self.assertIn(key, script)
+            self.assertIn(key, keys)
 
         result = run_plot([self.directory])
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -516,18 +480,16 @@ class RealRun(FigureChecks):
         self.assertEqual(run["xsecout"]["B0"].text, console_values("FUSION BARRIER: B0, R0, hw0=")[0])
         self.assertEqual([run["deff"]["Bm"].text], console_values("Bm ="))
         self.assertEqual([run["deff"]["Bmp"].text], console_values("Bmp="))
-        barriers = plot.potential_barriers(run["potential"]["rows"])
-        for key, column, label, expected in (("bass", 3, "Bbs,   Rbs =", ["74.99", "11.10"]),
-                                             ("prox", 1, "Bprox, Rprox=", ["79.59", "11.10"]),
-                                             ("ws", 2, "Bws,   Rfus=", ["78.76", "11.10"])):
-            mark = barriers[key]
-            self.assertEqual(len(mark.candidates), 1, key)
-            self.assertEqual([mark.row[column].text, mark.row[0].text], console_values(label))
-            self.assertEqual([mark.row[column].text, mark.row[0].text], expected)
+        marks, bass_max = plot.barrier_marks(run)
+        for key, label, expected in (("bass", "Bbs,   Rbs =", ["74.99", "11.10"]),
+                                     ("prox", "Bprox, Rprox=", ["79.59", "11.10"]),
+                                     ("ws", "Bws,   Rfus=", ["78.76", "11.10"])):
+            self.assertEqual([marks[key].V.text, marks[key].r.text], console_values(label))
+            self.assertEqual([marks[key].V.text, marks[key].r.text], expected)
         # The Bass potential goes on rising past the BASS80 record: 75.94 MeV at 11.60 fm.
-        self.assertEqual([barriers["bass_max"].row[3].text, barriers["bass_max"].row[0].text], ["75.94", "11.60"])
-        script = plot.potentials_script(run, [])
-        self.assertIn("max V_{bass} = 75.94 MeV at r = 11.60 fm", "\n".join(script))
+        self.assertEqual([bass_max.V.text, bass_max.r.text], ["75.94", "11.60"])
+        labels = [m.label for m in plot.figures(run)[3].marks]
+        self.assertIn("max V_{bass} = 75.94 MeV at r = 11.60 fm", labels)
 
 
 class HeavySystems(unittest.TestCase):
@@ -581,9 +543,7 @@ def prepare_real_run():
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else ""
     if mode == "fixtures":
-        if shutil.which("gnuplot") is None:
-            raise SystemExit("gnuplot is missing: tools/install-deps installs gnuplot-nox")
-        cases = [FixtureRun, PotentialBarriers, SummaryFile, BadInput, Arguments, RunWarnings, EmptyColumns,
+        cases = [FixtureRun, LargestVbass, SummaryFile, BadInput, Arguments, RunWarnings, EmptyColumns,
                  Replacement]
     elif mode == "real-run":
         directory, console = prepare_real_run()

@@ -219,6 +219,7 @@ class BadInput(unittest.TestCase):
             os.makedirs(build)
             for name in ("hifus", "hifus-scan"):
                 os.symlink("/bin/false", os.path.join(build, name))
+            os.symlink(os.path.join(os.path.dirname(os.path.abspath(HIFUS)), "python"), os.path.join(build, "python"))
             failing = subprocess.run([VALIDATE, "--hifus", os.path.join(build, "hifus"), "--data", UNSEEN, "--out",
                                       data, "--no-figures"], capture_output=True, text=True, timeout=600)
             self.assertEqual((failing.returncode, failing.stderr), (1, "validate: hifus-scan failed: exit status 1\n"))
