@@ -86,7 +86,7 @@ class Api(unittest.TestCase):
                     np.testing.assert_array_equal(rows, np.where(np.isfinite(matrix), matrix, np.nan))
 
     def test_downloads_are_the_programs_files(self):
-        done, _, files = program_run("16 8 208 82", "ame2020")
+        done, row, files = program_run("16 8 208 82", "ame2020")
         self.assertEqual(done.returncode, 0, done.stderr)
         for name, content in files.items():
             with self.subTest(name):
@@ -96,6 +96,16 @@ class Api(unittest.TestCase):
                 self.assertEqual(status, 200)
                 self.assertEqual(body, content)
                 self.assertEqual(headers["Content-Disposition"], f'attachment; filename="16O+208Pb-{name}"')
+        status, _, body = self.server.request("GET", "/api/download?reaction=16O%2B208Pb&masses=ame2020&file=csv")
+        self.assertEqual(status, 200)
+        lines = body.decode().splitlines()
+        for name, unit in (("B0", "MeV"), ("Q", "MeV"), ("Bm", "MeV")):
+            self.assertIn(f"{name},{float(row[name])!r},{unit}", lines)
+
+    def test_a_light_reaction_is_computed_well_under_100_ms(self):
+        # The server's own clock around the computation; a cached run would say nothing.
+        _, _, answer = self.server.get_json(run_path("12C+12C", gamma="1.25"))
+        self.assertLess(answer["seconds"], 0.1)
 
     def test_energies_chosen_are_the_modules_cross_sections(self):
         result = hifus.run(16, 8, 208, 82, masses="ame1995")

@@ -7,6 +7,8 @@ bundled ones, and uploads are read into memory up to a cap.
 """
 
 import collections
+import hashlib
+import inspect
 import json
 import math
 import os
@@ -52,7 +54,7 @@ class HttpError(Exception):
         self.headers = list(headers)
 
 
-STATUS_TEXT = {200: "OK", 400: "Bad Request", 403: "Forbidden", 404: "Not Found", 405: "Method Not Allowed",
+STATUS_TEXT = {200: "OK", 304: "Not Modified", 400: "Bad Request", 403: "Forbidden", 404: "Not Found", 405: "Method Not Allowed",
                411: "Length Required", 413: "Payload Too Large", 415: "Unsupported Media Type",
                421: "Misdirected Request", 500: "Internal Server Error", 501: "Not Implemented",
                503: "Service Unavailable"}
@@ -107,12 +109,12 @@ class Application:
         for name, kind in (("index.html", "text/html; charset=utf-8"),
                            ("app.js", "text/javascript; charset=utf-8"),
                            ("style.css", "text/css; charset=utf-8")):
-            self.static["/" + name] = ((STATIC_DIR / name).read_bytes(), kind)
+            self.static["/" + name] = _static((STATIC_DIR / name).read_bytes(), kind)
         self.static["/"] = self.static["/index.html"]
         plotly_path = plotly_path or find_plotly()
         self.has_plotly = plotly_path is not None
         if plotly_path:
-            self.static["/plotly.js"] = (Path(plotly_path).read_bytes(), "text/javascript; charset=utf-8")
+            self.static["/plotly.js"] = _static(Path(plotly_path).read_bytes(), "text/javascript; charset=utf-8")
         self.routes = {
             "/api/info": ("GET", self.info),
             "/api/run": ("GET", self.run),
@@ -139,8 +141,10 @@ class Application:
             elif path in self.static:
                 if method not in ("GET", "HEAD"):
                     raise HttpError(405, f"{path} takes GET", [("Allow", "GET, HEAD")])
-                body, kind = self.static[path]
-                status, headers = 200, [("Content-Type", kind), ("Cache-Control", "no-cache")]
+                body, kind, tag = self.static[path]
+                status, headers = 200, [("Content-Type", kind), ("Cache-Control", "no-cache"), ("ETag", tag)]
+                if environ.get("HTTP_IF_NONE_MATCH") == tag:
+                    status, body = 304, b""  # plotly.js is 8 MB: a reload asks, and keeps its copy
             else:
                 raise HttpError(404, f"no such page: {path[:80]}")
         except HttpError as error:
@@ -151,8 +155,9 @@ class Application:
             environ["wsgi.errors"].write(f"hifus-web: {type(error).__name__}: {error}\n")
             status, headers = 500, [("Content-Type", "application/json")]
             body = _json_bytes({"error": "internal error of hifus-web (see the server's log)"})
-        headers += [("Content-Length", str(len(body))),
-                    ("Content-Security-Policy", CSP),
+        if status != 304:
+            headers.append(("Content-Length", str(len(body))))
+        headers += [("Content-Security-Policy", CSP),
                     ("X-Content-Type-Options", "nosniff"),
                     ("Referrer-Policy", "no-referrer"),
                     ("X-Frame-Options", "DENY")]
@@ -245,8 +250,8 @@ class Application:
 
     def run(self, environ):
         query = _query(environ)
-        reaction, masses, gamma, result, seconds = self.result(query)
         energies, lab = self.energies(query)
+        reaction, masses, gamma, result, seconds = self.result(query)
         answer = {"run": json.loads(result.to_json()), "seconds": seconds,
                   "input": {"reaction": _one(query, "reaction").strip(), "masses": masses, "gamma": gamma,
                             "energies": _one(query, "energies"), "lab": lab},
@@ -312,6 +317,8 @@ class Application:
     def download(self, environ):
         query = _query(environ)
         wanted = _one(query, "file")
+        if wanted not in RUN_FILES + ("json", "csv"):
+            raise HttpError(400, f"file={wanted[:40]!r}: choose one of {', '.join(RUN_FILES)}, json, csv")
         reaction, masses, gamma, result, _ = self.result(query)
         stem = _safe_name(json.loads(result.to_json())["reaction"])
         if wanted in RUN_FILES:
@@ -319,10 +326,8 @@ class Application:
             kind, name = "text/plain; charset=utf-8", f"{stem}-{wanted}"
         elif wanted == "json":
             body, kind, name = result.to_json().encode(), "application/json", f"{stem}.json"
-        elif wanted == "csv":
-            body, kind, name = self.csv(result, query), "text/csv; charset=utf-8", f"{stem}.csv"
         else:
-            raise HttpError(400, f"file={wanted[:40]!r}: choose one of {', '.join(RUN_FILES)}, json, csv")
+            body, kind, name = self.csv(result, query), "text/csv; charset=utf-8", f"{stem}.csv"
         if isinstance(body, str):
             body = body.encode()
         return 200, [("Content-Type", kind), ("Content-Disposition", f'attachment; filename="{name}"')], body
@@ -361,7 +366,6 @@ class Application:
         return callable(getattr(hifus, "fit", None))
 
     def lab_available(self):
-        import inspect
         try:
             return "lab" in inspect.signature(hifus.Result.cross_sections).parameters
         except (TypeError, ValueError):
@@ -381,6 +385,10 @@ class Application:
 
 
 # --- helpers ------------------------------------------------------------------------------------------------------
+
+def _static(body, kind):
+    return body, kind, '"' + hashlib.sha256(body).hexdigest()[:32] + '"'
+
 
 def _json_bytes(value):
     return json.dumps(value, allow_nan=False, separators=(",", ":")).encode()

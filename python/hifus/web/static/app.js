@@ -272,7 +272,8 @@ function drawAll() {
     { name: "σ_qel/σ_Ruth", x: E, y: column(xsec, "sigqel"), mode: "lines",
       line: { color: COLOURS.vermilion, width: 2, dash: "dash" } },
   ];
-  const elasticLayout = layout("elastic and quasi-elastic", "E<sub>c.m.</sub> (MeV)", "ratio to Rutherford", run);
+  const elasticLayout = layout("elastic and quasi-elastic", "E<sub>c.m.</sub> (MeV)", "ratio to Rutherford", run,
+                               { legend: { x: 0.01, xanchor: "left", y: 0, bgcolor: "rgba(255,255,255,0.8)" } });
   markX(elasticLayout, run.B0, "B0", COLOURS.grey);
   Plotly.react("plot-elastic", elasticTraces, elasticLayout, config);
 
@@ -284,7 +285,8 @@ function drawAll() {
     { name: "D_2", x: B, y: column(deff, "D_2"), mode: "lines", line: { color: COLOURS.orange, width: 1.5, dash: "dash" } },
   ];
   barrierTraces.push(...measuredTraces("D"));
-  const barrierLayout = layout("barrier distribution", "B (MeV)", "D (normalised)", run);
+  const barrierLayout = layout("barrier distribution", "B (MeV)", "D (normalised)", run,
+                               { legend: { x: 0.01, xanchor: "left", y: 1, bgcolor: "rgba(255,255,255,0.8)" } });
   barrierLayout.yaxis2 = { title: { text: "d²(Eσ)/dE² (mb/MeV)" }, overlaying: "y", side: "right",
                            zeroline: false, showgrid: false };
   markX(barrierLayout, run.Bm, "Bm", COLOURS.blue);
@@ -311,7 +313,8 @@ function drawAll() {
     });
   }
   const heights = barriers.map(([b]) => run[b]).filter((v) => Number.isFinite(v) && v > 0);
-  const potentialLayout = layout("potentials", "r (fm)", "V (MeV)", run);
+  const potentialLayout = layout("potentials", "r (fm)", "V (MeV)", run,
+                                 { legend: { x: 1, xanchor: "right", y: 1, bgcolor: "rgba(255,255,255,0.8)" } });
   if (heights.length) {
     potentialLayout.yaxis.range = [Math.min(...heights) * 0.6, Math.max(...heights) * 1.15];
   }
