@@ -8,6 +8,7 @@ import concurrent.futures
 import csv
 import json
 import math
+import os
 import time
 import unittest
 import urllib.parse
@@ -280,8 +281,10 @@ class Load(unittest.TestCase):
             self.assertGreater(answered, 0)
             self.assertGreater(refused, 0)
             self.assertLess(elapsed, 60)
-            # After the first round has filled the cache and the allocator's pools.
-            self.assertLess(resident[-1] - resident[1], 8 * 1024, resident)
+            # After the first round has filled the cache and the allocator's pools. Under
+            # AddressSanitizer freed memory sits in its quarantine: the Release run checks this.
+            if "asan" not in os.environ.get("LD_PRELOAD", ""):
+                self.assertLess(resident[-1] - resident[1], 8 * 1024, resident)
             print(f"load: {answered} answered, {refused} refused in {elapsed:.1f} s; RSS {resident} KiB")
         finally:
             server.stop()

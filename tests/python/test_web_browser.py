@@ -39,8 +39,10 @@ class Page(unittest.TestCase):
                          "--disable-dev-shm-usage", f"--user-data-dir={cls.profile.name}", "--window-size=1400,1800"):
             options.add_argument(argument)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        # The browser is not this project's code: no sanitizer runtime preloaded into it.
+        environment = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
         try:
-            cls.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+            cls.driver = webdriver.Chrome(service=Service(CHROMEDRIVER, env=environment), options=options)
         except Exception:
             cls.server.stop()
             cls.profile.cleanup()
