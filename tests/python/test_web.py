@@ -235,6 +235,7 @@ class Tables(unittest.TestCase):
         self.assertEqual(plain["points"], [(60.0, 1.0, 0.1), (62.0, 10.0, None), (66.0, 150.0, 5.0)])
         self.assertIsNone(plain["reaction"])
         for text, message in (("60 1\n61\n", "plain: line 2: expected an energy"),
+                              ("E sigma\nsixty 1\n", "plain: line 2: not a number"),
                               ("60 -1\n", "plain: line 1: energies must be above 0"),
                               ("# reaction: 16 8\n60 1\n", "plain: line 1: the reaction is not four numbers"),
                               ("# nothing\n", "plain: no measured point")):

@@ -7,9 +7,6 @@ import math
 import os
 import re
 
-HEADING = ["Ecm_MeV", "sigma_mb", "dsigma_mb"]
-
-
 class DataError(ValueError):
     """A table that cannot be read: the message names the line."""
 
@@ -24,7 +21,7 @@ def parse_table(text, name="data"):
     semicolons or tabs. Returns {"name", "reaction" (four floats or None),
     "provenance" (comment lines naming a source), "points"}.
     """
-    reaction, provenance, points = None, [], []
+    reaction, provenance, points, heading_seen = None, [], [], False
     for number, line in enumerate(text.splitlines(), start=1):
         stripped = line.strip().lstrip("\ufeff")
         if not stripped:
@@ -48,10 +45,9 @@ def parse_table(text, name="data"):
             fields = [field.strip() for field in next(csv.reader([stripped]))]
         else:
             fields = stripped.replace(";", " ").split()
-        if fields[:3] == HEADING or fields[:2] == HEADING[:2]:
+        if not points and not heading_seen and not _numeric(fields[0]):
+            heading_seen = True  # the validation set's Ecm_MeV,sigma_mb,... or one of the user's own
             continue
-        if not points and not _numeric(fields[0]):
-            continue  # a heading of the user's own
         if len(fields) < 2:
             raise DataError(f"{where}: expected an energy and a cross section, found {stripped[:40]!r}")
         try:
