@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "commit/output_commit.hpp"
+#include "masses/element_tables.hpp"
 #include "masses/mass_table.hpp"
 #include "masses/bundled_tables.hpp"
 #include "masses/mass_table_location.hpp"
 #include "model/compute_run.hpp"
-#include "model/element_tables.hpp"
 #include "model/reaction_input.hpp"
 #include "potentials/empirical_barrier_table.hpp"
 #include "report/fields.hpp"
@@ -125,13 +125,19 @@ py::array_t<double> potentialArray(const RunResult& run) {
     return out;
 }
 
+// gamma, when given, replaces the run's width of D_1: a run with that gamma
+// differs from this one only in its distribution, so a fit varying gamma
+// need not redo the barrier search and the table.
 py::array_t<double> crossSections(const RunResult& run,
-                                  py::array_t<double, py::array::c_style | py::array::forcecast> E) {
+                                  py::array_t<double, py::array::c_style | py::array::forcecast> E,
+                                  std::optional<double> gamma) {
     const std::vector<double> energies(E.data(), E.data() + E.size());
     std::vector<ExcitationRow> rows;
     {
         py::gil_scoped_release release;
-        rows = excitationAtEnergies(run.reaction, run.excitationInputs, run.excitation.alpha, energies);
+        ExcitationInputs inputs = run.excitationInputs;
+        if (gamma) inputs.gamma = *gamma;
+        rows = excitationAtEnergies(run.reaction, inputs, run.excitation.alpha, energies);
     }
     return xsecArray(rows);
 }
@@ -254,7 +260,7 @@ PYBIND11_MODULE(_core, m) {
         .def("xsec", [](const RunResult& run) { return xsecArray(run.excitation.rows); })
         .def("deff", &deffArray)
         .def("potential", &potentialArray)
-        .def("cross_sections", &crossSections, py::arg("E"))
+        .def("cross_sections", &crossSections, py::arg("E"), py::arg("gamma") = py::none())
         .def("render_files", &renderFiles)
         .def("json", &runJson);
 

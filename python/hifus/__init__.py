@@ -290,6 +290,8 @@ class Result:
     Bws, Rfus      modified Woods-Saxon barrier (MeV) and radius (fm)
     measured  (Bmean, Rfus) of the measured barrier (MeV, fm), or None when
             the reaction is not listed
+    T1, T2, Bmean_exp, Rfus_exp  the same numbers one by one, as hifus.FIELDS
+            names them (None where absent)
     warnings  the program's warnings, each without "hifus: warning: " (list of str)
 
     Tables (numpy structured arrays, one row per line of the file):
@@ -489,3 +491,9 @@ def read(folder="."):
     return Result(xsec=_array(xsecout["rows"], XSEC_DTYPE), deff=_array(deff["rows"], DEFF_DTYPE),
                   potential=_array(run["potential"]["rows"], POTENTIAL_DTYPE), folder=str(folder), _texts=texts,
                   **fields)
+
+
+# The workbench (measurements, their quantities, fits); fits import iminuit when called.
+from .workbench import Measurement, MeasurementError, fit  # noqa: E402
+
+__all__ += ["Measurement", "MeasurementError", "fit"]

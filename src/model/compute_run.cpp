@@ -10,8 +10,8 @@
 #include "barrier/potential_grid.hpp"
 #include "masses/bundled_tables.hpp"
 #include "masses/fusion_q_value.hpp"
+#include "masses/reference_system.hpp"
 #include "model/model_parameters.hpp"
-#include "model/reference_system.hpp"
 
 namespace hifus {
 namespace {
@@ -75,9 +75,6 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
         run.warnings.push_back({"no-fit", "no parabola could be fitted to the barrier top; hw is not a number"});
     }
 
-    // The reference system depends on the reaction alone; its Q-value is
-    // looked up after the reaction's, so that warnings keep that order.
-    const ReferenceSystem reference = referenceSystem(reaction);
     MassLookup masses(table, run.warnings);
     const BarrierParams& barrier = search.barrier;
     const QValue Q = fusionQValue(masses, reaction.A1, reaction.Z1, reaction.A2, reaction.Z2);
@@ -86,17 +83,8 @@ RunResult computeRun(const Reaction& reaction, const BarrierSearchResult& search
     run.QuncSource = Q.UncertaintySource;
     run.masses = massTableLabel(table);
     run.massesHash = table.contentHash();
-
-    double gamma = 1.0;
-    if (reference.applies) {
-        ReferenceOutcome outcome;
-        outcome.T1 = reference.T1;
-        outcome.T2 = reference.T2;
-        outcome.Q0 = fusionQValue(masses, reference.T1, reaction.Z1, reference.T2, reaction.Z2).Q;
-        outcome.gamma = referenceGamma(reference, run.Q, outcome.Q0);
-        gamma = outcome.gamma;
-        run.reference = outcome;
-    }
+    run.reference = referenceOutcome(reaction, run.Q, masses);
+    double gamma = run.reference ? run.reference->gamma : 1.0;
     if (options.gamma) {
         gamma = *options.gamma;
         run.gammaOverridden = true;

@@ -8,7 +8,7 @@
 #include "format/fd_input_buffer.hpp"
 #include "format/list_input.hpp"
 #include "format/printable_text.hpp"
-#include "model/element_tables.hpp"
+#include "masses/element_tables.hpp"
 
 namespace hifus {
 namespace {

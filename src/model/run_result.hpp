@@ -6,20 +6,13 @@
 
 #include "barrier/barrier_search.hpp"
 #include "masses/fusion_q_value.hpp"
+#include "masses/reference_system.hpp"
 #include "potentials/potential_table.hpp"
 #include "reaction.hpp"
 #include "warning.hpp"
 #include "xsec/excitation_functions.hpp"
 
 namespace hifus {
-
-// The reference system of a closed neutron shell or a neutron-rich nucleus.
-struct ReferenceOutcome {
-    int T1 = 0;         // reference mass numbers
-    int T2 = 0;
-    double Q0 = 0.0;    // its Q-value (MeV)
-    double gamma = 1.0; // the width parameter it gives
-};
 
 // One reaction computed: every value the console, the three files, a CSV row
 // or a Python object shows, as the doubles they are formatted from.

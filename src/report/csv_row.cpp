@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/element_tables.hpp"
+#include "masses/element_tables.hpp"
 #include "report/fields.hpp"
 
 namespace hifus {

@@ -8,7 +8,7 @@
 #include "format/list_record.hpp"
 #include "format/record_format.hpp"
 #include "format/rule.hpp"
-#include "model/element_tables.hpp"
+#include "masses/element_tables.hpp"
 #include "report/barrier_lines.hpp"
 #include "report/csv_row.hpp"
 

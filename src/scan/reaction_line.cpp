@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "model/element_tables.hpp"
+#include "masses/element_tables.hpp"
 #include "model/reaction_input.hpp"
 
 namespace hifus::scan {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "format/fixed_field.hpp"
-#include "model/element_tables.hpp"
+#include "masses/element_tables.hpp"
 #include "potentials/empirical_barrier_table.hpp"
 #include "test_support.hpp"
 

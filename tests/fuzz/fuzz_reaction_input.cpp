@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "model/element_tables.hpp"
+#include "masses/element_tables.hpp"
 #include "model/reaction_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -55,7 +55,7 @@ fi
 # README's hifus-scan example prints the same -46.48935500000002).
 if [ "$web" = web ]; then
   [ -x "$prefix/bin/hifus-web" ] || fail "bin/hifus-web is not installed as a program"
-  "$prefix/bin/hifus-web" --port 0 >"$scratch/web.out" 2>"$scratch/web.err" &
+  env -u PYTHONPATH "$prefix/bin/hifus-web" --port 0 >"$scratch/web.out" 2>"$scratch/web.err" &
   web_pid=$!
   for _ in $(seq 100); do grep -q serving "$scratch/web.out" && break; sleep 0.1; done
   url=$(sed -n 's/^hifus-web: serving \(http:[^ ]*\) .*/\1/p' "$scratch/web.out")
@@ -66,6 +66,26 @@ print(urllib.request.urlopen(sys.argv[1] + "api/run?reaction=16O%2B208Pb", timeo
   kill "$web_pid"; wait "$web_pid" 2>/dev/null || true
   [ -n "$url" ] || fail "hifus-web did not start: $(cat "$scratch/web.err")"
   [[ $answer == *'"Q":-46.48935500000002,'* ]] || fail "hifus-web answered: ${answer:0:300}"
+fi
+
+# hifus-fit, where the build has the Python module: from the installed prefix
+# alone (no PYTHONPATH), on a measured excitation function. Not in a sanitized
+# build (consumer flags given): its module loads only with the runtimes preloaded.
+if [ -f "$build/hifus-fit" ] && [ -z "$consumer_flags" ]; then
+  [ -x "$prefix/bin/hifus-fit" ] || fail "bin/hifus-fit is not installed as a program"
+  env -u PYTHONPATH "$prefix/bin/hifus-fit" "$source/validation/data/16O+154Sm.csv" --model default \
+    --free dB,gamma --out fit >out 2>err || fail "hifus-fit failed: $(cat err)"
+  for file in report.md data-points.csv barrier-distribution.csv model-curves.csv fit-results.csv \
+              cross-sections.png cross-sections.pdf barrier-distribution.png log-slope.pdf; do
+    [ -s "fit/$file" ] || fail "hifus-fit wrote no fit/$file"
+  done
+  # Coupled channels: a report where the build has them, else the one-line refusal.
+  if env -u PYTHONPATH "$prefix/bin/hifus-fit" "$source/validation/data/16O+154Sm.csv" --model cc \
+       --out fit-cc >out 2>err; then
+    [ -s fit-cc/report.md ] || fail "hifus-fit --model cc wrote no report"
+  else
+    grep -q "coupled channels are not available" err || fail "hifus-fit --model cc failed: $(cat err)"
+  fi
 fi
 
 # Another project links the installed core library.

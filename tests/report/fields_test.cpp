@@ -58,6 +58,7 @@ TEST(ResultFields, CsvHeaderAndErrorRowFollowTheTable) {
 
     const std::string row = csvErrorRow(3, "bad");
     EXPECT_EQ(static_cast<std::size_t>(std::count(row.begin(), row.end(), ',')) + 1, csvColumnCount());
+    // Line 3, then the reaction and its four numbers empty, then the status.
     EXPECT_EQ(row.rfind("3,,,,,,error,", 0), 0u) << row;
 }
 

@@ -163,6 +163,33 @@ class UnseenFolder(unittest.TestCase):
         self.assertEqual(summary["xe136-pb208"]["note"], "no barrier found (hw <= 0)")
 
 
+@unittest.skipUnless(os.environ.get("HIFUS_FIT_TESTS") == "1", "the build has no Python module to fit with")
+class Fits(unittest.TestCase):
+    """--fit on unseen/: 16O + 92Zr has errors for three of its five positive points; 136Xe + 208Pb has no
+    barrier to shift."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.out = scratch("validation-fits")
+        cls.result = run_validate(["--data", UNSEEN, "--out", cls.out, "--fit", "--no-figures"])
+
+    def test_every_system_is_fitted_or_named_with_the_reason(self):
+        self.assertEqual(self.result.returncode, 0, self.result.stderr)
+        rows = {row["system"]: row for row in read_csv(os.path.join(self.out, "fit-summary.csv"))}
+        self.assertEqual(rows["xe136-pb208"]["status"], "no barrier found (hw <= 0)")
+        zr = rows["16O+92Zr"]
+        self.assertEqual(zr["status"], "converged")
+        # 0.2/1.5, 5/60 and 30/900: the median is 5/60 = 8.33 %.
+        self.assertIn("the 3 without an error take the median relative error of those, 8.33 %",
+                      zr["error_policy"])
+        self.assertEqual(zr["preferred"], "rule is 1")  # no reference system for 92Zr
+        with open(os.path.join(self.out, "fits.md"), encoding="utf-8") as file:
+            report = file.read()
+        self.assertIn("1 of 2 systems converged.", report)
+        self.assertIn("- xe136-pb208: no barrier found (hw <= 0)", report)
+        self.assertTrue(os.path.isfile(os.path.join(self.out, "fits", "16O+92Zr", "report.md")))
+
+
 class Interpolation(unittest.TestCase):
     # Grid rows (E, Sigfus, Sigfus(gamma=1)): a 1 -> 100 mb step and a 0 -> 2 mb step.
     TABLE = [(10.0, 1.0, 0.0), (10.1, 100.0, 2.0)]
@@ -227,7 +254,7 @@ class BadInput(unittest.TestCase):
 
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else ""
-    cases = {"guard": [RegressionGuard], "inputs": [UnseenFolder, Interpolation, BadInput]}.get(mode)
+    cases = {"guard": [RegressionGuard], "inputs": [UnseenFolder, Fits, Interpolation, BadInput]}.get(mode)
     if cases is None:
         raise SystemExit(__doc__)
     os.makedirs(WORK_DIR, exist_ok=True)

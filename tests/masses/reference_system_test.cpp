@@ -1,4 +1,4 @@
-#include "model/reference_system.hpp"
+#include "masses/reference_system.hpp"
 
 #include <gtest/gtest.h>
 

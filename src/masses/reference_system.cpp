@@ -1,8 +1,8 @@
-#include "model/reference_system.hpp"
+#include "masses/reference_system.hpp"
 
 #include <cmath>
 
-#include "model/element_tables.hpp"
+#include "masses/element_tables.hpp"
 
 namespace hifus {
 namespace {
@@ -36,6 +36,17 @@ double referenceGamma(const ReferenceSystem& reference, double Q, double Q0) {
     const double c = d > 0 ? kGainSlope : kLossSlope;
     const double G = 1.0 + 0.5 * (reference.s1 + reference.s2) - c * d;
     return G < 0.5 ? 0.5 : G;
+}
+
+std::optional<ReferenceOutcome> referenceOutcome(const Reaction& reaction, double Q, MassLookup& masses) {
+    const ReferenceSystem reference = referenceSystem(reaction);
+    if (!reference.applies) return std::nullopt;
+    ReferenceOutcome outcome;
+    outcome.T1 = reference.T1;
+    outcome.T2 = reference.T2;
+    outcome.Q0 = fusionQValue(masses, reference.T1, reaction.Z1, reference.T2, reaction.Z2).Q;
+    outcome.gamma = referenceGamma(reference, Q, outcome.Q0);
+    return outcome;
 }
 
 }  // namespace hifus

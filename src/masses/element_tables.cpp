@@ -1,4 +1,4 @@
-#include "model/element_tables.hpp"
+#include "masses/element_tables.hpp"
 
 #include <stdexcept>
 

@@ -1,0 +1,213 @@
+"""Weighted least-squares fits of a model's cross sections to a measurement,
+with iminuit (Migrad, Hesse, Minos on request).
+
+The fit is in ln sigma by default: chi^2 = sum(((ln s_model - ln s_i)/(ds_i/s_i))^2).
+Fusion cross sections span five to eight decades across the barrier, and in
+the logarithm the points below the barrier, where the barrier distribution
+shows, weigh as much as those above it; ds/s is the first-order error of
+ln s. space='linear' uses sum(((s_model - s_i)/ds_i)^2) instead.
+
+Errors: where every point has an error above 0, those. Where some have, the
+others take the median relative error of those that do. Where none has, every
+point has the same relative error, estimated from the scatter about the best
+fit (sqrt(chi^2/ndof) with unit weights); the parameter errors are scaled by it
+and chi^2/ndof is 1 by construction, no test of the model.
+"""
+
+import math
+
+import numpy as np
+
+from . import quantities
+from .models import make_model
+
+
+class FitError(RuntimeError):
+    """A fit that cannot be set up (no usable points, unknown parameters)."""
+
+
+class FitResult:
+    """What a fit found.
+
+    values, errors   best values and Hesse errors by parameter name (free ones)
+    minos            {name: (lower, upper)} when Minos was asked for, else {}
+    fixed            the values of the parameters held fixed
+    start            the starting values
+    covariance       numpy array over the free parameters, in the order of ``free``
+    correlation      the same, normalised
+    chi2, ndof       chi^2 at the minimum (with the weights used) and degrees of freedom
+    chi2_ndof        chi2/ndof (None when ndof is 0)
+    error_scale      factor applied to the errors (1 unless no errors were given)
+    error_policy     how the weights were chosen, in words
+    valid, message   whether Migrad converged, and why not when it did not
+    at_limit         names of parameters that ended at a limit
+    profile          {name, x, delta_chi2} when a profile was asked for, else None
+    used             mask of the measurement's points in the fit
+    """
+
+    def __init__(self, **fields):
+        self.__dict__.update(fields)
+
+    def parameters(self):
+        """All model parameters: the fitted ones and the fixed ones."""
+        out = dict(self.fixed)
+        out.update(self.values)
+        return out
+
+    def sigma(self, E, parameters=None):
+        return self.model.sigma(E, **(parameters or self.parameters()))
+
+    def curves(self, energies=None, step=2.0):
+        """Model curves on a grid (0.05 MeV steps over the measured range widened by
+        two steps, unless ``energies`` given): a dict of arrays E, sigma, D, L for the
+        defaults (suffix _default) and the best fit (suffix _fit)."""
+        if energies is None:
+            m = self.measurement
+            low = max(float(np.min(m.E)) - 2 * step, 2 * step + 0.05)
+            energies = np.arange(low, float(np.max(m.E)) + 2 * step, 0.05)
+        E = np.asarray(energies, dtype=np.float64)
+        out = {"E": E}
+        for suffix, params in (("default", self.model.defaults()), ("fit", self.parameters())):
+            def y_of(x, params=params):
+                return x * self.model.sigma(x, **params)
+            out["sigma_" + suffix] = self.model.sigma(E, **params)
+            out["D_" + suffix], out["L_" + suffix] = quantities.curve_derivatives(E, y_of, step)
+        return out
+
+    def __repr__(self):
+        shown = ", ".join(f"{k} = {self.values[k]:.4g} ± {self.errors[k]:.2g}" for k in self.values)
+        chi = "n/a" if self.chi2_ndof is None else f"{self.chi2_ndof:.3g}"
+        return f"<hifus fit of {self.measurement.name} ({self.model.name}): {shown}; chi2/ndof = {chi}>"
+
+
+def weights(measurement):
+    """Relative errors ds/s per point and the policy in words."""
+    m = measurement
+    given = m.has_errors & (m.sigma > 0)
+    relative = np.full(len(m), np.nan)
+    relative[given] = m.dsigma[given] / m.sigma[given]
+    if np.all(given):
+        return relative, "as given in the file", False
+    if np.any(given):
+        median = float(np.median(relative[given]))
+        relative[~given] = median
+        return relative, (f"as given for {int(given.sum())} points; the {int((~given).sum())} without an error "
+                          f"take the median relative error of those, {100 * median:.3g} %"), False
+    relative[:] = 1.0
+    return relative, ("none given: every point has the same relative error, estimated from the scatter "
+                      "about the best fit"), True
+
+
+def fit(measurement, model="default", free=("dB", "gamma"), fixed=None, start=None, space="log", minos=False,
+        profile=None, masses=None, cc_file=None):
+    """Fits a model's cross sections to ``measurement``.
+
+    model    'default' (hifus's model; parameters dB, gamma) or 'cc' (coupled
+             channels, when the build has them), or a model object
+    free     names of the parameters to fit; the others stay at ``fixed`` or
+             their defaults
+    start    starting values (defaults: dB = 0, gamma from the reference rule)
+    space    'log' (default) or 'linear': see the module's help
+    minos    also run Minos for asymmetric errors
+    profile  a parameter name: chi^2 profiled over +-3 errors (the others re-fitted)
+
+    Returns a FitResult; a fit that does not converge is returned with
+    valid = False and its message, not raised.
+    """
+    from iminuit import Minuit
+
+    if isinstance(model, str):
+        model = make_model(model, measurement.reaction, masses=masses, cc_file=cc_file)
+    free = list(free)
+    unknown = [name for name in free + list(fixed or {}) if name not in model.parameters]
+    if unknown:
+        raise FitError(f"unknown parameter {unknown[0]!r}: the {model.name} model has "
+                       f"{', '.join(model.parameters)}")
+    if not free:
+        raise FitError("no free parameter")
+    if space not in ("log", "linear"):
+        raise FitError(f"space must be 'log' or 'linear', not {space!r}")
+    if profile is not None and profile not in free:
+        raise FitError(f"profile {profile!r} is not a free parameter")
+    held = model.defaults()
+    held.update(fixed or {})
+    starting = {name: held[name] for name in free}
+    starting.update(start or {})
+
+    relative, policy, scale_from_scatter = weights(measurement)
+    m = measurement
+    all_absolute = np.where(m.has_errors, m.dsigma, relative * m.sigma)
+    used = (m.sigma > 0) if space == "log" else (all_absolute > 0)
+    E, sigma, rel, absolute = m.E[used], m.sigma[used], relative[used], all_absolute[used]
+    ndof = len(E) - len(free)
+    if len(E) == 0:
+        raise FitError(f"{measurement.name}: no point to fit (every cross section is 0)")
+    log_sigma = np.log(sigma)
+
+    def parameters_of(x):
+        p = dict(held)
+        p.update(zip(free, x))
+        return p
+
+    def chi2(x):
+        s = model.sigma(E, **parameters_of(x))
+        if space == "log":
+            r = (np.log(np.maximum(s, 1e-300)) - log_sigma) / rel
+        else:
+            r = (s - sigma) / absolute
+        return float(np.dot(r, r))
+
+    minuit = Minuit(chi2, [starting[name] for name in free], name=free)
+    minuit.errordef = Minuit.LEAST_SQUARES
+    for name in free:
+        minuit.limits[name] = model.parameters[name].limits
+        minuit.errors[name] = 0.1 if name == "dB" else max(0.1 * abs(starting[name]), 0.01)
+    minuit.migrad()
+    if not minuit.valid:
+        minuit.migrad()  # a second call starts from the first's end with its error estimate
+    minuit.hesse()
+    scale = 1.0
+    if scale_from_scatter and ndof > 0:
+        scale = math.sqrt(minuit.fval / ndof)
+    valid = bool(minuit.valid)
+    message = "" if valid else _why(minuit)
+    values = {name: float(minuit.values[name]) for name in free}
+    errors = {name: float(minuit.errors[name]) * scale for name in free}
+    covariance = np.array(minuit.covariance, dtype=np.float64) * scale * scale
+    sd = np.sqrt(np.diag(covariance))
+    with np.errstate(invalid="ignore", divide="ignore"):
+        correlation = covariance / np.outer(sd, sd)
+    minos_errors = {}
+    if minos and valid:
+        minuit.minos()
+        for name in free:
+            entry = minuit.merrors[name]
+            minos_errors[name] = (float(entry.lower) * scale, float(entry.upper) * scale)
+    profile_result = None
+    if profile is not None:
+        x, y, _ = minuit.mnprofile(profile, size=31, bound=3, subtract_min=True)
+        profile_result = {"name": profile, "x": np.asarray(x), "delta_chi2": np.asarray(y) / (scale * scale)}
+    at_limit = [name for name in free
+                if min(abs(values[name] - lim) for lim in model.parameters[name].limits)
+                <= 1e-3 * max(1.0, abs(values[name]))]
+    chi2_min = float(minuit.fval) / (scale * scale)
+    return FitResult(measurement=measurement, model=model, free=free, values=values, errors=errors,
+                     minos=minos_errors, fixed={k: v for k, v in held.items() if k not in free}, start=starting,
+                     covariance=covariance, correlation=correlation, chi2=chi2_min, ndof=ndof,
+                     chi2_ndof=chi2_min / ndof if ndof > 0 else None, error_scale=scale, error_policy=policy,
+                     space=space, valid=valid, message=message, at_limit=at_limit, profile=profile_result,
+                     used=used, nfcn=int(minuit.nfcn))
+
+
+def _why(minuit):
+    fmin = minuit.fmin
+    reasons = []
+    if fmin.is_above_max_edm:
+        reasons.append("the estimated distance to the minimum stays above tolerance")
+    if fmin.has_reached_call_limit:
+        reasons.append("the call limit was reached")
+    if not fmin.has_posdef_covar:
+        reasons.append("the covariance is not positive definite")
+    if fmin.hesse_failed:
+        reasons.append("Hesse failed")
+    return "; ".join(reasons) or "Migrad did not converge"

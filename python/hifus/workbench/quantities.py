@@ -1,0 +1,152 @@
+"""Quantities derived from an excitation function, with errors propagated
+from independent errors of the cross sections.
+
+Every derivative is a weighted sum of three points (x0 < x1 < x2): for the
+barrier distribution D = d^2(E sigma)/dE^2 the second divided difference
+
+    D = 2 [y0/((x0-x1)(x0-x2)) + y1/((x1-x0)(x1-x2)) + y2/((x2-x0)(x2-x1))],
+
+which for even spacing h is (y0 - 2 y1 + y2)/h^2; for the logarithmic slope
+L = d ln(E sigma)/dE the three-point derivative at x1 of ln y, for even
+spacing (ln y2 - ln y0)/(2 h). A sum sum(c_i y_i) of independent points has
+the error sqrt(sum(c_i^2 dy_i^2)): for even spacing
+dD = sqrt(dy0^2 + 4 dy1^2 + dy2^2)/h^2 and dL = sqrt((dy0/y0)^2 + (dy2/y2)^2)/(2h).
+"""
+
+import math
+
+import numpy as np
+
+DERIVATIVE_DTYPE = np.dtype([("E", "f8"), ("value", "f8"), ("error", "f8"),
+                             ("E0", "f8"), ("E1", "f8"), ("E2", "f8"),
+                             ("i0", "i8"), ("i1", "i8"), ("i2", "i8")])
+
+
+def stencils(E, step):
+    """For each point i, the neighbours j < i < k whose distance from it is
+    closest to ``step`` within step/2 .. 3 step/2; points without both
+    neighbours have none. Returns a list of (j, i, k) in the order of E."""
+    if not (math.isfinite(step) and step > 0):
+        raise ValueError(f"step = {step!r} must be a finite energy above 0 (MeV)")
+    E = np.asarray(E, dtype=np.float64)
+    low, high = 0.5 * step, 1.5 * step
+    out = []
+    for i, x in enumerate(E):
+        def nearest(candidates):
+            best = None
+            for j in candidates:
+                d = abs(E[j] - x)
+                if d > high:
+                    break  # sorted: every further point is farther
+                if low <= d <= high and (best is None or abs(d - step) < abs(abs(E[best] - x) - step)):
+                    best = j
+            return best
+        j = nearest(range(i - 1, -1, -1))
+        k = nearest(range(i + 1, len(E)))
+        if j is not None and k is not None:
+            out.append((j, i, k))
+    return out
+
+
+def second_difference_weights(x0, x1, x2):
+    """c0, c1, c2 with sum(c_i y_i) the second divided difference times 2."""
+    return (2 / ((x0 - x1) * (x0 - x2)), 2 / ((x1 - x0) * (x1 - x2)), 2 / ((x2 - x0) * (x2 - x1)))
+
+
+def first_derivative_weights(x0, x1, x2):
+    """d0, d1, d2 with sum(d_i y_i) the derivative at x1 of the parabola through the three points."""
+    return ((x1 - x2) / ((x0 - x1) * (x0 - x2)), (2 * x1 - x0 - x2) / ((x1 - x0) * (x1 - x2)),
+            (x1 - x0) / ((x2 - x0) * (x2 - x1)))
+
+
+def _rows(E, rows):
+    out = np.zeros(len(rows), dtype=DERIVATIVE_DTYPE)
+    for n, (centre, value, error, (j, i, k)) in enumerate(rows):
+        out[n] = (centre, value, error, E[j], E[i], E[k], j, i, k)
+    return out
+
+
+def second_derivative(E, y, dy, step):
+    """D at (x0 + x1 + x2)/3, where the second divided difference is accurate
+    to second order also for uneven spacing (x1 for even spacing)."""
+    E, y, dy = (np.asarray(a, dtype=np.float64) for a in (E, y, dy))
+    rows = []
+    for j, i, k in stencils(E, step):
+        c = second_difference_weights(E[j], E[i], E[k])
+        value = c[0] * y[j] + c[1] * y[i] + c[2] * y[k]
+        error = math.sqrt((c[0] * dy[j]) ** 2 + (c[1] * dy[i]) ** 2 + (c[2] * dy[k]) ** 2)
+        rows.append(((E[j] + E[i] + E[k]) / 3, value, error, (j, i, k)))
+    return _rows(E, rows)
+
+
+def log_derivative(E, y, dy, step):
+    """d ln y/dE at the middle point; values with a y not above 0 are left out."""
+    E, y, dy = (np.asarray(a, dtype=np.float64) for a in (E, y, dy))
+    rows = []
+    for j, i, k in stencils(E, step):
+        if min(y[j], y[i], y[k]) <= 0:
+            continue
+        d = first_derivative_weights(E[j], E[i], E[k])
+        value = d[0] * math.log(y[j]) + d[1] * math.log(y[i]) + d[2] * math.log(y[k])
+        error = math.sqrt((d[0] * dy[j] / y[j]) ** 2 + (d[1] * dy[i] / y[i]) ** 2 + (d[2] * dy[k] / y[k]) ** 2)
+        rows.append((E[i], value, error, (j, i, k)))
+    return _rows(E, rows)
+
+
+def at_stencils(rows, y_of):
+    """The same three-point sums for a model: y_of(E array) -> y array, taken
+    at the energies of each row of a second_derivative (value) result."""
+    if len(rows) == 0:
+        return np.zeros(0)
+    x0, x1, x2 = rows["E0"], rows["E1"], rows["E2"]
+    y0, y1, y2 = y_of(x0), y_of(x1), y_of(x2)
+    c = second_difference_weights(x0, x1, x2)
+    return c[0] * y0 + c[1] * y1 + c[2] * y2
+
+
+def log_slope_at_stencils(rows, y_of):
+    if len(rows) == 0:
+        return np.zeros(0)
+    x0, x1, x2 = rows["E0"], rows["E1"], rows["E2"]
+    with np.errstate(divide="ignore", invalid="ignore"):
+        l0, l1, l2 = np.log(y_of(x0)), np.log(y_of(x1)), np.log(y_of(x2))
+    d = first_derivative_weights(x0, x1, x2)
+    return d[0] * l0 + d[1] * l1 + d[2] * l2
+
+
+def curve_derivatives(E, y_of, step):
+    """D and L of a model curve on the grid E, by the same even three-point
+    formulas at the step of the data: what a measurement at that step would
+    give for the model. y_of(E array) -> E sigma."""
+    E = np.asarray(E, dtype=np.float64)
+    lower, middle, upper = y_of(E - step), y_of(E), y_of(E + step)
+    D = (lower - 2 * middle + upper) / (step * step)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        L = (np.log(upper) - np.log(lower)) / (2 * step)
+    return D, L
+
+
+def reduced_mass(reaction, masses=None):
+    """m1 m2/(m1 + m2) (MeV) from the atomic masses A u + mass excess of the table."""
+    from .measurement import _masses_of
+    m1, m2 = _masses_of(reaction, masses)
+    return m1 * m2 / (m1 + m2)
+
+
+S_DTYPE = np.dtype([("E", "f8"), ("S", "f8"), ("dS", "f8"), ("log10S", "f8"), ("two_pi_eta", "f8")])
+
+
+def s_factor(E, sigma, dsigma, reaction, masses=None):
+    """S = E sigma exp(2 pi eta), 2 pi eta = 2 pi Z1 Z2 alpha/beta with
+    beta = sqrt(2 E/mu) (non-relativistic); dS = S dsigma/sigma."""
+    from .measurement import ALPHA
+    E, sigma, dsigma = (np.asarray(a, dtype=np.float64) for a in (E, sigma, dsigma))
+    mu = reduced_mass(reaction, masses)
+    two_pi_eta = 2 * math.pi * reaction[1] * reaction[3] * ALPHA / np.sqrt(2 * E / mu)
+    out = np.zeros(len(E), dtype=S_DTYPE)
+    out["E"], out["two_pi_eta"] = E, two_pi_eta
+    with np.errstate(over="ignore", divide="ignore", invalid="ignore"):
+        out["log10S"] = np.log10(E * sigma) + two_pi_eta / math.log(10)
+        out["S"] = E * sigma * np.exp(two_pi_eta)
+        out["dS"] = out["S"] * dsigma / sigma
+    return out

@@ -1,0 +1,251 @@
+"""The files of a fit: report.md, CSV tables and figures (PNG and PDF)."""
+
+import csv
+import math
+import os
+
+import numpy as np
+
+from . import quantities
+
+FIGURES = ("cross-sections", "barrier-distribution", "log-slope")
+
+
+def _cell(value):
+    if value is None:
+        return ""
+    if isinstance(value, (bool, np.bool_)):
+        return "yes" if value else "no"
+    if isinstance(value, (float, np.floating)):
+        return "" if math.isnan(value) else f"{float(value):.10g}"
+    if isinstance(value, (int, np.integer)):
+        return str(int(value))
+    return str(value)
+
+
+def _write_csv(path, columns, rows):
+    with open(path, "w", encoding="utf-8", newline="") as stream:
+        writer = csv.writer(stream, lineterminator="\n")
+        writer.writerow(columns)
+        for row in rows:
+            writer.writerow([_cell(v) for v in row])
+
+
+def _fmt(value, error=None):
+    """value ± error with the error to two significant digits."""
+    if error is None or not math.isfinite(error) or error <= 0:
+        return f"{value:.4g}"
+    digits = max(0, 1 - int(math.floor(math.log10(error))))
+    return f"{value:.{digits}f} ± {error:.{digits}f}"
+
+
+class Tables:
+    """Everything the files show, computed once."""
+
+    def __init__(self, result, step, masses=None):
+        m, model = result.measurement, result.model
+        self.result, self.step = result, step
+        defaults, best = model.defaults(), result.parameters()
+        self.sigma_default = model.sigma(m.E, **defaults)
+        self.sigma_fit = model.sigma(m.E, **best)
+        self.e_sigma, self.de_sigma = m.e_sigma()
+        try:
+            self.s = m.s_factor(masses)
+        except ValueError:
+            self.s = None  # a nucleus the table lacks: no S-factor
+        self.D = m.barrier_distribution(step)
+        self.L = m.log_slope(step)
+
+        def y(params):
+            return lambda x: x * model.sigma(x, **params)
+        self.D_default = quantities.at_stencils(self.D, y(defaults))
+        self.D_fit = quantities.at_stencils(self.D, y(best))
+        self.L_default = quantities.log_slope_at_stencils(self.L, y(defaults))
+        self.L_fit = quantities.log_slope_at_stencils(self.L, y(best))
+        self.curves = result.curves(step=step)
+
+
+def write_report(result, out, step=2.0, command=None, figures=True, masses=None):
+    """Writes report.md, data-points.csv, barrier-distribution.csv,
+    log-slope.csv, model-curves.csv, fit-results.csv, fit-correlation.csv
+    (and profile.csv when the fit has one) and the figures into ``out``.
+    Returns the list of files written."""
+    os.makedirs(out, exist_ok=True)
+    t = Tables(result, step, masses)
+    m = result.measurement
+    written = []
+
+    def path(name):
+        written.append(name)
+        return os.path.join(out, name)
+
+    s = t.s
+    _write_csv(path("data-points.csv"),
+               ["E_MeV", "sigma_mb", "dsigma_mb", "dE_MeV", "source", "Esigma_MeVmb", "dEsigma_MeVmb",
+                "S_MeVmb", "dS_MeVmb", "log10S", "sigma_default_mb", "sigma_fit_mb", "in_fit"],
+               [(m.E[k], m.sigma[k], m.dsigma[k], m.dE[k], m.source[k], t.e_sigma[k], t.de_sigma[k],
+                 None if s is None else s["S"][k], None if s is None else s["dS"][k],
+                 None if s is None else s["log10S"][k], t.sigma_default[k], t.sigma_fit[k], bool(result.used[k]))
+                for k in range(len(m))])
+    _write_csv(path("barrier-distribution.csv"),
+               ["E_MeV", "D_mb_per_MeV", "dD_mb_per_MeV", "D_default", "D_fit", "E0", "E1", "E2"],
+               [(r["E"], r["value"], r["error"], t.D_default[k], t.D_fit[k], r["E0"], r["E1"], r["E2"])
+                for k, r in enumerate(t.D)])
+    _write_csv(path("log-slope.csv"),
+               ["E_MeV", "L_per_MeV", "dL_per_MeV", "L_default", "L_fit", "E0", "E1", "E2"],
+               [(r["E"], r["value"], r["error"], t.L_default[k], t.L_fit[k], r["E0"], r["E1"], r["E2"])
+                for k, r in enumerate(t.L)])
+    c = t.curves
+    _write_csv(path("model-curves.csv"),
+               ["E_MeV", "sigma_default_mb", "sigma_fit_mb", "D_default", "D_fit", "L_default", "L_fit"],
+               zip(c["E"], c["sigma_default"], c["sigma_fit"], c["D_default"], c["D_fit"], c["L_default"],
+                   c["L_fit"]))
+    rows = []
+    for name, parameter in result.model.parameters.items():
+        free = name in result.values
+        lo, hi = result.minos.get(name, (None, None))
+        rows.append((name, parameter.unit, result.values[name] if free else result.fixed[name],
+                     result.errors[name] if free else None, lo, hi, result.start.get(name), not free,
+                     parameter.limits[0], parameter.limits[1], name in result.at_limit,
+                     result.chi2, result.ndof, result.chi2_ndof, result.valid))
+    _write_csv(path("fit-results.csv"),
+               ["parameter", "unit", "value", "error", "minos_lower", "minos_upper", "start", "fixed",
+                "limit_lower", "limit_upper", "at_limit", "chi2", "ndof", "chi2_ndof", "converged"], rows)
+    _write_csv(path("fit-correlation.csv"), [""] + result.free,
+               [[name] + list(result.correlation[k]) for k, name in enumerate(result.free)])
+    if result.profile is not None:
+        p = result.profile
+        _write_csv(path("profile.csv"), [p["name"], "delta_chi2"], zip(p["x"], p["delta_chi2"]))
+    if figures:
+        written += draw_figures(t, out)
+    with open(path("report.md"), "w", encoding="utf-8") as stream:
+        stream.write(_markdown(t, command, figures))
+    return written
+
+
+def _markdown(t, command, figures):
+    r, m = t.result, t.result.measurement
+    model = r.model
+    lines = [f"# {m.reaction_text}: fit of the {model.label}", ""]
+    if command:
+        lines += [f"Written by `{command}`.", ""]
+    lines += [f"Data: `{m.path}` ({m.name}), {len(m)} points from {m.E.min():.4g} to {m.E.max():.4g} MeV "
+              f"(centre of mass), measured: {m.kind}.", ""]
+    lines += [f"Errors of the cross sections: {r.error_policy}.", ""]
+    status = "converged" if r.valid else f"**did not converge**: {r.message}"
+    lines += ["## Fit", "",
+              f"Least squares in {'ln σ' if r.space == 'log' else 'σ'} over {int(r.used.sum())} points; "
+              f"Migrad {status} after {r.nfcn} evaluations.", ""]
+    lines += ["| parameter | best | Hesse error | Minos | start | |", "|---|---|---|---|---|---|"]
+    for name, parameter in model.parameters.items():
+        unit = f" ({parameter.unit})" if parameter.unit else ""
+        if name in r.values:
+            minos = r.minos.get(name)
+            minos_text = f"{minos[0]:+.3g} / {minos[1]:+.3g}" if minos else ""
+            note = "at its limit" if name in r.at_limit else ""
+            lines.append(f"| {name}{unit}: {parameter.description} | {r.values[name]:.5g} | "
+                         f"{r.errors[name]:.2g} | {minos_text} | {r.start[name]:.4g} | {note} |")
+        else:
+            lines.append(f"| {name}{unit}: {parameter.description} | {r.fixed[name]:.5g} | fixed | | | |")
+    lines.append("")
+    if r.chi2_ndof is None:
+        lines.append(f"χ² = {r.chi2:.4g} with no degree of freedom left.")
+    elif r.error_scale != 1.0:
+        lines.append(f"χ²/ν = 1 by construction (ν = {r.ndof}): the common relative error of the points "
+                     f"from the scatter is {100 * r.error_scale:.3g} %, and the errors above include it.")
+    else:
+        lines.append(f"χ²/ν = {r.chi2:.4g}/{r.ndof} = {r.chi2_ndof:.3g}.")
+    lines.append("")
+    if len(r.free) > 1:
+        lines += ["Correlation matrix:", "", "| | " + " | ".join(r.free) + " |",
+                  "|---" * (len(r.free) + 1) + "|"]
+        for k, name in enumerate(r.free):
+            lines.append(f"| {name} | " + " | ".join(f"{v:+.3f}" for v in r.correlation[k]) + " |")
+        lines.append("")
+    if r.profile is not None:
+        p = r.profile
+        lines += [f"Profile of χ² in {p['name']} (the other parameters re-fitted at each point): "
+                  "`profile.csv`.", ""]
+    if model.name == "default":
+        lines += [f"Default model: B0 = {model.B0:.4f} MeV, gamma from the reference rule = "
+                  f"{model.result.gamma:.4g}. dB shifts every barrier of the distribution by the same amount: "
+                  "σ(E; dB) = (E − dB)/E · σ(E − dB; 0).", ""]
+    lines += ["## Barrier distribution and logarithmic slope", "",
+              f"D = d²(Eσ)/dE² from the three points about ΔE = {t.step:g} MeV apart (the second divided "
+              "difference, at the mean energy of the three), with δD = √(δ₋² + 4δ₀² + δ₊²)/ΔE² for even "
+              "spacing, δ = E·δσ, and the general weights otherwise; L = d ln(Eσ)/dE by the three-point "
+              "derivative at the middle point. The models' values are taken at the same three energies. "
+              f"{len(t.D)} values of D; the points of each are in `barrier-distribution.csv` (E0, E1, E2).", ""]
+    if figures:
+        lines += ["![cross sections](cross-sections.png)", "", "![barrier distribution](barrier-distribution.png)",
+                  "", "![logarithmic slope](log-slope.png)", ""]
+    lines += ["## Files", "",
+              "- `data-points.csv`: the points, Eσ, the S-factor Eσ·exp(2πη) and both models at each energy",
+              "- `barrier-distribution.csv`, `log-slope.csv`: D and L of the data with errors, and of the models",
+              "- `model-curves.csv`: σ, D and L of both models on a 0.05 MeV grid",
+              "- `fit-results.csv`, `fit-correlation.csv`: the parameters and their correlations", ""]
+    return "\n".join(lines)
+
+
+def draw_figures(t, out):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as pyplot
+
+    r, m, c = t.result, t.result.measurement, t.curves
+    best = ", ".join(f"{k} = {_fmt(r.values[k], r.errors[k])}" for k in r.values)
+    default_label = f"{r.model.label}, defaults"
+    fit_label = f"{r.model.label}, fit: {best}"
+    style = {"font.size": 10, "axes.grid": True, "grid.color": "#dddddd", "pdf.compression": 9}
+    written = []
+    with pyplot.rc_context(style):
+        def save(figure, name):
+            figure.tight_layout()
+            for suffix, extra in (("png", {"dpi": 110}), ("pdf", {"metadata": {"CreationDate": None}})):
+                figure.savefig(os.path.join(out, f"{name}.{suffix}"), **extra)
+                written.append(f"{name}.{suffix}")
+            pyplot.close(figure)
+
+        def below(axes):
+            # Under the axes: inside, the key hides the points near the barrier.
+            axes.legend(loc="upper center", bbox_to_anchor=(0.5, -0.14), fontsize=8, frameon=False)
+
+        def errors(values):
+            return np.where(np.isfinite(values), values, 0.0)
+
+        shown = m.sigma > 0
+        figure, axes = pyplot.subplots(figsize=(6.4, 5.4))
+        axes.plot(c["E"], c["sigma_default"], "--", color="#D55E00", lw=1.6, label=default_label)
+        axes.plot(c["E"], c["sigma_fit"], "-", color="#0072B2", lw=1.8, label=fit_label)
+        axes.errorbar(m.E[shown], m.sigma[shown], yerr=errors(m.dsigma[shown]), fmt="o", ms=4, color="black",
+                      capsize=2, label=f"{m.name} ({m.kind})")
+        axes.set_yscale("log")
+        positive = c["sigma_fit"][c["sigma_fit"] > 0]
+        low = min(np.min(m.sigma[shown]) if shown.any() else 1.0, np.min(positive) if positive.size else 1.0)
+        axes.set_ylim(bottom=max(low / 3, 1e-6))
+        axes.set_xlabel("E$_{c.m.}$ (MeV)")
+        axes.set_ylabel("σ$_{fus}$ (mb)")
+        axes.set_title(f"{m.reaction_text}: fusion cross section")
+        below(axes)
+        save(figure, "cross-sections")
+
+        for name, rows, curve, ylabel, title in (
+                ("barrier-distribution", t.D, "D", "d²(Eσ)/dE² (mb/MeV)", "barrier distribution"),
+                ("log-slope", t.L, "L", "d ln(Eσ)/dE (1/MeV)", "logarithmic slope")):
+            figure, axes = pyplot.subplots(figsize=(6.4, 5.4))
+            axes.plot(c["E"], c[curve + "_default"], "--", color="#D55E00", lw=1.6, label=default_label)
+            axes.plot(c["E"], c[curve + "_fit"], "-", color="#0072B2", lw=1.8, label=fit_label)
+            axes.errorbar(rows["E"], rows["value"], yerr=errors(rows["error"]), fmt="o", ms=4, color="black",
+                          capsize=2, label=f"{m.name}, ΔE = {t.step:g} MeV")
+            if curve == "D":
+                axes.axhline(0, color="#555555", lw=0.8)
+            else:
+                finite = rows["value"][np.isfinite(rows["value"])]
+                if finite.size:
+                    axes.set_ylim(0, 1.3 * max(np.max(finite), 0))
+            axes.set_xlabel("E$_{c.m.}$ (MeV)")
+            axes.set_ylabel(ylabel)
+            axes.set_title(f"{m.reaction_text}: {title}")
+            below(axes)
+            save(figure, name)
+    return written

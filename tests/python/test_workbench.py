@@ -1,0 +1,325 @@
+"""The workbench: reading measurements, D and L with their errors, the model's
+parameters, fits, and hifus-fit."""
+
+import math
+import os
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+import numpy as np
+
+import hifus
+from hifus import workbench
+from hifus.workbench import quantities
+
+from support import MASS_TABLE, SOURCE_DIR, BINARY
+
+HIFUS_FIT = Path(BINARY).resolve().parent / "hifus-fit"
+SM154 = SOURCE_DIR / "validation" / "data" / "16O+154Sm.csv"
+REACTION = (16, 8, 154, 62)
+
+
+class WongCurve:
+    """One parabolic barrier (Wong 1973), in mb: sigma = (R^2 hw/2E) ln(1 + e^x) * 10,
+    x = 2 pi (E - B)/hw. With y = E sigma = A ln(1 + e^x), A = 10 R^2 hw/2, k = 2 pi/hw:
+    y'' = A k^2 g(x) with g = e^x/(1 + e^x)^2 = s(1 - s), s the logistic function,
+    which is 10 pi R^2 (2 pi/hw) g(x); and y'''' = A k^4 g'', g'' = g (1 - 6 g)."""
+
+    R, hw, B = 10.0, 4.0, 60.0
+
+    def __init__(self):
+        self.k = 2 * math.pi / self.hw
+        self.A = 10 * self.R ** 2 * self.hw / 2
+
+    def sigma(self, E):
+        return self.A / E * np.log1p(np.exp(self.k * (E - self.B)))
+
+    def g(self, E):
+        s = 1 / (1 + np.exp(-self.k * (E - self.B)))
+        return s * (1 - s)
+
+    def D(self, E):
+        return 10 * math.pi * self.R ** 2 * (2 * math.pi / self.hw) * self.g(E)
+
+    def fourth(self, E):
+        g = self.g(E)
+        return self.A * self.k ** 4 * g * (1 - 6 * g)
+
+
+class BarrierDistributionOfWong(unittest.TestCase):
+    """The three-point D of a single Wong barrier against its closed form. The
+    even difference is y'' + (h^2/12) y'''' + O(h^4) (Taylor series)."""
+
+    def errors(self, h, jitter=0.0):
+        wong = WongCurve()
+        E = np.arange(50, 70 + 1e-9, h)
+        E[1:-1] += jitter * h * np.random.default_rng(7).uniform(-1, 1, len(E) - 2)
+        m = hifus.Measurement(REACTION, E, wong.sigma(E), 0.05 * wong.sigma(E))
+        d = m.barrier_distribution(h)
+        exact = wong.D(d["E"])
+        return d["value"] - exact, h * h / 12 * wong.fourth(d["E"]), exact.max()
+
+    def test_agrees_to_the_discretisation_error_and_its_step_dependence(self):
+        err_half, lead_half, peak = self.errors(0.5)
+        err_quarter, lead_quarter, _ = self.errors(0.25)
+        self.assertLess(np.max(abs(err_half)) / peak, 0.03)
+        # Halving the step divides the error by 4 (the h^2 term leads) ...
+        self.assertAlmostEqual(np.max(abs(err_half)) / np.max(abs(err_quarter)), 4, delta=0.4)
+        # ... and what remains after the h^2 term by 16 (h^4).
+        rest = np.max(abs(err_half - lead_half)) / np.max(abs(err_quarter - lead_quarter))
+        self.assertAlmostEqual(rest, 16, delta=1.6)
+
+    def test_uneven_points_keep_the_even_order_at_their_mean_energy(self):
+        # Energies moved by up to 20 % of the step: the value sits at the mean of its three
+        # energies, where the first-order term of the divided difference vanishes.
+        err, _, peak = self.errors(0.5, jitter=0.2)
+        self.assertLess(np.max(abs(err)) / peak, 0.04)
+
+
+class WhichPointsEnter(unittest.TestCase):
+    def test_neighbours_nearest_to_the_step_within_half_to_one_and_a_half_steps(self):
+        E = [50.0, 50.9, 52.1, 53.0, 54.2, 55.0, 58.0]
+        # Step 2, window 1..3 MeV. 50.9: 50.0 is 0.9 away, too near. 52.1: left 50.9 is 1.2
+        # away, 50.0 is 2.1 (nearer 2); right 53.0 is 0.9, 54.2 is 2.1. 53.0: left 52.1 is too
+        # near, 50.9 (2.1) beats 50.0 (3.0); right 55.0 (2.0) beats 54.2 (1.2). 54.2: right
+        # 55.0 is 0.8, 58.0 is 3.8: none. 55.0: left 53.0 (2.0); right 58.0 (3.0, the edge).
+        self.assertEqual(quantities.stencils(E, 2.0), [(0, 2, 4), (1, 3, 5), (3, 5, 6)])
+
+    def test_even_spacing_weights(self):
+        # (y0 - 2 y1 + y2)/h^2 and (y2 - y0)/(2h).
+        np.testing.assert_allclose(quantities.second_difference_weights(1.0, 3.0, 5.0), (0.25, -0.5, 0.25))
+        np.testing.assert_allclose(quantities.first_derivative_weights(1.0, 3.0, 5.0), (-0.25, 0, 0.25),
+                                   atol=1e-15)
+
+
+class PropagatedErrors(unittest.TestCase):
+    def test_match_a_monte_carlo_over_the_cross_sections_errors(self):
+        # Uneven energies about 1 MeV apart, 5 % errors, D and L at a 2 MeV step. With 4000
+        # samples the spread is estimated to 1/sqrt(2 * 4000) = 1.1 %: 5 % is over 4 of those.
+        wong = WongCurve()
+        rng = np.random.default_rng(2024)
+        E = np.arange(52.0, 68.0, 1.0) + rng.uniform(-0.3, 0.3, 16)
+        sigma = wong.sigma(E)
+        dsigma = 0.05 * sigma
+        m = hifus.Measurement(REACTION, E, sigma, dsigma)
+        D, L = m.barrier_distribution(2.0), m.log_slope(2.0)
+        self.assertGreater(len(D), 10)
+        samples = sigma + dsigma * rng.standard_normal((4000, len(E)))
+        D_mc = np.array([hifus.Measurement(REACTION, E, s, dsigma).barrier_distribution(2.0)["value"]
+                         for s in samples])
+        L_mc = np.array([hifus.Measurement(REACTION, E, s, dsigma).log_slope(2.0)["value"] for s in samples])
+        np.testing.assert_allclose(D_mc.std(axis=0, ddof=1), D["error"], rtol=0.05)
+        np.testing.assert_allclose(L_mc.std(axis=0, ddof=1), L["error"], rtol=0.05)
+
+
+class ModelParameters(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.model = workbench.DefaultModel(REACTION)
+        cls.E = np.linspace(52.0, 75.0, 24)
+
+    def test_defaults_and_gamma_are_the_runs_values_bit_for_bit(self):
+        run = self.model.result
+        np.testing.assert_array_equal(self.model.sigma(self.E), run.cross_sections(self.E)["sigfus"])
+        for gamma in (0.3, 1.0, 2.5):
+            with self.subTest(gamma=gamma):
+                own = hifus.run(*REACTION, gamma=gamma).cross_sections(self.E)["sigfus"]
+                np.testing.assert_array_equal(self.model.sigma(self.E, gamma=gamma), own)
+
+    def test_the_barrier_shift_moves_the_barrier_distribution_rigidly(self):
+        # The centroid and the peak of the model's D move by dB; its area stays.
+        E = np.arange(45.0, 78.0, 0.05)
+
+        def D(dB):
+            return quantities.curve_derivatives(E, lambda x: x * self.model.sigma(x, dB=dB), 1.0)[0]
+        base, shifted = D(0.0), D(1.5)
+        centroid = lambda d: np.sum(E * d) / np.sum(d)  # noqa: E731
+        self.assertAlmostEqual(centroid(shifted) - centroid(base), 1.5, delta=0.01)
+        self.assertAlmostEqual(E[np.argmax(shifted)] - E[np.argmax(base)], 1.5, delta=0.051)
+        self.assertAlmostEqual(np.sum(shifted) / np.sum(base), 1.0, delta=0.01)
+
+
+def synthetic(model, dB, gamma, seed, space="log", relative=0.05, n=16):
+    """Points from the model at 0.88 to 1.15 B0 with Gaussian noise in the space of the fit:
+    of `relative` in ln sigma (errors relative to the point), or of `relative` times the
+    true sigma in sigma (errors as the true ones)."""
+    E = np.linspace(0.88 * model.B0, 1.15 * model.B0, n)
+    truth = model.sigma(E, dB=dB, gamma=gamma)
+    noise = np.random.default_rng(seed).standard_normal(n)
+    if space == "log":
+        sigma = truth * np.exp(relative * noise)
+        return hifus.Measurement(REACTION, E, sigma, relative * sigma, name=f"seed{seed}")
+    return hifus.Measurement(REACTION, E, truth * (1 + relative * noise), relative * truth, name=f"seed{seed}")
+
+
+class RoundTrip(unittest.TestCase):
+    TRUTH = {"dB": 0.6, "gamma": 1.4}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.model = workbench.DefaultModel(REACTION)
+
+    def test_fits_recover_the_truth_with_pulls_of_unit_width(self):
+        # 30 seeds (the bench has 300): the mean pull is within 3/sqrt(30) = 0.55 of 0 and the
+        # width within 3/sqrt(60) = 0.39 of 1 (the spread of a standard deviation from n samples).
+        for space in ("log", "linear"):
+            pulls = {name: [] for name in self.TRUTH}
+            for seed in range(30):
+                m = synthetic(self.model, seed=seed, space=space, **self.TRUTH)
+                result = hifus.fit(m, model=self.model, space=space)
+                self.assertTrue(result.valid, result.message)
+                for name, truth in self.TRUTH.items():
+                    pulls[name].append((result.values[name] - truth) / result.errors[name])
+            for name, values in pulls.items():
+                with self.subTest(space=space, parameter=name):
+                    self.assertLess(abs(np.mean(values)), 0.55)
+                    self.assertLess(abs(np.std(values, ddof=1) - 1), 0.39)
+
+    def test_without_errors_the_scatter_sets_them(self):
+        # 16 points, 14 degrees of freedom: the estimated relative error scatters by
+        # 1/sqrt(2 * 14) = 19 % about the true 5 %.
+        m = synthetic(self.model, seed=3, **self.TRUTH)
+        m.dsigma[:] = np.nan
+        result = hifus.fit(m, model=self.model)
+        self.assertTrue(result.valid)
+        self.assertAlmostEqual(result.chi2_ndof, 1.0, places=9)
+        self.assertAlmostEqual(result.error_scale, 0.05, delta=0.03)
+        for name, truth in self.TRUTH.items():
+            self.assertLess(abs(result.values[name] - truth), 3.5 * result.errors[name])
+
+    def test_fixed_parameters_minos_and_profile(self):
+        m = synthetic(self.model, seed=11, **self.TRUTH)
+        result = hifus.fit(m, model=self.model, free=["dB"], fixed={"gamma": 1.4}, minos=True, profile="dB")
+        self.assertEqual(result.fixed, {"gamma": 1.4})
+        lower, upper = result.minos["dB"]
+        self.assertLess(lower, 0)
+        self.assertGreater(upper, 0)
+        # chi^2 rises by 1 at one Hesse error from the minimum (errordef 1, near-parabolic).
+        p = result.profile
+        one = np.interp(result.values["dB"] + result.errors["dB"], p["x"], p["delta_chi2"])
+        self.assertAlmostEqual(one, 1.0, delta=0.15)
+        with self.assertRaisesRegex(workbench.FitError, "unknown parameter 'beta'"):
+            hifus.fit(m, model=self.model, free=["beta"])
+
+
+class Reading(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory(prefix="hifus-wb-")
+        self.folder = Path(self.scratch.name)
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def file(self, text, name="data.txt"):
+        path = self.folder / name
+        path.write_bytes(text if isinstance(text, bytes) else text.encode())
+        return path
+
+    def test_validation_format(self):
+        m = hifus.Measurement.load(SM154)
+        self.assertEqual(m.reaction, (16.0, 8.0, 154.0, 62.0))
+        self.assertEqual((m.name, m.kind, len(m)), ("16O+154Sm", "fusion", 8))
+        # The file's first and last rows.
+        self.assertEqual((m.E[0], m.sigma[0], m.E[-1], m.sigma[-1]), (54.3792, 2.21, 67.9943, 430.0))
+        self.assertTrue(np.all(np.isnan(m.dsigma)))
+        self.assertEqual(m.source[0], "O1608005")
+
+    def test_plain_tables_units_lab_energies_and_the_reaction(self):
+        text = ("# my 16O+144Sm run\n# reaction: 16O+144Sm\nE  sigma  dsigma\n"
+                "70.0, 1500, 150  # microbarns\n\n68.0\t500\t60\n")
+        m = hifus.Measurement.load(self.file(text), units="ub")
+        self.assertEqual(m.reaction, (16.0, 8.0, 144.0, 62.0))
+        np.testing.assert_array_equal(m.E, [68.0, 70.0])            # sorted
+        np.testing.assert_allclose(m.sigma, [0.5, 1.5], rtol=1e-15)  # 1 ub = 1e-3 mb
+        np.testing.assert_allclose(m.dsigma, [0.06, 0.15], rtol=1e-15)
+        # Laboratory energies: E_cm = E_lab m2/(m1 + m2), atomic masses A u + mass excess.
+        table = hifus.MassTable.load(MASS_TABLE)
+        m1 = 16 * 931.49410242 + table.mass_excess(16, 8)
+        m2 = 144 * 931.49410242 + table.mass_excess(144, 62)
+        lab = hifus.Measurement.load(self.file("80 10 1 0.4\n90 20 2 0.4\n"), lab=True, reaction="16 8 144 62")
+        np.testing.assert_allclose(lab.E, np.array([80.0, 90.0]) * m2 / (m1 + m2), rtol=1e-15)
+        np.testing.assert_allclose(lab.dE, [0.4 * m2 / (m1 + m2)] * 2, rtol=1e-15)
+        np.testing.assert_array_equal(lab.E_lab, [80.0, 90.0])
+
+    def test_bad_files_name_file_line_and_token(self):
+        cases = [  # (content, line, token)
+            ("# reaction: 16O+144Sm\n60 1.5 0.1\n61 abc 0.1\n", 3, "abc"),
+            ("# reaction: 16O+144Sm\n60 1.5 0.1\n61 2.0\n", 3, "2 columns"),
+            ("# reaction: 16O+144Sm\n60 1.5 0.1 0.2 9\n", 2, "5 columns"),
+            ("# reaction: 16O+144Sm\n60 -1.5 0.1\n", 2, "'-1.5'"),
+            ("# reaction: 16O+144Sm\n0 1.5 0.1\n", 2, "'0'"),
+            ("# reaction: 16O+144Sm\n60 1.5 -0.1\n", 2, "'-0.1'"),
+            ("# reaction: 16O+144Sm\n60 inf 0.1\n", 2, "'inf'"),
+            ("# reaction: 16Xx+144Sm\n60 1.5 0.1\n", 1, "Xx"),
+            ("# reaction: 16O+144Sm\n# reaction: 16O+148Sm\n", 2, "second reaction"),
+            ("# reaction: 16 8 144 62\nEcm_MeV,sigma_mb,dsigma_mb,source\n60,1.5,x,A\n", 3, "'x'"),
+            ("# reaction: 16 8 144 62\nEcm_MeV,sigma_mb,dsigma_mb,source\n60,1.5,0.1,A,B,C\n", 3, "6 fields"),
+            (b"# reaction: 16O+144Sm\n60 1.5 0.1\n61 \xff 0.1\n", 3, "xff"),
+        ]
+        for content, line, token in cases:
+            with self.subTest(content=content):
+                path = self.file(content)
+                with self.assertRaises(hifus.MeasurementError) as caught:
+                    hifus.Measurement.load(path)
+                message = str(caught.exception)
+                self.assertTrue(message.startswith(f"{path}:{line}: "), message)
+                self.assertIn(token, message)
+
+    def test_bad_files_without_a_line(self):
+        cases = [  # (content, options, words)
+            ("60 1.5 0.1\n", {}, "no reaction"),
+            ("# reaction: 16O+144Sm\n# nothing else\n", {}, "no measured point"),
+            ("# reaction: 16 8 144 62\nEcm_MeV,sigma_mb,dsigma_mb,source\n60,1.5,0.1,A\n", {"units": "ub"},
+             "its heading states"),
+        ]
+        for content, options, words in cases:
+            with self.subTest(content=content):
+                path = self.file(content)
+                with self.assertRaisesRegex(hifus.MeasurementError, f"^{path}: .*{words}"):
+                    hifus.Measurement.load(path, **options)
+        with self.assertRaisesRegex(hifus.MeasurementError, "not a regular file"):
+            hifus.Measurement.load(self.folder)
+
+
+class HifusFit(unittest.TestCase):
+    def run_fit(self, *arguments, cwd):
+        return subprocess.run([str(HIFUS_FIT), *map(str, arguments)], capture_output=True, text=True, cwd=cwd,
+                              timeout=600)
+
+    def test_writes_the_report_tables_and_figures(self):
+        from PIL import Image
+        with tempfile.TemporaryDirectory(prefix="hifus-fit-") as work:
+            done = self.run_fit(SM154, "--model", "default", "--free", "dB,gamma", "--minos", "--profile", "dB",
+                                cwd=work)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            out = Path(work) / "16O+154Sm-fit"
+            report = (out / "report.md").read_text()
+            self.assertIn("Migrad converged", report)
+            self.assertIn("| dB (MeV): barrier shift |", report)
+            for name in ("data-points", "barrier-distribution", "log-slope", "model-curves", "fit-results",
+                         "fit-correlation", "profile"):
+                self.assertTrue((out / f"{name}.csv").is_file(), name)
+            for name in ("cross-sections", "barrier-distribution", "log-slope"):
+                with Image.open(out / f"{name}.png") as image:
+                    image.verify()
+                self.assertTrue((out / f"{name}.pdf").read_bytes().startswith(b"%PDF"))
+
+    def test_failures(self):
+        with tempfile.TemporaryDirectory(prefix="hifus-fit-") as work:
+            bad = Path(work) / "bad.txt"
+            bad.write_text("# reaction: 16O+144Sm\n60 1.5 0.1\n61 abc 0.1\n")
+            cases = [  # (arguments, exit status, stderr)
+                ((SM154, "--model", "cc"), 1, "coupled channels are not available in this build"),
+                ((bad,), 1, f"hifus-fit: {bad}:3: cross section 'abc' is not a number"),
+                ((SM154, "--free", "dB,beta"), 1, "unknown parameter 'beta'"),
+                ((SM154, "--step", "-1"), 2, "the step must be a finite energy above 0"),
+                ((SM154, "--fix", "gamma"), 2, "'gamma' is not NAME=VALUE"),
+            ]
+            for arguments, status, words in cases:
+                with self.subTest(arguments=arguments):
+                    done = self.run_fit(*arguments, cwd=work)
+                    self.assertEqual(done.returncode, status, done.stderr)
+                    self.assertIn(words, done.stderr)
+            self.assertEqual(sorted(os.listdir(work)), ["bad.txt"])
