@@ -161,6 +161,31 @@ class Api(unittest.TestCase):
                 self.assertEqual(list(answer), ["error"])
                 self.assertIn(message, answer["error"])
 
+    def test_a_fit_is_the_workbenchs_fit_of_the_same_table(self):
+        _, _, info = self.server.get_json("/api/info")
+        if not info["features"]["fit"]:
+            self.skipTest("hifus.fit is not in this build")
+        path = SOURCE_DIR / "validation" / "data" / "16O+154Sm.csv"
+        expected = hifus.fit(hifus.Measurement.load(path), model="default", free=["dB", "gamma"], masses="ame1995")
+        request = {"reaction": "16O+154Sm", "masses": "ame1995", "data": path.read_text(), "name": "16O+154Sm",
+                   "free": ["dB", "gamma"]}
+        # The table is larger than this server's 1000-byte upload cap; a fit request may
+        # carry it with 64 KiB for its wrapping.
+        status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(request).encode(),
+                                              headers={"Content-Type": "application/json"})
+        self.assertEqual(status, 200, body)
+        answer = json.loads(body)
+        self.assertEqual(answer["values"], expected.values)
+        self.assertEqual(answer["errors"], expected.errors)
+        self.assertEqual(answer["chi2"], expected.chi2)
+        for bad, message in (({"data": "60 1\n"}, "no reaction"), ({"data": 5}, '"data"'),
+                             ({"reaction": "16O+154Sm", "data": "60 1\n62 2\n64 8\n", "free": ["x"]}, "unknown parameter")):
+            with self.subTest(bad):
+                status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(bad).encode(),
+                                                      headers={"Content-Type": "application/json"})
+                self.assertEqual(status, 400, body)
+                self.assertIn(message, json.loads(body)["error"])
+
     def test_features_not_in_this_build_answer_501(self):
         _, _, info = self.server.get_json("/api/info")
         for endpoint, feature in (("/api/cc", "cc"), ("/api/fit", "fit")):

@@ -121,6 +121,12 @@ class Page(unittest.TestCase):
                      if trace["name"] == "my-data.csv (measured)")
         self.assertEqual(list(zip(trace["x"], trace["y"])), points)
         self.assertIn("5 points", driver.find_element("id", "data-status").text)
+        fit_button = driver.find_element("id", "fit")
+        if fit_button.is_enabled():  # the build has the workbench's fit
+            fit_button.click()
+            self.wait(lambda: "dB = " in driver.find_element("id", "fit-status").text, timeout=60)
+            names = [trace["name"] for trace in driver.execute_script(FUSION_TRACES)]
+            self.assertIn("σ_fus, fitted to your data", names)
         self.assertEqual(self.console_errors(), [])
 
 

@@ -213,10 +213,7 @@ class Application:
             reaction = hifus._parse_reaction(text)
         except ValueError as error:
             raise HttpError(400, str(error)) from None
-        masses = _one(query, "masses") or hifus.DEFAULT_TABLE
-        if masses not in hifus.BUNDLED_TABLES:
-            raise HttpError(400, f"masses={masses[:40]!r} is not a bundled table: "
-                                 f"choose {' or '.join(sorted(hifus.BUNDLED_TABLES))}")
+        masses = _masses(query)
         gamma_text = _one(query, "gamma")
         gamma = None
         if gamma_text:
@@ -378,10 +375,51 @@ class Application:
         raise HttpError(501, "coupled channels are not available in this build")
 
     def fit(self, environ):
-        _body(environ, self.upload_limit)
+        """The workbench's fit of the default model to a table sent as JSON:
+        {"reaction", "masses", "data" (the table's text), "name", "free"}."""
+        body = _body(environ, self.upload_limit + 64 * 1024)
         if not self.fit_available():
             raise HttpError(501, "fitting is not available in this build")
-        raise HttpError(501, "fitting is not available in this build")
+        try:
+            request = json.loads(body)
+        except (ValueError, UnicodeDecodeError):
+            raise HttpError(400, "the fit request is not JSON") from None
+        if not isinstance(request, dict) or not isinstance(request.get("data"), str):
+            raise HttpError(400, 'the fit request needs "data", the measured table as text')
+        free = request.get("free", ["dB", "gamma"])
+        if not isinstance(free, list) or not all(isinstance(name, str) for name in free) or len(free) > 4:
+            raise HttpError(400, '"free" is a list of parameter names, e.g. ["dB", "gamma"]')
+        query = {name: [str(request[name])] for name in ("reaction", "masses") if request.get(name)}
+        name = str(request.get("name") or "uploaded table")[:80]
+        try:
+            table = data.parse_table(request["data"], name)
+        except data.DataError as error:
+            raise HttpError(400, str(error)) from None
+        if "reaction" not in query and table["reaction"] is None:
+            raise HttpError(400, "no reaction: type one, or give the table a line '# reaction: A1 Z1 A2 Z2'")
+        if "reaction" in query:
+            reaction, masses, _ = self.request(query)
+        else:
+            reaction, masses = table["reaction"], _masses(query)
+        points = table["points"]
+        measurement = hifus.Measurement(reaction, [p[0] for p in points], [p[1] for p in points],
+                                        [math.nan if p[2] is None else p[2] for p in points], name=name)
+
+        def work():
+            return hifus.fit(measurement, model="default", free=free, masses=masses)
+        from hifus.workbench import FitError
+        try:
+            result = self.in_slot(work)
+        except (ValueError, FitError) as error:  # a MeasurementError is a ValueError
+            raise HttpError(400, str(error)) from None
+        curves = result.curves()
+        return _json_response({
+            "values": result.values, "errors": result.errors, "free": result.free,
+            "chi2": result.chi2, "ndof": result.ndof, "chi2_ndof": result.chi2_ndof,
+            "valid": result.valid, "message": result.message, "error_policy": result.error_policy,
+            "curve": {"E": [_finite(v) for v in curves["E"].tolist()],
+                      "sigma": [_finite(v) for v in curves["sigma_fit"].tolist()]},
+        })
 
 
 # --- helpers ------------------------------------------------------------------------------------------------------
@@ -411,6 +449,15 @@ def _one(query, name):
     if len(values) > 1:
         raise HttpError(400, f"{name} is given {len(values)} times")
     return values[0]
+
+
+def _masses(query):
+    """A bundled table by name; never a path."""
+    masses = _one(query, "masses") or hifus.DEFAULT_TABLE
+    if masses not in hifus.BUNDLED_TABLES:
+        raise HttpError(400, f"masses={masses[:40]!r} is not a bundled table: "
+                             f"choose {' or '.join(sorted(hifus.BUNDLED_TABLES))}")
+    return masses
 
 
 def _number(text, name):

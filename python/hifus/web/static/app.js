@@ -80,6 +80,7 @@ async function run(event) {
         return;
       }
       state.run = body;
+      state.fitCurve = null;
       show(body);
       setStatus(body.run.reaction + " in " + (body.seconds * 1000).toFixed(0) + " ms.");
       return;
@@ -255,6 +256,10 @@ function drawAll() {
                         x: column(table, "E"), y: positive(column(table, "sigfus")), mode: "markers+lines",
                         marker: { color: COLOURS.purple, size: 7 }, line: { color: COLOURS.purple, width: 1 } });
   }
+  if (state.fitCurve) {
+    fusionTraces.push({ name: "σ_fus, fitted to your data", x: state.fitCurve.E, y: positive(state.fitCurve.sigma),
+                        mode: "lines", line: { color: COLOURS.vermilion, width: 2, dash: "dashdot" } });
+  }
   if (state.cc) {
     fusionTraces.push({ name: "σ_fus, coupled channels", x: state.cc.E, y: positive(state.cc.sigma),
                         mode: "lines", line: { color: COLOURS.orange, width: 2.5 } });
@@ -340,6 +345,7 @@ async function readFile(file) {
   }
   $("data-status").classList.remove("error");
   state.userData = body;
+  state.fitCurve = null;
   state.userText = text;
   state.userName = file.name;
   $("data-status").textContent = file.name + ": " + body.points.length + " points, " +
@@ -351,16 +357,25 @@ async function readFile(file) {
 async function fit() {
   if (!state.userText) return;
   const request = { reaction: $("reaction").value.trim(), masses: $("masses").value, data: state.userText,
-                    name: state.userName, free: ["gamma"] };
+                    name: state.userName, free: ["dB", "gamma"] };
   $("fit-status").textContent = "Fitting …";
-  const { response, body } = await getJson("api/fit", {
-    method: "POST", body: JSON.stringify(request), headers: { "Content-Type": "application/json" } });
-  if (!response.ok) {
-    $("fit-status").textContent = (body && body.error) || ("the server answered " + response.status);
-    return;
+  $("fit").disabled = true;
+  try {
+    const { response, body } = await getJson("api/fit", {
+      method: "POST", body: JSON.stringify(request), headers: { "Content-Type": "application/json" } });
+    if (!response.ok) {
+      $("fit-status").textContent = (body && body.error) || ("the server answered " + response.status);
+      return;
+    }
+    const parts = body.free.map((name) => name + " = " + body.values[name].toPrecision(5) + " ± " +
+                                          body.errors[name].toPrecision(2));
+    const quality = body.chi2_ndof === null ? "" : ", χ²/ν = " + body.chi2_ndof.toPrecision(3);
+    $("fit-status").textContent = parts.join(", ") + quality + (body.valid ? "" : " (not converged: " + body.message + ")");
+    state.fitCurve = body.curve;
+    drawAll();
+  } finally {
+    $("fit").disabled = !state.info.features.fit;
   }
-  $("fit-status").textContent = "γ = " + body.gamma + (body.gamma_error ? " ± " + body.gamma_error : "");
-  if (body.gamma) { $("gamma").value = String(body.gamma); run(); }
 }
 
 function setUpDrop() {
