@@ -2,9 +2,10 @@
 # Installs the build into a scratch prefix and uses it as a new user would:
 # hifus from a folder without a mass table, with the user's own table, its
 # --version against git, and the core library from another CMake project.
-#   install_test.sh CMAKE BUILD_DIR SOURCE_DIR [CONSUMER_CXX_FLAGS]
+# With "web", hifus-web too: started from the prefix, it answers a run.
+#   install_test.sh CMAKE BUILD_DIR SOURCE_DIR [CONSUMER_CXX_FLAGS [web]]
 set -euo pipefail
-cmake=$1 build=$2 source=$3 consumer_flags=${4:-}
+cmake=$1 build=$2 source=$3 consumer_flags=${4:-} web=${5:-}
 
 scratch=$(realpath "$(mktemp -d)")
 trap 'rm -rf "$scratch"' EXIT
@@ -48,6 +49,24 @@ else
   [ "$commit" = unknown ] || fail "--version names $commit outside a git checkout"
 fi
 "$prefix/bin/hifus-plot" --help >/dev/null || fail "hifus-plot --help failed"
+
+# hifus-web from the prefix, on a port the system picks, stopped by its PID.
+# Its Q of 16O + 208Pb is the default table's, at full precision (the
+# README's hifus-scan example prints the same -46.48935500000002).
+if [ "$web" = web ]; then
+  [ -x "$prefix/bin/hifus-web" ] || fail "bin/hifus-web is not installed as a program"
+  env -u PYTHONPATH "$prefix/bin/hifus-web" --port 0 >"$scratch/web.out" 2>"$scratch/web.err" &
+  web_pid=$!
+  for _ in $(seq 100); do grep -q serving "$scratch/web.out" && break; sleep 0.1; done
+  url=$(sed -n 's/^hifus-web: serving \(http:[^ ]*\) .*/\1/p' "$scratch/web.out")
+  answer=$(python3 -c '
+import sys, urllib.request
+print(urllib.request.urlopen(sys.argv[1] + "api/run?reaction=16O%2B208Pb", timeout=60).read().decode())' "$url" \
+    2>&1) || answer="no answer: $answer"
+  kill "$web_pid"; wait "$web_pid" 2>/dev/null || true
+  [ -n "$url" ] || fail "hifus-web did not start: $(cat "$scratch/web.err")"
+  [[ $answer == *'"Q":-46.48935500000002,'* ]] || fail "hifus-web answered: ${answer:0:300}"
+fi
 
 # hifus-fit, where the build has the Python module: from the installed prefix
 # alone (no PYTHONPATH), on a measured excitation function. Not in a sanitized

@@ -1,0 +1,435 @@
+// The page of hifus-web. Every value from the server or from a file reaches
+// the page through textContent or plotly's own text handling, never as HTML.
+"use strict";
+
+const $ = (id) => document.getElementById(id);
+const state = { info: null, run: null, userData: null, userText: null, userName: null, controller: null };
+
+// Warnings that mean the barrier and cross sections are not physical for the
+// reaction: plots say so in red, as hifus-plot's figures do.
+const MODEL_LIMIT_CODES = new Set(["no-barrier", "hw-not-positive", "negative-fusion", "no-fit"]);
+const RED = "#C00000";
+const COLOURS = { blue: "#0072B2", vermilion: "#D55E00", green: "#009E73", purple: "#CC79A7",
+                  orange: "#E69F00", grey: "#555555", black: "#000000" };
+
+function element(tag, text, className) {
+  const node = document.createElement(tag);
+  if (text !== undefined && text !== null) node.textContent = String(text);
+  if (className) node.className = className;
+  return node;
+}
+
+function setStatus(text, isError) {
+  const status = $("status");
+  status.textContent = text;
+  status.classList.toggle("error", Boolean(isError));
+}
+
+async function getJson(url, options) {
+  const response = await fetch(url, options);
+  let body = null;
+  try { body = await response.json(); } catch (error) { body = null; }
+  return { response, body };
+}
+
+// --- the form and the URL ---------------------------------------------------------------------------------------
+
+function formParams() {
+  const params = new URLSearchParams();
+  const reaction = $("reaction").value.trim();
+  if (reaction) params.set("reaction", reaction);
+  params.set("masses", $("masses").value);
+  if ($("gamma").value.trim()) params.set("gamma", $("gamma").value.trim());
+  if ($("energies").value.trim()) params.set("energies", $("energies").value.trim());
+  if ($("lab").checked) params.set("lab", "1");
+  return params;
+}
+
+function paramsToForm(params) {
+  $("reaction").value = params.get("reaction") || "";
+  const masses = params.get("masses");
+  if (masses && [...$("masses").options].some((option) => option.value === masses)) $("masses").value = masses;
+  $("gamma").value = params.get("gamma") || "";
+  $("energies").value = params.get("energies") || "";
+  $("lab").checked = params.get("lab") === "1";
+}
+
+// --- running ----------------------------------------------------------------------------------------------------
+
+async function run(event) {
+  if (event) event.preventDefault();
+  const params = formParams();
+  if (!params.get("reaction")) { setStatus("Type a reaction, e.g. 16O+208Pb.", true); return; }
+  history.replaceState(null, "", "?" + params.toString());
+  if (state.controller) state.controller.abort();
+  const controller = new AbortController();
+  state.controller = controller;
+  busy(true);
+  setStatus("Computing " + params.get("reaction") + " …");
+  try {
+    for (let attempt = 0; ; attempt++) {
+      const { response, body } = await getJson("api/run?" + params.toString(), { signal: controller.signal });
+      if (response.status === 503 && attempt < 5) {
+        const seconds = Number(response.headers.get("Retry-After")) || 1;
+        setStatus("The server is busy; trying again in " + seconds + " s …");
+        await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+        continue;
+      }
+      if (!response.ok) {
+        setStatus((body && body.error) || ("the server answered " + response.status), true);
+        return;
+      }
+      state.run = body;
+      state.fitCurve = null;
+      show(body);
+      setStatus(body.run.reaction + " in " + (body.seconds * 1000).toFixed(0) + " ms.");
+      return;
+    }
+  } catch (error) {
+    if (error.name === "AbortError") setStatus("Cancelled.");
+    else setStatus("No answer from hifus-web: " + error.message, true);
+  } finally {
+    if (state.controller === controller) { state.controller = null; busy(false); }
+  }
+}
+
+function busy(on) {
+  $("spinner").hidden = !on;
+  $("cancel").hidden = !on;
+  $("run").disabled = on;
+}
+
+function cancel() {
+  if (state.controller) state.controller.abort();
+}
+
+// --- showing a run ----------------------------------------------------------------------------------------------
+
+function formatValue(value) {
+  if (value === null || value === undefined) return "—";
+  return String(value);
+}
+
+function show(answer) {
+  const run = answer.run;
+  $("reaction-name").textContent = run.reaction;
+  showWarnings(run.warnings);
+  showTable(run);
+  showDownloads(answer);
+  $("command").textContent = answer.command;
+  $("python").textContent = answer.python;
+  const note = $("measured-note");
+  note.textContent = answer.measured_data
+    ? "Measured: " + answer.measured_data.name + " from the shipped validation set (" +
+      answer.measured_data.points.length + " points; sources: " +
+      answer.measured_data.provenance.map((line) => line.split(":")[0]).join(", ") + ")."
+    : "";
+  drawAll();
+}
+
+function showWarnings(warnings) {
+  const list = $("warnings");
+  list.replaceChildren();
+  for (const warning of warnings) {
+    const item = element("li", warning.text);
+    item.dataset.code = warning.code;
+    list.appendChild(item);
+  }
+}
+
+function showTable(run) {
+  const body = $("results").tBodies[0];
+  body.replaceChildren();
+  for (const field of state.info.fields) {
+    const value = run[field.name];
+    if ((value === null || value === undefined) && field.may_be_absent) continue;
+    const row = document.createElement("tr");
+    row.appendChild(element("th", field.name));
+    const cell = element("td", formatValue(value), "value");
+    cell.id = "value-" + field.name;
+    row.appendChild(cell);
+    row.appendChild(element("td", field.unit));
+    row.appendChild(element("td", field.meaning, "meaning"));
+    body.appendChild(row);
+  }
+  const row = document.createElement("tr");
+  row.appendChild(element("th", "gamma_overridden"));
+  row.appendChild(element("td", String(run.gamma_overridden), "value"));
+  row.appendChild(element("td", ""));
+  row.appendChild(element("td", "true when γ was given, false when the reference-system rule chose it", "meaning"));
+  body.appendChild(row);
+}
+
+function showDownloads(answer) {
+  const box = $("downloads");
+  box.replaceChildren();
+  const params = formParams();
+  const files = ["XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT", "hifus-summary.csv", "csv", "json"];
+  const labels = { csv: "CSV", json: "JSON" };
+  for (const file of files) {
+    params.set("file", file);
+    const link = element("a", labels[file] || file);
+    link.href = "api/download?" + params.toString();
+    link.setAttribute("download", "");
+    box.appendChild(link);
+    box.appendChild(document.createTextNode(" "));
+  }
+}
+
+// --- plots ------------------------------------------------------------------------------------------------------
+
+function column(table, name) {
+  const index = table.columns.indexOf(name);
+  return table.rows.map((row) => row[index]);
+}
+
+function positive(values) {
+  return values.map((value) => (value !== null && value > 0 ? value : null));
+}
+
+function limitReasons(run) {
+  return run.warnings.filter((warning) => MODEL_LIMIT_CODES.has(warning.code)).map((warning) => warning.code);
+}
+
+function layout(title, xTitle, yTitle, run, extra) {
+  const reasons = limitReasons(run);
+  const heading = run.reaction + ": " + title + (reasons.length ? " — not physical (" + reasons.join(", ") + ")" : "");
+  return Object.assign({
+    title: { text: heading, font: { color: reasons.length ? RED : "#222", size: 15 } },
+    xaxis: { title: { text: xTitle }, zeroline: false },
+    yaxis: { title: { text: yTitle }, zeroline: false },
+    margin: { l: 70, r: 60, t: 50, b: 50 },
+    legend: { x: 1, xanchor: "right", y: 0, bgcolor: "rgba(255,255,255,0.8)" },
+    shapes: [], annotations: [],
+  }, extra || {});
+}
+
+function markX(target, x, label, colour, lower) {
+  if (x === null || x === undefined) return;
+  target.shapes.push({ type: "line", xref: "x", yref: "paper", x0: x, x1: x, y0: 0, y1: 1,
+                       line: { color: colour, width: 1.5, dash: "dash" } });
+  target.annotations.push({ x, xref: "x", y: 1, yref: "paper", text: label, showarrow: false,
+                            yanchor: "bottom", yshift: lower ? -16 : 0, xanchor: lower ? "left" : "center",
+                            font: { color: colour, size: 11 } });
+}
+
+function measuredTraces(yKey) {
+  const traces = [];
+  const sets = [];
+  if (state.run && state.run.measured_data) sets.push([state.run.measured_data, COLOURS.black, "circle"]);
+  if (state.userData) sets.push([state.userData, COLOURS.vermilion, "diamond"]);
+  for (const [set, colour, symbol] of sets) {
+    if (yKey === "sigma") {
+      traces.push({
+        name: set.name + " (measured)", x: set.points.map((p) => p[0]), y: set.points.map((p) => p[1]),
+        error_y: { type: "data", array: set.points.map((p) => (p[2] === null ? 0 : p[2])), visible: true,
+                   color: colour, thickness: 1 },
+        mode: "markers", type: "scatter", marker: { color: colour, symbol, size: 6 },
+      });
+    } else if (set.barrier_distribution.length) {
+      traces.push({
+        name: set.name + ": d²(Eσ)/dE²", x: set.barrier_distribution.map((p) => p[0]),
+        y: set.barrier_distribution.map((p) => p[1]), yaxis: "y2",
+        mode: "markers", type: "scatter", marker: { color: colour, symbol, size: 6 },
+      });
+    }
+  }
+  return traces;
+}
+
+function drawAll() {
+  if (!state.run || typeof Plotly === "undefined") return;
+  const run = state.run.run;
+  const config = { responsive: true, displaylogo: false };
+  const xsec = run.xsec;
+  const E = column(xsec, "E");
+
+  const fusionTraces = [
+    { name: "σ_fus, γ = " + run.gamma, x: E, y: positive(column(xsec, "sigfus")), mode: "lines",
+      line: { color: COLOURS.blue, width: 2.5 } },
+    { name: "σ_fus, γ = 1", x: E, y: positive(column(xsec, "sigfus_gamma1")), mode: "lines",
+      line: { color: COLOURS.green, width: 2, dash: "dot" } },
+  ];
+  if (state.run.energies) {
+    const table = state.run.energies;
+    fusionTraces.push({ name: "σ_fus at your energies" + (table.lab ? " (lab given)" : ""),
+                        x: column(table, "E"), y: positive(column(table, "sigfus")), mode: "markers+lines",
+                        marker: { color: COLOURS.purple, size: 7 }, line: { color: COLOURS.purple, width: 1 } });
+  }
+  if (state.fitCurve) {
+    fusionTraces.push({ name: "σ_fus, fitted to your data", x: state.fitCurve.E, y: positive(state.fitCurve.sigma),
+                        mode: "lines", line: { color: COLOURS.vermilion, width: 2, dash: "dashdot" } });
+  }
+  if (state.cc) {
+    fusionTraces.push({ name: "σ_fus, coupled channels", x: state.cc.E, y: positive(state.cc.sigma),
+                        mode: "lines", line: { color: COLOURS.orange, width: 2.5 } });
+  }
+  fusionTraces.push(...measuredTraces("sigma"));
+  const fusionLayout = layout("fusion cross section", "E<sub>c.m.</sub> (MeV)", "σ<sub>fus</sub> (mb)", run);
+  fusionLayout.yaxis.type = "log";
+  fusionLayout.yaxis.exponentformat = "power";
+  markX(fusionLayout, run.B0, "B0", COLOURS.grey);
+  markX(fusionLayout, run.Bm, " Bm", COLOURS.blue, true);
+  Plotly.react("plot-fusion", fusionTraces, fusionLayout, config);
+
+  const elasticTraces = [
+    { name: "σ_el/σ_Ruth", x: E, y: column(xsec, "sigel"), mode: "lines", line: { color: COLOURS.blue, width: 2.5 } },
+    { name: "σ_qel/σ_Ruth", x: E, y: column(xsec, "sigqel"), mode: "lines",
+      line: { color: COLOURS.vermilion, width: 2, dash: "dash" } },
+  ];
+  const elasticLayout = layout("elastic and quasi-elastic", "E<sub>c.m.</sub> (MeV)", "ratio to Rutherford", run,
+                               { legend: { x: 0.01, xanchor: "left", y: 0, bgcolor: "rgba(255,255,255,0.8)" } });
+  markX(elasticLayout, run.B0, "B0", COLOURS.grey);
+  Plotly.react("plot-elastic", elasticTraces, elasticLayout, config);
+
+  const deff = run.deff;
+  const B = column(deff, "B");
+  const barrierTraces = [
+    { name: "D_eff", x: B, y: column(deff, "D_eff"), mode: "lines", line: { color: COLOURS.blue, width: 2.5 } },
+    { name: "D_1", x: B, y: column(deff, "D_1"), mode: "lines", line: { color: COLOURS.green, width: 1.5, dash: "dot" } },
+    { name: "D_2", x: B, y: column(deff, "D_2"), mode: "lines", line: { color: COLOURS.orange, width: 1.5, dash: "dash" } },
+  ];
+  barrierTraces.push(...measuredTraces("D"));
+  const barrierLayout = layout("barrier distribution", "B (MeV)", "D (normalised)", run,
+                               { legend: { x: 0.01, xanchor: "left", y: 1, bgcolor: "rgba(255,255,255,0.8)" } });
+  barrierLayout.yaxis2 = { title: { text: "d²(Eσ)/dE² (mb/MeV)" }, overlaying: "y", side: "right",
+                           zeroline: false, showgrid: false };
+  markX(barrierLayout, run.Bm, "Bm", COLOURS.blue);
+  markX(barrierLayout, run.Bmp, " Bmp", COLOURS.green, true);
+  Plotly.react("plot-barriers", barrierTraces, barrierLayout, config);
+
+  const potential = run.potential;
+  const r = column(potential, "r");
+  const potentialTraces = [
+    { name: "proximity", x: r, y: column(potential, "Vprox").map((v) => (v === 0 ? null : v)), mode: "lines",
+      line: { color: COLOURS.blue, width: 2 } },
+    { name: "modified Woods–Saxon", x: r, y: column(potential, "Vmws"), mode: "lines",
+      line: { color: COLOURS.vermilion, width: 2 } },
+    { name: "Bass 1980", x: r, y: column(potential, "Vbass"), mode: "lines",
+      line: { color: COLOURS.green, width: 2 } },
+  ];
+  const barriers = [["Bprox", "Rprox", COLOURS.blue], ["Bws", "Rfus", COLOURS.vermilion],
+                    ["Bbs", "Rbs", COLOURS.green], ["B0", "R0", COLOURS.grey]]
+    .filter(([b, radius]) => run[b] !== null && run[radius] !== null);
+  for (const [b, radius, colour] of barriers) {
+    potentialTraces.push({
+      name: b + " = " + run[b].toFixed(2) + " MeV at " + run[radius].toFixed(2) + " fm", x: [run[radius]], y: [run[b]],
+      mode: "markers", type: "scatter", marker: { color: colour, size: 10, symbol: "x-thin-open", line: { color: colour, width: 2.5 } },
+    });
+  }
+  const heights = barriers.map(([b]) => run[b]).filter((v) => Number.isFinite(v) && v > 0);
+  const potentialLayout = layout("potentials", "r (fm)", "V (MeV)", run,
+                                 { legend: { x: 1, xanchor: "right", y: 1, bgcolor: "rgba(255,255,255,0.8)" } });
+  if (heights.length) {
+    potentialLayout.yaxis.range = [Math.min(...heights) * 0.6, Math.max(...heights) * 1.15];
+  }
+  Plotly.react("plot-potentials", potentialTraces, potentialLayout, config);
+}
+
+// --- the user's data --------------------------------------------------------------------------------------------
+
+async function readFile(file) {
+  if (!file) return;
+  const limit = state.info.upload_limit;
+  if (file.size > limit) {
+    $("data-status").textContent = file.name + " has " + file.size + " bytes; at most " + limit + " are accepted.";
+    return;
+  }
+  const text = await file.text();
+  const { response, body } = await getJson("api/data?name=" + encodeURIComponent(file.name),
+                                           { method: "POST", body: text, headers: { "Content-Type": "text/plain" } });
+  if (!response.ok) {
+    $("data-status").textContent = (body && body.error) || ("the server answered " + response.status);
+    $("data-status").classList.add("error");
+    return;
+  }
+  $("data-status").classList.remove("error");
+  state.userData = body;
+  state.fitCurve = null;
+  state.userText = text;
+  state.userName = file.name;
+  $("data-status").textContent = file.name + ": " + body.points.length + " points, " +
+    body.barrier_distribution.length + " of d²(Eσ)/dE².";
+  $("fit").disabled = !state.info.features.fit;
+  drawAll();
+}
+
+async function fit() {
+  if (!state.userText) return;
+  const request = { reaction: $("reaction").value.trim(), masses: $("masses").value, data: state.userText,
+                    name: state.userName, free: ["dB", "gamma"] };
+  $("fit-status").textContent = "Fitting …";
+  $("fit").disabled = true;
+  try {
+    const { response, body } = await getJson("api/fit", {
+      method: "POST", body: JSON.stringify(request), headers: { "Content-Type": "application/json" } });
+    if (!response.ok) {
+      $("fit-status").textContent = (body && body.error) || ("the server answered " + response.status);
+      return;
+    }
+    const parts = body.free.map((name) => name + " = " + body.values[name].toPrecision(5) + " ± " +
+                                          body.errors[name].toPrecision(2));
+    const quality = body.chi2_ndof === null ? "" : ", χ²/ν = " + body.chi2_ndof.toPrecision(3);
+    $("fit-status").textContent = parts.join(", ") + quality + (body.valid ? "" : " (not converged: " + body.message + ")");
+    state.fitCurve = body.curve;
+    drawAll();
+  } finally {
+    $("fit").disabled = !state.info.features.fit;
+  }
+}
+
+function setUpDrop() {
+  const drop = $("drop");
+  drop.addEventListener("dragover", (event) => { event.preventDefault(); drop.classList.add("over"); });
+  drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+  drop.addEventListener("drop", (event) => {
+    event.preventDefault();
+    drop.classList.remove("over");
+    readFile(event.dataTransfer.files[0]);
+  });
+  $("file").addEventListener("change", (event) => readFile(event.target.files[0]));
+}
+
+// --- start ------------------------------------------------------------------------------------------------------
+
+async function start() {
+  const { response, body } = await getJson("api/info");
+  if (!response.ok) { setStatus("hifus-web did not describe itself: " + response.status, true); return; }
+  state.info = body;
+  for (const name of body.masses) {
+    const option = element("option", name);
+    option.value = name;
+    $("masses").appendChild(option);
+  }
+  $("masses").value = body.default_masses;
+  for (const example of body.examples) {
+    const link = element("a", example);
+    link.href = "?reaction=" + encodeURIComponent(example);
+    link.addEventListener("click", (event) => {
+      event.preventDefault();
+      $("reaction").value = example;
+      run();
+    });
+    $("examples").appendChild(link);
+    $("examples").appendChild(document.createTextNode(" "));
+  }
+  if (!body.features.cc) {
+    $("cc-panel").classList.add("unavailable");
+    $("cc-fields").disabled = true;
+    $("cc-status").textContent = "Coupled channels are not available in this build.";
+  }
+  if (!body.features.fit) $("fit-status").textContent = "Fitting is not available in this build.";
+  if (!body.features.lab) { $("lab").disabled = true; $("lab").parentElement.title = "lab energies are not available in this build"; }
+  if (!body.plotly) setStatus("plotly.js is not installed on the server: numbers only.", true);
+
+  $("form").addEventListener("submit", run);
+  $("cancel").addEventListener("click", cancel);
+  $("fit").addEventListener("click", fit);
+  setUpDrop();
+  const params = new URLSearchParams(location.search);
+  paramsToForm(params);
+  if (params.get("reaction")) run();
+  else setStatus("Type a reaction and press Run.");
+}
+
+document.addEventListener("DOMContentLoaded", start);

@@ -1,0 +1,322 @@
+"""hifus-web's JSON API against the program: every field of a run equals the
+hifus program's summary for the same input and the module's Result; the
+files it offers are the program's bytes; bad requests get 4xx JSON errors;
+uploads are capped; a foreign Host header or Origin is refused; concurrent
+requests are answered or refused cleanly, in bounded time and memory."""
+
+import concurrent.futures
+import csv
+import json
+import math
+import os
+import time
+import unittest
+import urllib.parse
+
+import numpy as np
+
+import hifus
+from hifus.web import data
+from support import SOURCE_DIR
+from web_support import Server, program_run
+
+# (what is typed, the same reaction as the program reads it, mass table):
+# light, medium with a measured barrier and a validation set, heavy, one with
+# a warning (1H has no neutron to transfer), one beyond the model's limits
+# (no barrier within the grid).
+REACTIONS = (
+    ("12C+12C", "12 6 12 6", "ame1995"),
+    ("16O+208Pb", "16 8 208 82", "ame2020"),
+    ("48Ca+238U", "48 20 238 92", "ame2020"),
+    ("p+208Pb", "1 1 208 82", "ame1995"),
+    ("1 1 1 1", "1 1 1 1", "ame1995"),
+)
+
+
+def run_path(reaction, **parameters):
+    return "/api/run?" + urllib.parse.urlencode({"reaction": reaction, **parameters})
+
+
+def as_json_value(value):
+    """A Result's value as the JSON form holds it: null for absent or not finite."""
+    if value is None or (isinstance(value, float) and not math.isfinite(value)):
+        return None
+    return value
+
+
+class Api(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server("--max-upload", "1000")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def test_every_field_equals_the_program_and_the_module(self):
+        for typed, line, masses in REACTIONS:
+            with self.subTest(typed):
+                status, _, answer = self.server.get_json(run_path(typed, masses=masses))
+                self.assertEqual(status, 200, answer)
+                run = answer["run"]
+                done, row, _ = program_run(line, masses)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(run["reaction"], row["reaction"])
+                for field in hifus.FIELDS:
+                    if not field.column:
+                        continue
+                    text = row[field.column]
+                    if field.text:
+                        self.assertEqual(run[field.name], text, field.name)
+                    elif text == "":
+                        self.assertIsNone(run[field.name], field.name)
+                    else:
+                        self.assertEqual(run[field.name], float(text), field.name)
+                # The CSV keeps no comma or double quote inside a field and joins warnings by " | ".
+                self.assertEqual(" | ".join(w["text"].replace(",", ";").replace('"', "'") for w in run["warnings"]),
+                                 row["warnings"])
+                self.assertEqual(run["units"], {field.name: field.unit for field in hifus.FIELDS})
+
+                # Fields without a CSV column, and the tables, against the module.
+                result = hifus.run(*hifus._parse_reaction(line), masses=masses)
+                for field in hifus.FIELDS:
+                    self.assertEqual(run[field.name], as_json_value(getattr(result, field.name)), field.name)
+                for table in ("xsec", "deff", "potential"):
+                    rows = np.array(run[table]["rows"], dtype=float).reshape(-1, len(run[table]["columns"]))
+                    expected = getattr(result, table)
+                    self.assertEqual(run[table]["columns"], list(expected.dtype.names))
+                    matrix = expected.view(np.float64).reshape(len(expected), -1)
+                    np.testing.assert_array_equal(rows, np.where(np.isfinite(matrix), matrix, np.nan))
+
+    def test_downloads_are_the_programs_files(self):
+        done, row, files = program_run("16 8 208 82", "ame2020")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for name, content in files.items():
+            with self.subTest(name):
+                status, headers, body = self.server.request(
+                    "GET", "/api/download?" + urllib.parse.urlencode(
+                        {"reaction": "16O+208Pb", "masses": "ame2020", "file": name}))
+                self.assertEqual(status, 200)
+                self.assertEqual(body, content)
+                self.assertEqual(headers["Content-Disposition"], f'attachment; filename="16O+208Pb-{name}"')
+        status, _, body = self.server.request("GET", "/api/download?reaction=16O%2B208Pb&masses=ame2020&file=csv")
+        self.assertEqual(status, 200)
+        lines = body.decode().splitlines()
+        for name, unit in (("B0", "MeV"), ("Q", "MeV"), ("Bm", "MeV")):
+            self.assertIn(f"{name},{float(row[name])!r},{unit}", lines)
+
+    def test_a_light_reaction_is_computed_well_under_100_ms(self):
+        # The server's own clock around the computation; a cached run would say nothing.
+        _, _, answer = self.server.get_json(run_path("12C+12C", gamma="1.25"))
+        self.assertLess(answer["seconds"], 0.1)
+
+    def test_energies_chosen_are_the_modules_cross_sections(self):
+        result = hifus.run(16, 8, 208, 82, masses="ame1995")
+        # FROM:TO:STEP is FROM + k STEP up to TO; a list is taken as it is.
+        for energies, values in (("60:80:5", [60.0, 65.0, 70.0, 75.0, 80.0]), ("72.5, 61", [72.5, 61.0])):
+            with self.subTest(energies):
+                status, _, answer = self.server.get_json(run_path("16O+208Pb", energies=energies))
+                self.assertEqual(status, 200, answer)
+                expected = result.cross_sections(values)
+                self.assertEqual(answer["energies"]["columns"], list(expected.dtype.names))
+                self.assertEqual(answer["energies"]["rows"], [list(row) for row in expected.tolist()])
+
+    def test_the_validation_set_comes_with_its_reaction(self):
+        with open(SOURCE_DIR / "validation" / "data" / "16O+208Pb.csv", newline="") as file:
+            rows = [row for row in csv.reader(line for line in file if not line.startswith("#"))][1:]
+        expected = sorted([float(e), float(s), float(d) if d else None] for e, s, d, _ in rows)
+        _, _, answer = self.server.get_json(run_path("16O+208Pb"))
+        self.assertEqual(answer["measured_data"]["name"], "16O+208Pb")
+        self.assertEqual(answer["measured_data"]["points"], expected)
+        _, _, answer = self.server.get_json(run_path("16O+209Bi"))
+        self.assertIsNone(answer["measured_data"])
+
+    def test_bad_requests_get_json_errors(self):
+        done, _, _ = program_run("8 16 208 82", "ame1995")
+        program_message = done.stderr.strip().removeprefix("hifus: ")
+        cases = (
+            # (method, path, status, the error says)
+            ("GET", run_path("8 16 208 82"), 400, program_message),
+            ("GET", run_path("16Xx+208Pb"), 400, "16Xx"),
+            ("GET", "/api/run", 400, "no reaction"),
+            ("GET", run_path("16O+208Pb", masses="/etc/passwd"), 400, "not a bundled table"),
+            ("GET", run_path("16O+208Pb", masses="../data/ame2020.dat"), 400, "not a bundled table"),
+            ("GET", run_path("16O+208Pb", gamma="0"), 400, "finite positive"),
+            ("GET", run_path("16O+208Pb", gamma="abc"), 400, "not a number"),
+            ("GET", run_path("16O+208Pb", energies="80:60:1"), 400, "FROM <= TO"),
+            ("GET", run_path("16O+208Pb", energies="1:1e9:1e-3"), 400, "at most"),
+            ("GET", run_path("16O+208Pb", energies="-5"), 400, "positive"),
+            ("GET", "/api/download?reaction=16O%2B208Pb&file=..%2F..%2Fetc%2Fpasswd", 400, "choose one of"),
+            ("GET", "/api/run?reaction=16O%2B208Pb&reaction=12C%2B12C", 400, "given 2 times"),
+            ("GET", "/app.py", 404, "no such page"),
+            ("GET", "/../../etc/passwd", 404, "no such page"),
+            ("POST", "/api/run", 405, "takes GET"),
+            ("GET", "/api/data", 405, "takes POST"),
+            ("POST", "/api/data", 411, "Content-Length"),
+        )
+        for method, path, status, message in cases:
+            with self.subTest(path):
+                got, headers, body = self.server.request(method, path)
+                self.assertEqual(got, status, body)
+                self.assertEqual(headers["Content-Type"], "application/json")
+                answer = json.loads(body)
+                self.assertEqual(list(answer), ["error"])
+                self.assertIn(message, answer["error"])
+
+    def test_a_fit_is_the_workbenchs_fit_of_the_same_table(self):
+        _, _, info = self.server.get_json("/api/info")
+        if not info["features"]["fit"]:
+            self.skipTest("hifus.fit is not in this build")
+        path = SOURCE_DIR / "validation" / "data" / "16O+154Sm.csv"
+        expected = hifus.fit(hifus.Measurement.load(path), model="default", free=["dB", "gamma"], masses="ame1995")
+        request = {"reaction": "16O+154Sm", "masses": "ame1995", "data": path.read_text(), "name": "16O+154Sm",
+                   "free": ["dB", "gamma"]}
+        # The table is larger than this server's 1000-byte upload cap; a fit request may
+        # carry it with 64 KiB for its wrapping.
+        status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(request).encode(),
+                                              headers={"Content-Type": "application/json"})
+        self.assertEqual(status, 200, body)
+        answer = json.loads(body)
+        self.assertEqual(answer["values"], expected.values)
+        self.assertEqual(answer["errors"], expected.errors)
+        self.assertEqual(answer["chi2"], expected.chi2)
+        for bad, message in (({"data": "60 1\n"}, "no reaction"), ({"data": 5}, '"data"'),
+                             ({"reaction": "16O+154Sm", "data": "60 1\n62 2\n64 8\n", "free": ["x"]}, "unknown parameter")):
+            with self.subTest(bad):
+                status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(bad).encode(),
+                                                      headers={"Content-Type": "application/json"})
+                self.assertEqual(status, 400, body)
+                self.assertIn(message, json.loads(body)["error"])
+
+    def test_features_not_in_this_build_answer_501(self):
+        _, _, info = self.server.get_json("/api/info")
+        for endpoint, feature in (("/api/cc", "cc"), ("/api/fit", "fit")):
+            if info["features"][feature]:
+                continue
+            with self.subTest(endpoint):
+                status, _, body = self.server.request("POST", endpoint, body=b"{}",
+                                                      headers={"Content-Type": "application/json"})
+                self.assertEqual(status, 501)
+                self.assertIn("not available in this build", json.loads(body)["error"])
+
+    def test_uploads_are_parsed_in_memory_and_capped(self):
+        table = b"# reaction: 16 8 144 62\nEcm_MeV,sigma_mb,dsigma_mb\n60,1,0.1\n62,10,1\n64,60,\n66,150,5\n"
+        status, _, body = self.server.request("POST", "/api/data?name=mine.csv", body=table)
+        self.assertEqual(status, 200, body)
+        answer = json.loads(body)
+        self.assertEqual(answer["points"], [[60, 1, 0.1], [62, 10, 1], [64, 60, None], [66, 150, 5]])
+        self.assertEqual(answer["reaction"], [16, 8, 144, 62])
+        # E sigma = 60, 620, 3840, 9900 at steps of 2 MeV: (f2 - 2 f1 + f0) / 4.
+        self.assertEqual(answer["barrier_distribution"], [[62, (3840 - 2 * 620 + 60) / 4],
+                                                          [64, (9900 - 2 * 3840 + 620) / 4]])
+        # The server was started with --max-upload 1000: one byte more is
+        # refused by hifus-web, far more by waitress before the body is read.
+        for size in (1001, 1000 + 64 * 1024 + 1):
+            with self.subTest(size):
+                status, _, body = self.server.request("POST", "/api/data", body=b"1 1\n" * (size // 4) + b"\n" * (size % 4))
+                self.assertEqual(status, 413, body)
+        status, _, body = self.server.request("POST", "/api/data", body=b"60 1\n62 x\n")
+        self.assertEqual(status, 400)
+        self.assertIn("line 2", json.loads(body)["error"])
+
+    def test_foreign_hosts_and_origins_are_refused(self):
+        port = self.server.port
+        for host, status in ((f"evil.example:{port}", 421), (f"127.0.0.1:{port + 1}", 421), ("127.0.0.1", 421),
+                             (f"localhost:{port}", 200), (f"[::1]:{port}", 200), (f"LOCALHOST:{port}", 200)):
+            with self.subTest(host):
+                got, _, body = self.server.request("GET", "/api/info", host=host)
+                self.assertEqual(got, status, body)
+        got, _, body = self.server.request("POST", "/api/data", body=b"60 1\n",
+                                           headers={"Origin": "http://evil.example"})
+        self.assertEqual(got, 403, body)
+        got, _, _ = self.server.request("POST", "/api/data", body=b"60 1\n",
+                                        headers={"Origin": f"http://localhost:{port}"})
+        self.assertEqual(got, 200)
+
+    def test_pages_carry_a_policy_without_inline_script(self):
+        for path in ("/", "/app.js", "/api/info"):
+            with self.subTest(path):
+                status, headers, body = self.server.request("GET", path)
+                self.assertEqual(status, 200)
+                policy = dict(part.strip().split(" ", 1) for part in headers["Content-Security-Policy"].split(";"))
+                self.assertEqual(policy["script-src"], "'self'")
+                self.assertEqual(policy["default-src"], "'none'")
+                self.assertEqual(headers["X-Content-Type-Options"], "nosniff")
+        _, _, page = self.server.request("GET", "/")
+        self.assertNotIn(b"<script>", page)
+        self.assertNotIn(b"onclick", page.lower())
+
+
+class Tables(unittest.TestCase):
+    def test_barrier_distribution_of_a_parabola_is_its_second_derivative(self):
+        # E sigma = 3 + 2 E + 0.5 E^2 has d2/dE2 = 1 at every point, whatever the steps.
+        energies = [50.0, 51.0, 53.5, 54.0, 58.0]
+        points = [(e, (3 + 2 * e + 0.5 * e * e) / e, None) for e in energies]
+        got = data.barrier_distribution(points)
+        self.assertEqual([e for e, _ in got], energies[1:-1])
+        for _, value in got:
+            self.assertAlmostEqual(value, 1.0, places=9)
+
+    def test_tables_are_read_as_written_and_errors_name_the_line(self):
+        plain = data.parse_table("E sigma err\n66 150 5\n60\t1\t0.1\n\n62;10\n", "plain")
+        self.assertEqual(plain["points"], [(60.0, 1.0, 0.1), (62.0, 10.0, None), (66.0, 150.0, 5.0)])
+        self.assertIsNone(plain["reaction"])
+        for text, message in (("60 1\n61\n", "plain: line 2: expected an energy"),
+                              ("E sigma\nsixty 1\n", "plain: line 2: not a number"),
+                              ("60 -1\n", "plain: line 1: energies must be above 0"),
+                              ("# reaction: 16 8\n60 1\n", "plain: line 1: the reaction is not four numbers"),
+                              ("# nothing\n", "plain: no measured point")):
+            with self.subTest(text):
+                with self.assertRaises(data.DataError) as caught:
+                    data.parse_table(text, "plain")
+                self.assertIn(message, str(caught.exception))
+
+
+class Load(unittest.TestCase):
+    """One computing slot, no waiting for it, and more requests at once than it can take: each is
+    answered with the right numbers or refused with 503 and a retry hint, the
+    rounds finish in bounded time, and the server's memory does not grow
+    from round to round."""
+
+    ROUNDS, REQUESTS, CLIENTS = 4, 16, 8
+
+    def test_concurrent_requests_are_answered_or_refused_cleanly(self):
+        server = Server("--workers", "1", "--wait", "0")
+        try:
+            reference = hifus.run(16, 8, 208, 82, masses="ame1995")
+            resident = []
+            refused = answered = 0
+            started = time.monotonic()
+            for round_ in range(self.ROUNDS):
+                # A gamma of its own per request, so that none comes from the cache of recent runs.
+                gammas = [1 + (round_ * self.REQUESTS + k) / 1000 for k in range(self.REQUESTS)]
+                with concurrent.futures.ThreadPoolExecutor(self.CLIENTS) as pool:
+                    replies = list(pool.map(
+                        lambda gamma: server.request("GET", run_path("16O+208Pb", gamma=repr(gamma))), gammas))
+                for (status, headers, body), gamma in zip(replies, gammas):
+                    answer = json.loads(body)
+                    if status == 503:
+                        refused += 1
+                        self.assertEqual(headers["Retry-After"], "1")
+                        self.assertIn("busy", answer["error"])
+                    else:
+                        answered += 1
+                        self.assertEqual(status, 200, answer)
+                        self.assertEqual(answer["run"]["B0"], reference.B0)
+                        self.assertEqual(answer["run"]["gamma"], gamma)
+                resident.append(server.rss_kib())
+            elapsed = time.monotonic() - started
+            self.assertGreater(answered, 0)
+            self.assertGreater(refused, 0)
+            self.assertLess(elapsed, 60)
+            # After the first round has filled the cache and the allocator's pools. Under
+            # AddressSanitizer freed memory sits in its quarantine: the Release run checks this.
+            if "asan" not in os.environ.get("LD_PRELOAD", ""):
+                self.assertLess(resident[-1] - resident[1], 8 * 1024, resident)
+            print(f"load: {answered} answered, {refused} refused in {elapsed:.1f} s; RSS {resident} KiB")
+        finally:
+            server.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
