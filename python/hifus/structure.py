@@ -1,11 +1,12 @@
-"""The collective states of data/collective-states.csv as the structure
-arguments of hifus.cc, for tools/validate --cc and tools/cc-figure."""
+"""Low-lying collective states of nuclei (data/collective-states.csv, which
+travels with the package) as the structure arguments of hifus.cc: for the
+workbench's coupled-channels fits, the web page's coupled-channels panel,
+tools/validate --cc and tools/cc-figure."""
 
 import csv
 import os
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TABLE = os.path.join(ROOT, "data", "collective-states.csv")
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "collective-states.csv")
 # beta of the table is defined with R = 1.2 A^(1/3).
 RADIUS = 1.2
 # Rotors: 0+ ... 10+, the band of published calculations for heavy deformed targets.
