@@ -27,12 +27,14 @@ import stat
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 from unittest import mock
 
 from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from fifo_reader import read_fifo  # noqa: E402
 
 PLOT = os.environ["HIFUS_PLOT"]
 HIFUS = os.environ.get("HIFUS_BINARY", "")
@@ -473,28 +475,6 @@ class Replacement(FixtureDirectory):
                          (1, "hifus-plot: cannot write to standard output: No space left on device\n"))
 
 
-def read_fifo(path):
-    """Makes a FIFO at `path` and reads it whole in a thread: ([the bytes], finish). Both ends are opened here,
-    before the program under test runs; the reader sees the end only when finish() closes the writing end held
-    here, even if the name was replaced meanwhile, so that the thread ends whatever the program did."""
-    os.mkfifo(path)
-    read_end = os.open(path, os.O_RDONLY | os.O_NONBLOCK)  # without O_NONBLOCK it would wait for a writer
-    keeper = os.open(path, os.O_WRONLY)
-    os.set_blocking(read_end, True)
-    received = []
-
-    def read():
-        with os.fdopen(read_end, "rb") as stream:
-            received.append(stream.read())
-
-    reader = threading.Thread(target=read)
-    reader.start()
-
-    def finish():
-        os.close(keeper)
-        reader.join()
-
-    return received, finish
 
 
 class SpecialTargets(FixtureDirectory):

@@ -6,13 +6,16 @@ import os
 import shutil
 import stat
 import subprocess
+import sys
 import tempfile
-import threading
 import unittest
 from pathlib import Path
 
 import hifus
 from support import FILES, F, row
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from fifo_reader import read_fifo  # noqa: E402
 
 SUMMARY_COLUMNS = ("line,reaction,A1,Z1,A2,Z2,status,B0,R0,hw,Q,Q0,gamma,alpha,Bm,Bmp,Estar,Bbs,Rbs,Bfu,"
                    "Bint,Bprox,Rprox,Bws,Rfus,Bmean_exp,Rfus_exp,warnings,error")
@@ -155,28 +158,6 @@ class Trust(unittest.TestCase):
 ALL_FILES = FILES + ("hifus-summary.csv",)
 
 
-def read_fifo(path):
-    """Makes a FIFO at `path` and reads it whole in a thread: ([the bytes], finish). Both ends are opened here,
-    before the program under test runs; the reader sees the end only when finish() closes the writing end held
-    here, even if the name was replaced meanwhile, so that the thread ends whatever the program did."""
-    os.mkfifo(path)
-    read_end = os.open(path, os.O_RDONLY | os.O_NONBLOCK)  # without O_NONBLOCK it would wait for a writer
-    keeper = os.open(path, os.O_WRONLY)
-    os.set_blocking(read_end, True)
-    received = []
-
-    def read():
-        with os.fdopen(read_end, "rb") as stream:
-            received.append(stream.read())
-
-    reader = threading.Thread(target=read)
-    reader.start()
-
-    def finish():
-        os.close(keeper)
-        reader.join()
-
-    return received, finish
 
 
 class WriteSafety(unittest.TestCase):
