@@ -1,5 +1,4 @@
-// 16O + 154Sm, rotational 154Sm (E(2+) = 0.082 MeV, beta2 = 0.322, beta4 =
-// 0.05, 0+ ... 10+, r_c = 1.06 fm), V0 = 165 MeV, r0 = 0.95 fm, a = 1.05 fm,
+// 16O + 154Sm of published analyses (cc/oxygen_samarium.hpp) at
 // E = 50 ... 75 MeV in 1 MeV steps, dr = 0.05 fm, r_max = 30 fm.
 // Usage: cc_bench [threads] [repeats] (build with -DHIFUS_BENCHMARKS=ON). Prints
 // the best wall time of the whole
@@ -12,16 +11,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "cc/oxygen_samarium.hpp"
 #include "cc/run_cc.hpp"
 
 int main(int argc, char** argv) {
     using namespace hifus::cc;
-    CcInput in;
-    in.AP = 16, in.ZP = 8, in.AT = 154, in.ZT = 62;
-    in.potential = BarePotential{165, 0.95 * (std::cbrt(16.0) + std::cbrt(154.0)), 1.05};
-    in.target.kind = NucleusStructure::Kind::Rotational;
-    in.target.radiusParameter = 1.06;
-    in.target.band = RotationalBand{0.082, 0.322, 0.322, 0.05, 0.05, 6};
+    CcInput in = oxygen16Samarium154();
     for (int e = 50; e <= 75; ++e) in.energies.push_back(e);
     in.numerics.threads = argc > 1 ? std::atoi(argv[1]) : 0;
     in.numerics.rMax = 30;  // the benchmark's own, below the default

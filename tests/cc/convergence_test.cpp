@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cc/oxygen_samarium.hpp"
 #include "cc/run_cc.hpp"
 
 namespace hifus::cc {
@@ -55,12 +56,7 @@ std::vector<Case> cases() {
         out.push_back({"58Ni+64Ni", in, 5e-3});
     }
     {
-        CcInput in;
-        in.AP = 16, in.ZP = 8, in.AT = 154, in.ZT = 62;
-        in.potential = BarePotential{165, 0.95 * (std::cbrt(16.0) + std::cbrt(154.0)), 1.05};
-        in.target.kind = NucleusStructure::Kind::Rotational;
-        in.target.radiusParameter = 1.06;
-        in.target.band = RotationalBand{0.082, 0.322, 0.322, 0.05, 0.05, 6};
+        CcInput in = oxygen16Samarium154();
         in.energies = {54, 60, 66};
         out.push_back({"16O+154Sm", in, 4e-2});
     }

@@ -1,26 +1,15 @@
 // What couplings are known to do to fusion, on the system where they were
-// first seen: 16O + 154Sm with the rotational band of 154Sm (E(2+) = 0.082
-// MeV, beta2 = 0.322, beta4 = 0.05, 0+ ... 10+, r_c = 1.06 fm) and a
-// Woods-Saxon of published fits (V0 = 165 MeV, r0 = 0.95 fm, a = 1.05 fm).
+// first seen: 16O + 154Sm of published analyses (cc/oxygen_samarium.hpp).
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cc/oxygen_samarium.hpp"
 #include "cc/run_cc.hpp"
 
 namespace hifus::cc {
 namespace {
-
-CcInput oxygenSamarium154() {
-    CcInput in;
-    in.AP = 16, in.ZP = 8, in.AT = 154, in.ZT = 62;
-    in.potential = BarePotential{165, 0.95 * (std::cbrt(16.0) + std::cbrt(154.0)), 1.05};
-    in.target.kind = NucleusStructure::Kind::Rotational;
-    in.target.radiusParameter = 1.06;
-    in.target.band = RotationalBand{0.082, 0.322, 0.322, 0.05, 0.05, 6};
-    return in;
-}
 
 int localMaxima(const std::vector<double>& d) {
     int count = 0;
@@ -40,7 +29,7 @@ double centroid(const std::vector<double>& e, const std::vector<double>& d) {
 // the side orientations, while its centroid stays within half an MeV of the
 // bare one (the coupling redistributes the barrier, it does not move it).
 TEST(Physics, RotationalCouplingEnhancesSubBarrierFusionAndSplitsTheBarrier) {
-    CcInput in = oxygenSamarium154();
+    CcInput in = oxygen16Samarium154();
     in.numerics.dStep = 1.0;
     for (double e = 50; e <= 63; e += 0.5) in.energies.push_back(e);
     const CcResult result = runCc(in);
