@@ -47,7 +47,7 @@ function formParams() {
     for (const id of ccFieldIds()) {
       const field = $(id);
       const value = field.type === "checkbox" ? (field.checked ? "1" : "") : field.value.trim();
-      if (value) params.set(id.replace(/^cc-/, "cc."), value);
+      if (value) params.set(id.replace(/-/g, "."), value);
     }
     if (state.cc) params.set("cc", "1");
   }
@@ -65,7 +65,7 @@ function paramsToForm(params) {
   if (ccKeys.length) {
     for (const id of ccFieldIds()) {
       const field = $(id);
-      const value = params.get(id.replace(/^cc-/, "cc.")) || "";
+      const value = params.get(id.replace(/-/g, ".")) || "";
       if (field.type === "checkbox") field.checked = value === "1";
       else if (field.tagName === "SELECT") { if ([...field.options].some((o) => o.value === value)) field.value = value; }
       else field.value = value;
