@@ -387,11 +387,12 @@ class CoupledChannels(unittest.TestCase):
              "application/json", 400, "36 channels"),
             (toml(numerics={"r_max": 1000}), "application/json", 400, "numerics.r_max"),
             (toml(numerics={"r_max": 300, "dr": 0.001}), "application/json", 400, "grid points"),
-            # 200 energies x 16^3 channels x 6000 grid points = 4.9e9.
+            # 204 energies computed (48..251 MeV) x 16^3 channels x 6000 grid points = 5e9.
             (toml(energies={"min": 50, "max": 249, "step": 1}, projectile=None,
                   target={**rotor, "rotation": {**rotor["rotation"], "levels": 16}},
                   numerics={"r_max": 300}), "application/json", 400, "too large"),
             (b"#" * (64 * 1024 + 1), "application/toml", 413, "at most 65536"),
+            (b"[" * 30000, "application/json", 400, "the JSON input"),
         )
         for body, kind, status, message in cases:
             with self.subTest(message):
@@ -416,6 +417,20 @@ class CoupledChannels(unittest.TestCase):
 
 
 class Tables(unittest.TestCase):
+    def test_the_work_of_a_cc_request_counts_the_energies_of_d(self):
+        from hifus.web import cc
+        cases = (
+            # (energies, d_step, energies computed): E and E +- d_step where E - d_step > 0.
+            ({"min": 60, "max": 70, "step": 2}, 2.0, 8),    # 58, 60, ..., 72
+            ({"min": 60, "max": 70, "step": 1}, 2.0, 15),   # 58, 59, ..., 72
+            ({"list": [60, 61.1]}, 2.0, 6),                  # each with its own two neighbours
+            ({"list": [1.5]}, 2.0, 1),                       # 1.5 - 2 <= 0: no D there
+            ({"list": [60, 70], "lab": True}, 2.0, 6),       # c.m. energies unknown here: three each
+        )
+        for energies, d_step, expected in cases:
+            with self.subTest(energies):
+                self.assertEqual(cc.computed_count(energies, cc.energy_values(energies), d_step), expected)
+
     def test_barrier_distribution_of_a_parabola_is_its_second_derivative(self):
         # E sigma = 3 + 2 E + 0.5 E^2 has d2/dE2 = 1 at every point, whatever the steps.
         energies = [50.0, 51.0, 53.5, 54.0, 58.0]

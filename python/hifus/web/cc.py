@@ -21,9 +21,10 @@ MAX_CHANNELS = 32
 MAX_R_MAX = 500.0          # fm
 MAX_GRID_POINTS = 20000    # r_max / dr
 MAX_J_MAX = 1000
-# energies x channels^3 x grid points: the cost of the coupled equations.
-# About 35 ns per unit on one core of the development machine, so ~10 s.
-MAX_WORK = 3e8
+# Energies computed (with those of D at E +- d_step) x channels^3 x grid
+# points: the cost of the coupled equations. 35-55 ns per unit on one core of
+# the development machine (6 to 16 channels), so at most about 10 s.
+MAX_WORK = 2e8
 
 TABLES = ("potential", "projectile", "target", "energies", "numerics", "output")
 
@@ -61,11 +62,15 @@ def parse(body, content_type):
             tables = json.loads(text)
         except ValueError as error:
             raise CcRequestError(400, f"the JSON input: {error}") from None
+        except RecursionError:
+            raise CcRequestError(400, "the JSON input is nested too deeply") from None
     elif kind in ("application/toml", "text/plain", "text/x-toml"):
         try:
             tables = tomllib.loads(text)
         except tomllib.TOMLDecodeError as error:
             raise CcRequestError(400, f"the TOML input: {error}") from None
+        except RecursionError:
+            raise CcRequestError(400, "the TOML input is nested too deeply") from None
     else:
         raise CcRequestError(415, "send the coupled-channels input as application/toml (hifus-cc's file) "
                                   "or application/json (the same tables)")
@@ -108,14 +113,29 @@ def _number(value):
     return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
 
 
-def energy_count(energies):
-    """How many energies the table asks for; None when hifus.cc will refuse it anyway."""
+def energy_values(energies):
+    """The energies the table asks for; None when hifus.cc will refuse it anyway."""
     if isinstance(energies.get("list"), list):
-        return len(energies["list"])
+        return energies["list"]
     low, high, step = energies.get("min"), energies.get("max"), energies.get("step")
     if _number(low) and _number(high) and _number(step) and step > 0 and high >= low:
-        return math.floor((high - low) / step + 1e-9) + 1
+        count = math.floor((high - low) / step + 1e-9) + 1
+        return [low + k * step for k in range(count)] if count <= MAX_ENERGIES else [low] * count
     return None
+
+
+def computed_count(energies, values, d_step):
+    """How many energies are computed: those asked for and, for D, E +- d_step
+    where E - d_step > 0. Laboratory energies become c.m. ones only in the
+    calculation: counted as three each."""
+    if energies.get("lab") not in (None, False) or not _number(d_step) or not all(_number(e) for e in values):
+        return 3 * len(values)
+    wanted = set()
+    for e in values:
+        wanted.add(round(e, 9))
+        if e - d_step > 0:
+            wanted.update((round(e - d_step, 9), round(e + d_step, 9)))
+    return len(wanted)
 
 
 def states(nucleus):
@@ -143,7 +163,8 @@ def states(nucleus):
 
 def check_work(tables):
     """Refuses what would hold a core too long; the caps are in docs/web.md."""
-    count = energy_count(tables["energies"])
+    values = energy_values(tables["energies"])
+    count = None if values is None else len(values)
     if count is not None and count > MAX_ENERGIES:
         raise CcRequestError(400, f"energies: {count} energies asked for; this server computes at most "
                                   f"{MAX_ENERGIES} per request")
@@ -164,10 +185,12 @@ def check_work(tables):
     if _number(j_max) and j_max > MAX_J_MAX:
         raise CcRequestError(400, f"numerics.j_max = {j_max}; this server sums at most {MAX_J_MAX} partial waves")
     if count is not None and points is not None:
-        work = count * channels ** 3 * points
+        computed = computed_count(tables["energies"], values, numerics.get("d_step", DEFAULT_D_STEP))
+        work = computed * channels ** 3 * points
         if work > MAX_WORK:
-            raise CcRequestError(400, f"the calculation is too large for this server: energies x channels³ x "
-                                      f"r_max/dr = {work:.3g}, at most {MAX_WORK:.3g}; use fewer energies, "
+            raise CcRequestError(400, f"the calculation is too large for this server: energies computed "
+                                      f"(with those of D) x channels³ x r_max/dr = {computed} x {channels}³ x "
+                                      f"{points:.0f} = {work:.3g}, at most {MAX_WORK:.3g}; use fewer energies, "
                                       f"levels or phonons, or a coarser grid, or run hifus-cc on your machine")
 
 
