@@ -500,6 +500,27 @@ class Load(unittest.TestCase):
         finally:
             server.stop()
 
+    def test_coupled_channels_share_the_computing_slots(self):
+        # Four at once on one slot without waiting: the first holds it for a
+        # tenth of a second or more, so at least one is refused.
+        server = Server("--workers", "1", "--wait", "0")
+        try:
+            tables = {"reaction": "16O + 154Sm", "energies": {"min": 50, "max": 70, "step": 1},
+                      "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 6}}}
+            body = json.dumps(tables).encode()
+            with concurrent.futures.ThreadPoolExecutor(4) as pool:
+                replies = list(pool.map(lambda _: server.request("POST", "/api/cc", body=body, headers={
+                    "Content-Type": "application/json"}), range(4)))
+            statuses = sorted(status for status, _, _ in replies)
+            self.assertIn(200, statuses)
+            self.assertIn(503, statuses)
+            self.assertEqual(set(statuses), {200, 503})
+            for status, headers, _ in replies:
+                if status == 503:
+                    self.assertEqual(headers["Retry-After"], "1")
+        finally:
+            server.stop()
+
 
 if __name__ == "__main__":
     unittest.main()
