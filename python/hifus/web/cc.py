@@ -277,8 +277,13 @@ def python_call(tables):
            "c.E, c.sigma_fus, c.sigma_bare, c.mean_l, c.D_fus, c.D_bare"
 
 
+def _value(v):
+    v = float(v)
+    return v if math.isfinite(v) else None
+
+
 def _values(array):
-    return [float(v) if math.isfinite(v) else None for v in array.tolist()]
+    return [_value(v) for v in array.tolist()]
 
 
 def answer(tables, result, seconds):
@@ -286,8 +291,8 @@ def answer(tables, result, seconds):
     V0, R, a = result.potential
     out = {"reaction": tables["reaction"], "input": tables,
            "fields": [{"name": name, "unit": unit, "meaning": meaning} for name, unit, meaning in FIELDS],
-           "channels": int(result.channels), "r_abs": float(result.r_abs),
-           "potential": {"V0": float(V0), "R": float(R), "a": float(a), "given": "potential" in tables},
+           "channels": int(result.channels), "r_abs": _value(result.r_abs),
+           "potential": {"V0": _value(V0), "R": _value(R), "a": _value(a), "given": "potential" in tables},
            "csv": csv_text(result, d_step), "toml": toml_text(tables),
            "command": "hifus-cc input.toml   # input.toml: the TOML above",
            "python": python_call(tables), "seconds": seconds}
