@@ -129,6 +129,20 @@ class Page(unittest.TestCase):
             self.assertIn("σ_fus, fitted to your data", names)
         self.assertEqual(self.console_errors(), [])
 
+    def test_laboratory_energies_are_drawn_at_their_cm_energies(self):
+        import hifus
+
+        driver = self.driver
+        driver.get(self.server.url + "?reaction=16O%2B208Pb&energies=80:90:5&lab=1")
+        name = "σ_fus at your energies (lab given)"
+        self.wait(lambda: any(trace["name"] == name for trace in driver.execute_script(FUSION_TRACES)))
+        trace = next(trace for trace in driver.execute_script(FUSION_TRACES) if trace["name"] == name)
+        expected = hifus.run(16, 8, 208, 82, masses="ame1995").cross_sections([80.0, 85.0, 90.0], lab=True)
+        self.assertEqual(trace["x"], expected["Ecm"].tolist())
+        self.assertEqual(trace["y"], expected["sigfus"].tolist())
+        self.assertTrue(driver.find_element("id", "lab").is_selected())
+        self.assertEqual(self.console_errors(), [])
+
     def test_coupled_channels_are_computed_drawn_and_kept_in_the_url(self):
         import hifus
         from hifus import structure
