@@ -9,9 +9,13 @@ import csv
 import json
 import math
 import os
+import subprocess
+import tempfile
 import time
+import tomllib
 import unittest
 import urllib.parse
+from pathlib import Path
 
 import numpy as np
 
@@ -121,6 +125,17 @@ class Api(unittest.TestCase):
                 self.assertEqual(answer["energies"]["columns"], list(expected.dtype.names))
                 self.assertEqual(answer["energies"]["rows"], [list(row) for row in expected.tolist()])
 
+    def test_laboratory_energies_are_the_modules_lab_cross_sections(self):
+        result = hifus.run(16, 8, 208, 82, masses="ame1995")
+        expected = result.cross_sections([80.0, 85.0, 90.0], lab=True)
+        status, _, answer = self.server.get_json(run_path("16O+208Pb", energies="80:90:5", lab="1"))
+        self.assertEqual(status, 200, answer)
+        self.assertTrue(answer["energies"]["lab"])
+        self.assertEqual(answer["energies"]["columns"], list(expected.dtype.names))
+        self.assertEqual(answer["energies"]["rows"], [list(row) for row in expected.tolist()])
+        self.assertIn("--energies 80:90:5 --lab", answer["command"])
+        self.assertIn("lab=True", answer["python"])
+
     def test_the_validation_set_comes_with_its_reaction(self):
         with open(SOURCE_DIR / "validation" / "data" / "16O+208Pb.csv", newline="") as file:
             rows = [row for row in csv.reader(line for line in file if not line.startswith("#"))][1:]
@@ -180,7 +195,19 @@ class Api(unittest.TestCase):
         self.assertEqual(answer["values"], expected.values)
         self.assertEqual(answer["errors"], expected.errors)
         self.assertEqual(answer["chi2"], expected.chi2)
+        # A coupled-channels fit the workbench cannot do yet is 501 in its words, not a 500.
+        try:
+            hifus.workbench.make_model("cc", (16, 8, 154, 62))
+            unavailable = None
+        except hifus.workbench.ModelUnavailable as error:
+            unavailable = str(error)
+        if unavailable is not None:
+            status, _, body = self.server.request("POST", "/api/fit", body=json.dumps({**request, "model": "cc"}).encode(),
+                                                  headers={"Content-Type": "application/json"})
+            self.assertEqual(status, 501, body)
+            self.assertEqual(json.loads(body)["error"], unavailable)
         for bad, message in (({"data": "60 1\n"}, "no reaction"), ({"data": 5}, '"data"'),
+                             ({"reaction": "16O+154Sm", "data": "60 1\n", "model": "bogus"}, "not one of default, cc"),
                              ({"reaction": "16O+154Sm", "data": "60 1\n62 2\n64 8\n", "free": ["x"]}, "unknown parameter")):
             with self.subTest(bad):
                 status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(bad).encode(),
@@ -247,7 +274,163 @@ class Api(unittest.TestCase):
         self.assertNotIn(b"onclick", page.lower())
 
 
+# A projectile band and two target vibrations (one with two phonons), a given
+# bare potential and laboratory energies: every reading path of the input, on
+# a coarse grid so that it stays cheap under the sanitizers.
+CC_TOML = """reaction = "16O + 144Sm"
+[potential]
+V0 = 105.1
+r0 = 1.1
+a = 0.75
+[projectile]
+radius = 1.2
+rotation = { e2 = 6.92, beta2 = 0.1, levels = 2 }
+[target]
+radius = 1.06
+[[target.vibration]]
+energy = 1.66
+beta = 0.11
+lambda = 2
+[[target.vibration]]
+energy = 1.81
+beta = 0.21
+lambda = 3
+phonons = 2
+[energies]
+min = 66
+max = 78
+step = 4
+lab = true
+[numerics]
+r_max = 20
+dr = 0.1
+"""
+CC_TABLES = tomllib.loads(CC_TOML)
+
+
+def cc_program(toml):
+    """hifus-cc on `toml` in a scratch folder: the text of its hifus-cc.csv."""
+    with tempfile.TemporaryDirectory(prefix="hifus-web-cc-") as folder:
+        Path(folder, "case.toml").write_text(toml)
+        done = subprocess.run([os.environ["HIFUS_CC_BINARY"], "case.toml"], cwd=folder, capture_output=True,
+                              text=True, timeout=600)
+        if done.returncode != 0:
+            raise AssertionError(done.stderr)
+        return Path(folder, "hifus-cc.csv").read_text()
+
+
+class CoupledChannels(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+        _, _, info = cls.server.get_json("/api/info")
+        if not info["features"]["cc"]:
+            cls.server.stop()
+            raise unittest.SkipTest("hifus.cc is not in this build")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def post(self, body, kind):
+        status, headers, answer = self.server.request("POST", "/api/cc", body=body, headers={"Content-Type": kind})
+        return status, headers, json.loads(answer)
+
+    def test_a_toml_input_gives_the_programs_csv_and_json_the_same(self):
+        status, _, answer = self.post(CC_TOML.encode(), "application/toml")
+        self.assertEqual(status, 200, answer)
+        program = cc_program(CC_TOML)
+        # The CSV offered for download is hifus-cc.csv byte for byte.
+        self.assertEqual(answer["csv"], program)
+        # The arrays are the module's doubles exactly (JSON keeps every bit of a
+        # double); printed as the program prints them (%.10g) they are its text.
+        module = hifus.cc(CC_TABLES["reaction"], **{k: v for k, v in CC_TABLES.items() if k != "reaction"})
+        rows = list(csv.DictReader(program.splitlines()[1:]))
+        for name in ("E", "sigma_fus", "sigma_bare", "mean_l", "D_fus", "D_bare"):
+            expected = [float(v) if math.isfinite(v) else None for v in getattr(module, name)]
+            self.assertEqual(answer[name], expected, name)
+            self.assertEqual(["" if v is None else "%.10g" % v for v in answer[name]], [row[name] for row in rows])
+        # Lab energies 66..78 MeV are converted to c.m. below them.
+        self.assertTrue(all(e < lab for e, lab in zip(answer["E"], range(66, 79, 4))))
+        self.assertEqual(answer["channels"], 2 * 4)  # band of 2 levels x (ground, mode 1, 1 and 2 phonons of mode 2)
+        self.assertEqual(answer["potential"]["V0"], 105.1)
+        self.assertEqual([f["unit"] for f in answer["fields"]], ["MeV", "mb", "mb", "hbar", "mb/MeV", "mb/MeV"])
+        # The TOML shown on the page runs in hifus-cc to the same file.
+        self.assertEqual(tomllib.loads(answer["toml"]), CC_TABLES)
+        self.assertEqual(cc_program(answer["toml"]), program)
+
+        status, _, as_json = self.post(json.dumps(CC_TABLES).encode(), "application/json")
+        self.assertEqual(status, 200, as_json)
+        for answer_ in (answer, as_json):
+            del answer_["seconds"]
+        self.assertEqual(as_json, answer)
+
+    def test_bad_and_too_large_inputs_get_4xx_json(self):
+        def toml(**changes):
+            tables = {**CC_TABLES, **changes}
+            return json.dumps({k: v for k, v in tables.items() if v is not None}).encode()
+        rotor = {"radius": 1.2, "rotation": {"e2": 0.08, "beta2": 0.3, "levels": 12}}
+        cases = (
+            # (body, content type, status, the error says)
+            (b'reaction = "16O + 144Sm"\n[energies\n', "application/toml", 400, "the TOML input"),
+            (b"{", "application/json", 400, "the JSON input"),
+            (b"reaction=1", "application/x-www-form-urlencoded", 415, "application/toml"),
+            (toml(energies={"min": 60, "max": 70, "stepp": 1}), "application/json", 400, "energies.stepp: unknown key"),
+            (toml(target={"radius": 1.06, "rotation": {"e2": "x", "beta2": 0.3, "levels": 3}}), "application/json",
+             400, "target.rotation.e2: must be a number"),
+            (toml(colour=1), "application/json", 400, "colour: unknown key"),
+            (toml(reaction=None), "application/json", 400, "reaction: missing"),
+            (toml(energies={"min": 60, "max": 80, "step": 0.01}), "application/json", 400, "at most 200"),
+            # 12 levels x 3 = 36 channels.
+            (toml(target=rotor, projectile={"radius": 1.2, "vibration": {"energy": 6, "beta": 0.3, "lambda": 3,
+                                                                        "phonons": 2}}),
+             "application/json", 400, "36 channels"),
+            (toml(numerics={"r_max": 1000}), "application/json", 400, "numerics.r_max"),
+            (toml(numerics={"r_max": 300, "dr": 0.001}), "application/json", 400, "grid points"),
+            # 204 energies computed (48..251 MeV) x 16^3 channels x 6000 grid points = 5e9.
+            (toml(energies={"min": 50, "max": 249, "step": 1}, projectile=None,
+                  target={**rotor, "rotation": {**rotor["rotation"], "levels": 16}},
+                  numerics={"r_max": 300}), "application/json", 400, "too large"),
+            (b"#" * (64 * 1024 + 1), "application/toml", 413, "at most 65536"),
+            (b"[" * 30000, "application/json", 400, "the JSON input"),
+        )
+        for body, kind, status, message in cases:
+            with self.subTest(message):
+                got, headers, answer = self.post(body, kind)
+                self.assertEqual(got, status, answer)
+                self.assertEqual(list(answer), ["error"])
+                self.assertIn(message, answer["error"])
+
+    def test_the_panel_is_prefilled_from_the_table_of_collective_states(self):
+        from hifus import structure
+        table = structure.read_table()
+        for typed, name, mode in (("154sm", "154Sm", "rotation"), ("144Sm", "144Sm", "vibration"),
+                                  ("16O", "16O", "inert")):
+            with self.subTest(typed):
+                status, _, answer = self.server.get_json("/api/structure?nucleus=" + typed)
+                self.assertEqual(status, 200, answer)
+                self.assertEqual((answer["nucleus"], answer["mode"]), (name, mode))
+                expected = structure.structure(table[name]) if name in table else None
+                self.assertEqual(answer["arguments"], expected)
+        status, _, answer = self.server.get_json("/api/structure?nucleus=../etc")
+        self.assertEqual(status, 400, answer)
+
+
 class Tables(unittest.TestCase):
+    def test_the_work_of_a_cc_request_counts_the_energies_of_d(self):
+        from hifus.web import cc
+        cases = (
+            # (energies, d_step, energies computed): E and E +- d_step where E - d_step > 0.
+            ({"min": 60, "max": 70, "step": 2}, 2.0, 8),    # 58, 60, ..., 72
+            ({"min": 60, "max": 70, "step": 1}, 2.0, 15),   # 58, 59, ..., 72
+            ({"list": [60, 61.1]}, 2.0, 6),                  # each with its own two neighbours
+            ({"list": [1.5]}, 2.0, 1),                       # 1.5 - 2 <= 0: no D there
+            ({"list": [60, 70], "lab": True}, 2.0, 6),       # c.m. energies unknown here: three each
+        )
+        for energies, d_step, expected in cases:
+            with self.subTest(energies):
+                self.assertEqual(cc.computed_count(energies, cc.energy_values(energies), d_step), expected)
+
     def test_barrier_distribution_of_a_parabola_is_its_second_derivative(self):
         # E sigma = 3 + 2 E + 0.5 E^2 has d2/dE2 = 1 at every point, whatever the steps.
         energies = [50.0, 51.0, 53.5, 54.0, 58.0]
@@ -314,6 +497,27 @@ class Load(unittest.TestCase):
             if "asan" not in os.environ.get("LD_PRELOAD", ""):
                 self.assertLess(resident[-1] - resident[1], 8 * 1024, resident)
             print(f"load: {answered} answered, {refused} refused in {elapsed:.1f} s; RSS {resident} KiB")
+        finally:
+            server.stop()
+
+    def test_coupled_channels_share_the_computing_slots(self):
+        # Four at once on one slot without waiting: the first holds it for a
+        # tenth of a second or more, so at least one is refused.
+        server = Server("--workers", "1", "--wait", "0")
+        try:
+            tables = {"reaction": "16O + 154Sm", "energies": {"min": 50, "max": 70, "step": 1},
+                      "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 6}}}
+            body = json.dumps(tables).encode()
+            with concurrent.futures.ThreadPoolExecutor(4) as pool:
+                replies = list(pool.map(lambda _: server.request("POST", "/api/cc", body=body, headers={
+                    "Content-Type": "application/json"}), range(4)))
+            statuses = sorted(status for status, _, _ in replies)
+            self.assertIn(200, statuses)
+            self.assertIn(503, statuses)
+            self.assertEqual(set(statuses), {200, 503})
+            for status, headers, _ in replies:
+                if status == 503:
+                    self.assertEqual(headers["Retry-After"], "1")
         finally:
             server.stop()
 

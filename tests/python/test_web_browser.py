@@ -129,6 +129,84 @@ class Page(unittest.TestCase):
             self.assertIn("σ_fus, fitted to your data", names)
         self.assertEqual(self.console_errors(), [])
 
+    def test_laboratory_energies_are_drawn_at_their_cm_energies(self):
+        import hifus
+
+        driver = self.driver
+        driver.get(self.server.url + "?reaction=16O%2B208Pb&energies=80:90:5&lab=1")
+        name = "σ_fus at your energies (lab given)"
+        self.wait(lambda: any(trace["name"] == name for trace in driver.execute_script(FUSION_TRACES)))
+        trace = next(trace for trace in driver.execute_script(FUSION_TRACES) if trace["name"] == name)
+        expected = hifus.run(16, 8, 208, 82, masses="ame1995").cross_sections([80.0, 85.0, 90.0], lab=True)
+        self.assertEqual(trace["x"], expected["Ecm"].tolist())
+        self.assertEqual(trace["y"], expected["sigfus"].tolist())
+        self.assertTrue(driver.find_element("id", "lab").is_selected())
+        self.assertEqual(self.console_errors(), [])
+
+    def test_coupled_channels_are_computed_drawn_and_kept_in_the_url(self):
+        import hifus
+        from hifus import structure
+
+        driver = self.driver
+        driver.get(self.server.url + "?reaction=16O%2B154Sm&energies=56:64:2")
+        self.wait(lambda: self.shown_reaction() == "16O+154Sm")
+        if not driver.execute_script("return state.info.features.cc"):
+            self.skipTest("hifus.cc is not in this build")
+        field = lambda id: driver.find_element("id", id)  # noqa: E731
+        # Prefilled from the table of collective states: 154Sm's ground band, 16O inert.
+        self.wait(lambda: field("cc-t-mode").get_attribute("value") == "rotation")
+        self.assertEqual(field("cc-p-mode").get_attribute("value"), "inert")
+        self.assertEqual(field("cc-t-e2").get_attribute("value"), "0.082")
+        self.assertTrue(field("cc-t-levels").is_displayed())
+        self.assertFalse(field("cc-t-v1-energy").is_displayed())
+        # A cheap case: three levels, a coarse grid, the published bare potential.
+        for id, value in (("cc-t-levels", "3"), ("cc-rmax", "20"), ("cc-dr", "0.1"),
+                          ("cc-V0", "165"), ("cc-r0", "0.95"), ("cc-a", "1.05")):
+            field(id).clear()
+            field(id).send_keys(value)
+        field("cc-mean-l").click()
+        field("cc-run").click()
+        self.wait(lambda: any(trace["name"] == "σ_fus, coupled channels"
+                              for trace in driver.execute_script(FUSION_TRACES)))
+
+        target = structure.structure(structure.read_table()["154Sm"])
+        target["rotation"]["levels"] = 3
+        expected = hifus.cc("16O + 154Sm", energies={"min": 56, "max": 64, "step": 2},
+                            potential={"V0": 165, "r0": 0.95, "a": 1.05}, target=target,
+                            numerics={"r_max": 20, "dr": 0.1})
+
+        def traces():
+            return {trace["name"]: trace for trace in driver.execute_script(FUSION_TRACES)}
+        self.assertEqual(traces()["σ_fus, coupled channels"]["y"], expected.sigma_fus.tolist())
+        self.assertEqual(traces()["σ_fus, CC without coupling"]["y"], expected.sigma_bare.tolist())
+        barrier_names = [t["name"] for t in driver.execute_script("return document.getElementById('plot-barriers').data")]
+        self.assertIn("D_fus, coupled channels", barrier_names)
+        self.assertTrue(field("plot-cc-l").is_displayed())
+        self.assertIn("[target]", field("cc-toml").text)
+        self.assertIn("hifus.cc(", field("cc-python").text)
+        links = [a.text for a in driver.find_elements("css selector", "#cc-downloads a")]
+        self.assertEqual(links, ["hifus-cc.csv", "JSON", "input.toml"])
+        driver.execute_script("window.scrollTo(0, 0)")
+        driver.save_screenshot(os.path.join(OUTPUT_DIR, "hifus-web-16O-154Sm-cc.png"))
+
+        # The panel is in the URL: a reload computes the same again.
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(driver.current_url).query)
+        self.assertEqual(query["cc"], ["1"])
+        self.assertEqual(query["cc.t.levels"], ["3"])
+        driver.refresh()
+        self.wait(lambda: "σ_fus, coupled channels" in traces())
+        self.assertEqual(traces()["σ_fus, coupled channels"]["y"], expected.sigma_fus.tolist())
+        self.assertEqual(field("cc-t-levels").get_attribute("value"), "3")
+        self.assertEqual(field("cc-V0").get_attribute("value"), "165")
+        self.assertEqual(self.console_errors(), [])
+        # A value that is not a number comes back in the module's words; the
+        # browser logs the 400 itself, and nothing else.
+        field("cc-t-e2").clear()
+        field("cc-t-e2").send_keys("x")
+        field("cc-run").click()
+        self.wait(lambda: "target.rotation.e2" in field("cc-status").text)
+        self.assertEqual([entry["source"] for entry in self.console_errors()], ["network"])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -19,7 +19,9 @@ import urllib.parse
 from pathlib import Path
 
 import hifus
+from hifus import structure as collective
 
+from . import cc as cc_web
 from . import data
 
 STATIC_DIR = Path(__file__).resolve().parent / "static"
@@ -105,6 +107,7 @@ class Application:
         self.cache = collections.OrderedDict()
         self.cache_lock = threading.Lock()
         self.measured = data.load_measured_sets(measured_dir)
+        self.collective_states = collective.read_table()
         self.static = {}
         for name, kind in (("index.html", "text/html; charset=utf-8"),
                            ("app.js", "text/javascript; charset=utf-8"),
@@ -121,6 +124,7 @@ class Application:
             "/api/download": ("GET", self.download),
             "/api/data": ("POST", self.upload),
             "/api/cc": ("POST", self.cc),
+            "/api/structure": ("GET", self.structure),
             "/api/fit": ("POST", self.fit),
         }
 
@@ -252,13 +256,13 @@ class Application:
         answer = {"run": json.loads(result.to_json()), "seconds": seconds,
                   "input": {"reaction": _one(query, "reaction").strip(), "masses": masses, "gamma": gamma,
                             "energies": _one(query, "energies"), "lab": lab},
-                  "command": command_line(reaction, masses, gamma, energies, lab),
+                  "command": command_line(reaction, masses, gamma, energies, lab, _one(query, "energies")),
                   "python": python_call(reaction, masses, gamma, energies, lab),
                   "energies": None, "measured_data": None}
         if energies is not None:
             rows = self.cross_sections(result, energies, lab)
             answer["energies"] = {"lab": lab, "columns": list(rows.dtype.names),
-                                  "rows": [[_finite(v) for v in row] for row in rows.tolist()]}
+                                  "rows": [[_cell(v) for v in row] for row in rows.tolist()]}
         measured = self.measured.get(tuple(float(v) for v in reaction))
         if measured is not None:
             answer["measured_data"] = _measured_json(measured)
@@ -342,7 +346,7 @@ class Application:
         lines.append("")
         lines.append(",".join(rows.dtype.names))
         for row in rows.tolist():
-            lines.append(",".join(repr(v) for v in row))
+            lines.append(",".join(v if isinstance(v, str) else repr(v) for v in row))
         return "\n".join(lines) + "\n"
 
     def upload(self, environ):
@@ -369,10 +373,45 @@ class Application:
             return False
 
     def cc(self, environ):
-        _body(environ, self.upload_limit)
+        """hifus.cc on the input of hifus-cc, sent as TOML or as JSON with the same tables."""
+        body = _body(environ, cc_web.BODY_LIMIT)
         if not self.cc_available():
             raise HttpError(501, "coupled channels are not available in this build")
-        raise HttpError(501, "coupled channels are not available in this build")
+        try:
+            tables = cc_web.normalise(cc_web.parse(body, environ.get("CONTENT_TYPE")))
+            cc_web.check_work(tables)
+        except cc_web.CcRequestError as error:
+            raise HttpError(error.status, error.message) from None
+
+        def work():
+            started = time.perf_counter()
+            return cc_web.compute(tables), time.perf_counter() - started
+        try:
+            result, seconds = self.in_slot(work)
+        except ValueError as error:  # hifus.CcInputError names the key
+            raise HttpError(400, str(error)) from None
+        try:
+            return _json_response(cc_web.answer(tables, result, seconds))
+        except cc_web.CcRequestError as error:
+            raise HttpError(error.status, error.message) from None
+
+    def structure(self, environ):
+        """The collective states of a nucleus from data/collective-states.csv as
+        hifus.cc's argument, or inert when the table does not have it."""
+        text = _one(_query(environ), "nucleus").strip()
+        if not text or len(text) > 20:
+            raise HttpError(400, "give nucleus=154Sm (mass number and element symbol)")
+        try:
+            A, Z, _, _ = hifus._parse_reaction(f"{text}+{text}")
+        except ValueError:
+            raise HttpError(400, f"nucleus={text!r}: not a nuclide; write e.g. 154Sm, 16O, a") from None
+        name = collective.nucleus_name(A, Z, hifus.ELEMENT_SYMBOLS)
+        rows = self.collective_states.get(name)
+        if rows is None:
+            return _json_response({"nucleus": name, "mode": "inert", "arguments": None, "sources": []})
+        arguments = collective.structure(rows)
+        return _json_response({"nucleus": name, "mode": "rotation" if "rotation" in arguments else "vibration",
+                               "arguments": arguments, "sources": sorted({row["source"] for row in rows})})
 
     def fit(self, environ):
         """The workbench's fit of the default model to a table sent as JSON:
@@ -386,6 +425,9 @@ class Application:
             raise HttpError(400, "the fit request is not JSON") from None
         if not isinstance(request, dict) or not isinstance(request.get("data"), str):
             raise HttpError(400, 'the fit request needs "data", the measured table as text')
+        model = request.get("model", "default")
+        if not isinstance(model, str):
+            raise HttpError(400, '"model" is the name of a model: "default" or "cc"')
         free = request.get("free", ["dB", "gamma"])
         if not isinstance(free, list) or not all(isinstance(name, str) for name in free) or len(free) > 4:
             raise HttpError(400, '"free" is a list of parameter names, e.g. ["dB", "gamma"]')
@@ -406,10 +448,12 @@ class Application:
                                         [math.nan if p[2] is None else p[2] for p in points], name=name)
 
         def work():
-            return hifus.fit(measurement, model="default", free=free, masses=masses)
-        from hifus.workbench import FitError
+            return hifus.fit(measurement, model=model, free=free, masses=masses)
+        from hifus.workbench import FitError, ModelUnavailable
         try:
             result = self.in_slot(work)
+        except ModelUnavailable as error:
+            raise HttpError(501, str(error)) from None
         except (ValueError, FitError) as error:  # a MeasurementError is a ValueError
             raise HttpError(400, str(error)) from None
         curves = result.curves()
@@ -471,6 +515,11 @@ def _finite(value):
     return value if math.isfinite(value) else None
 
 
+def _cell(value):
+    """A table cell as JSON holds it: text as it is, numbers null when not finite."""
+    return value if isinstance(value, str) else _finite(value)
+
+
 def _body(environ, limit):
     length_text = environ.get("CONTENT_LENGTH") or ""
     if not length_text.isdigit():
@@ -498,9 +547,13 @@ def _number_text(value):
     return str(int(value)) if float(value).is_integer() else repr(float(value))
 
 
-def command_line(reaction, masses, gamma, energies, lab):
+def command_line(reaction, masses, gamma, energies, lab, typed=""):
     """The hifus run that gives these numbers (its files, its summary)."""
+    typed = typed.strip()
+    energies_text = typed if ":" in typed else ",".join(_number_text(v) for v in energies or ())
     line = f"echo {' '.join(_number_text(v) for v in reaction)} | hifus --masses {masses}"
+    if energies is not None:
+        line += " --energies " + energies_text + (" --lab" if lab else "")
     if gamma is not None:
         line += "   # gamma is chosen in Python only"
     return line

@@ -3,7 +3,8 @@
 "use strict";
 
 const $ = (id) => document.getElementById(id);
-const state = { info: null, run: null, userData: null, userText: null, userName: null, controller: null };
+const state = { info: null, run: null, userData: null, userText: null, userName: null, controller: null,
+                cc: null, ccController: null, ccReaction: null, ccFromUrl: false, ccPending: false, ccLinks: [] };
 
 // Warnings that mean the barrier and cross sections are not physical for the
 // reaction: plots say so in red, as hifus-plot's figures do.
@@ -42,6 +43,14 @@ function formParams() {
   if ($("gamma").value.trim()) params.set("gamma", $("gamma").value.trim());
   if ($("energies").value.trim()) params.set("energies", $("energies").value.trim());
   if ($("lab").checked) params.set("lab", "1");
+  if (state.cc || state.ccFromUrl) {
+    for (const id of ccFieldIds()) {
+      const field = $(id);
+      const value = field.type === "checkbox" ? (field.checked ? "1" : "") : field.value.trim();
+      if (value) params.set(id.replace(/-/g, "."), value);
+    }
+    if (state.cc) params.set("cc", "1");
+  }
   return params;
 }
 
@@ -52,6 +61,19 @@ function paramsToForm(params) {
   $("gamma").value = params.get("gamma") || "";
   $("energies").value = params.get("energies") || "";
   $("lab").checked = params.get("lab") === "1";
+  const ccKeys = [...params.keys()].filter((key) => key.startsWith("cc."));
+  if (ccKeys.length) {
+    for (const id of ccFieldIds()) {
+      const field = $(id);
+      const value = params.get(id.replace(/-/g, ".")) || "";
+      if (field.type === "checkbox") field.checked = value === "1";
+      else if (field.tagName === "SELECT") { if ([...field.options].some((o) => o.value === value)) field.value = value; }
+      else field.value = value;
+    }
+    for (const side of ["p", "t"]) showMode(side);
+    state.ccFromUrl = true;
+  }
+  state.ccPending = params.get("cc") === "1";
 }
 
 // --- running ----------------------------------------------------------------------------------------------------
@@ -81,8 +103,11 @@ async function run(event) {
       }
       state.run = body;
       state.fitCurve = null;
+      if (state.cc && state.cc.forReaction !== body.run.reaction) { state.cc = null; $("cc-results").hidden = true; }
       show(body);
       setStatus(body.run.reaction + " in " + (body.seconds * 1000).toFixed(0) + " ms.");
+      await prepareCc(body.run);
+      history.replaceState(null, "", "?" + formParams().toString());
       return;
     }
   } catch (error) {
@@ -253,7 +278,7 @@ function drawAll() {
   if (state.run.energies) {
     const table = state.run.energies;
     fusionTraces.push({ name: "σ_fus at your energies" + (table.lab ? " (lab given)" : ""),
-                        x: column(table, "E"), y: positive(column(table, "sigfus")), mode: "markers+lines",
+                        x: column(table, table.columns.includes("Ecm") ? "Ecm" : "E"), y: positive(column(table, "sigfus")), mode: "markers+lines",
                         marker: { color: COLOURS.purple, size: 7 }, line: { color: COLOURS.purple, width: 1 } });
   }
   if (state.fitCurve) {
@@ -261,8 +286,10 @@ function drawAll() {
                         mode: "lines", line: { color: COLOURS.vermilion, width: 2, dash: "dashdot" } });
   }
   if (state.cc) {
-    fusionTraces.push({ name: "σ_fus, coupled channels", x: state.cc.E, y: positive(state.cc.sigma),
-                        mode: "lines", line: { color: COLOURS.orange, width: 2.5 } });
+    fusionTraces.push({ name: "σ_fus, coupled channels", x: state.cc.E, y: positive(state.cc.sigma_fus),
+                        mode: "lines+markers", marker: { size: 4 }, line: { color: COLOURS.orange, width: 2.5 } });
+    fusionTraces.push({ name: "σ_fus, CC without coupling", x: state.cc.E, y: positive(state.cc.sigma_bare),
+                        mode: "lines", line: { color: COLOURS.grey, width: 1.5, dash: "dash" } });
   }
   fusionTraces.push(...measuredTraces("sigma"));
   const fusionLayout = layout("fusion cross section", "E<sub>c.m.</sub> (MeV)", "σ<sub>fus</sub> (mb)", run);
@@ -289,6 +316,12 @@ function drawAll() {
     { name: "D_1", x: B, y: column(deff, "D_1"), mode: "lines", line: { color: COLOURS.green, width: 1.5, dash: "dot" } },
     { name: "D_2", x: B, y: column(deff, "D_2"), mode: "lines", line: { color: COLOURS.orange, width: 1.5, dash: "dash" } },
   ];
+  if (state.cc) {
+    barrierTraces.push({ name: "D_fus, coupled channels", x: state.cc.E, y: state.cc.D_fus, yaxis: "y2",
+                         mode: "lines+markers", marker: { size: 4 }, line: { color: COLOURS.orange, width: 2 } });
+    barrierTraces.push({ name: "D_bare, CC without coupling", x: state.cc.E, y: state.cc.D_bare, yaxis: "y2",
+                         mode: "lines", line: { color: COLOURS.grey, width: 1.5, dash: "dash" } });
+  }
   barrierTraces.push(...measuredTraces("D"));
   const barrierLayout = layout("barrier distribution", "B (MeV)", "D (normalised)", run,
                                { legend: { x: 0.01, xanchor: "left", y: 1, bgcolor: "rgba(255,255,255,0.8)" } });
@@ -324,6 +357,14 @@ function drawAll() {
     potentialLayout.yaxis.range = [Math.min(...heights) * 0.6, Math.max(...heights) * 1.15];
   }
   Plotly.react("plot-potentials", potentialTraces, potentialLayout, config);
+
+  const showL = Boolean(state.cc) && $("cc-mean-l").checked;
+  $("plot-cc-l").hidden = !showL;
+  if (showL) {
+    Plotly.react("plot-cc-l", [{ name: "⟨l⟩, coupled channels", x: state.cc.E, y: state.cc.mean_l, mode: "lines+markers",
+                                 line: { color: COLOURS.orange, width: 2 } }],
+                 layout("mean angular momentum of fusion (CC)", "E<sub>c.m.</sub> (MeV)", "⟨l⟩ (ħ)", run), config);
+  }
 }
 
 // --- the user's data --------------------------------------------------------------------------------------------
@@ -390,6 +431,279 @@ function setUpDrop() {
   $("file").addEventListener("change", (event) => readFile(event.target.files[0]));
 }
 
+// --- coupled channels -------------------------------------------------------------------------------------------
+
+// Per nucleus: [key, label, size]; the ids are cc-p-KEY and cc-t-KEY.
+const CC_VIBRATION = [["energy", "E (MeV)", 5], ["beta", "β", 5], ["lambda", "λ", 2], ["phonons", "phonons", 2]];
+const CC_ROTATION = [["e2", "E(2⁺) (MeV)", 6], ["beta2", "β2", 5], ["beta4", "β4", 5], ["levels", "levels", 2]];
+const CC_COMMON = ["cc-V0", "cc-r0", "cc-a", "cc-rmax", "cc-dr"];
+
+function ccFieldIds() {
+  const ids = [];
+  for (const side of ["p", "t"]) {
+    ids.push(`cc-${side}-mode`, `cc-${side}-radius`);
+    for (const n of [1, 2]) for (const [key] of CC_VIBRATION) ids.push(`cc-${side}-v${n}-${key}`);
+    ids.push(`cc-${side}-mutual`);
+    for (const [key] of CC_ROTATION) ids.push(`cc-${side}-${key}`);
+  }
+  return ids.concat(CC_COMMON);
+}
+
+function labelled(text, input) {
+  const label = element("label", text + " ");
+  label.appendChild(input);
+  return label;
+}
+
+function textInput(id, size) {
+  const input = document.createElement("input");
+  input.id = id;
+  input.size = size;
+  input.spellcheck = false;
+  return input;
+}
+
+function buildNucleus(side) {
+  const box = $(`cc-${side}`);
+  const mode = document.createElement("select");
+  mode.id = `cc-${side}-mode`;
+  for (const name of ["inert", "vibration", "rotation"]) {
+    const option = element("option", name);
+    option.value = name;
+    mode.appendChild(option);
+  }
+  mode.addEventListener("change", () => showMode(side));
+  const first = element("div", null, "cc-line");
+  first.appendChild(labelled("mode", mode));
+  const radius = labelled("r_c (fm)", textInput(`cc-${side}-radius`, 5));
+  radius.id = `cc-${side}-radius-label`;
+  radius.title = "coupling radius r_c A^1/3; the tabled β go with r_c = 1.2 fm";
+  first.appendChild(radius);
+  box.appendChild(first);
+  for (const n of [1, 2]) {
+    const line = element("div", null, "cc-line");
+    line.id = `cc-${side}-v${n}`;
+    line.appendChild(element("span", n === 1 ? "vibration 1:" : "vibration 2 (optional):"));
+    for (const [key, text, size] of CC_VIBRATION) line.appendChild(labelled(text, textInput(`cc-${side}-v${n}-${key}`, size)));
+    box.appendChild(line);
+  }
+  const mutual = document.createElement("input");
+  mutual.type = "checkbox";
+  mutual.id = `cc-${side}-mutual`;
+  const mutualLine = element("div", null, "cc-line");
+  mutualLine.id = `cc-${side}-mutual-line`;
+  mutualLine.appendChild(labelled("mutual excitation of the two modes", mutual));
+  box.appendChild(mutualLine);
+  const rotation = element("div", null, "cc-line");
+  rotation.id = `cc-${side}-rot`;
+  rotation.appendChild(element("span", "ground band:"));
+  for (const [key, text, size] of CC_ROTATION) rotation.appendChild(labelled(text, textInput(`cc-${side}-${key}`, size)));
+  box.appendChild(rotation);
+  showMode(side);
+}
+
+function showMode(side) {
+  const mode = $(`cc-${side}-mode`).value;
+  $(`cc-${side}-radius-label`).hidden = mode === "inert";
+  for (const id of [`cc-${side}-v1`, `cc-${side}-v2`, `cc-${side}-mutual-line`]) $(id).hidden = mode !== "vibration";
+  $(`cc-${side}-rot`).hidden = mode !== "rotation";
+}
+
+function setNucleus(side, answer) {
+  for (const id of ccFieldIds().filter((name) => name.startsWith(`cc-${side}-`))) {
+    if ($(id).type === "checkbox") $(id).checked = false;
+    else if ($(id).tagName !== "SELECT") $(id).value = "";
+  }
+  $(`cc-${side}-name`).textContent = answer.nucleus + (answer.sources.length ? " (" + answer.sources.join("; ") + ")" : "");
+  $(`cc-${side}-mode`).value = answer.mode;
+  const args = answer.arguments;
+  if (args) {
+    $(`cc-${side}-radius`).value = String(args.radius);
+    if (args.rotation) {
+      for (const [key] of CC_ROTATION) if (args.rotation[key] !== undefined) $(`cc-${side}-${key}`).value = String(args.rotation[key]);
+    } else {
+      args.vibration.slice(0, 2).forEach((mode, k) => {
+        for (const [key] of CC_VIBRATION) if (mode[key] !== undefined) $(`cc-${side}-v${k + 1}-${key}`).value = String(mode[key]);
+      });
+    }
+  }
+  showMode(side);
+}
+
+// The panel follows the reaction shown: the tabled modes of its two nuclei,
+// unless the URL brought the panel's own values.
+async function prepareCc(run) {
+  const names = run.reaction.split("+");
+  $("cc-reaction").textContent = run.reaction;
+  if (!state.info.features.cc || names.length !== 2) return;
+  if (state.ccReaction !== run.reaction) {
+    if (!state.ccFromUrl) {
+      for (const [side, name] of [["p", names[0]], ["t", names[1]]]) {
+        const { response, body } = await getJson("api/structure?nucleus=" + encodeURIComponent(name));
+        if (response.ok) setNucleus(side, body);
+      }
+    } else {
+      $("cc-p-name").textContent = names[0];
+      $("cc-t-name").textContent = names[1];
+    }
+    state.ccReaction = run.reaction;
+    state.ccFromUrl = false;
+  }
+  if (state.ccPending) { state.ccPending = false; await computeCc(); }
+}
+
+function ccNumber(id) {
+  const text = $(id).value.trim();
+  if (!text) return undefined;
+  const value = Number(text);
+  return Number.isFinite(value) ? value : text;  // the server names the key of a value that is not a number
+}
+
+function ccNucleus(side) {
+  const mode = $(`cc-${side}-mode`).value;
+  if (mode === "inert") return undefined;
+  const nucleus = { radius: ccNumber(`cc-${side}-radius`) };
+  const pick = (fields, prefix) => {
+    const table = {};
+    for (const [key] of fields) {
+      const value = ccNumber(prefix + key);
+      if (value !== undefined) table[key] = value;
+    }
+    return table;
+  };
+  if (mode === "rotation") {
+    nucleus.rotation = pick(CC_ROTATION, `cc-${side}-`);
+  } else {
+    nucleus.vibration = [pick(CC_VIBRATION, `cc-${side}-v1-`)];
+    const second = pick(CC_VIBRATION, `cc-${side}-v2-`);
+    if (Object.keys(second).length) nucleus.vibration.push(second);
+    if ($(`cc-${side}-mutual`).checked) nucleus.mutual = true;
+  }
+  return nucleus;
+}
+
+function ccEnergies(run) {
+  const text = $("energies").value.trim();
+  let energies;
+  if (!text) {
+    energies = { min: Math.floor(0.85 * run.B0), max: Math.ceil(1.2 * run.B0), step: 1 };
+  } else if (text.includes(":")) {
+    const [min, max, step] = text.split(":").map(Number);
+    energies = { min, max, step };
+  } else {
+    energies = { list: text.split(/[,\s]+/).filter(Boolean).map(Number) };
+  }
+  if ($("lab").checked && text) energies.lab = true;
+  return energies;
+}
+
+function ccRequest(run) {
+  const [projectile, target] = run.reaction.split("+");
+  const tables = { reaction: projectile + " + " + target, energies: ccEnergies(run) };
+  if (["cc-V0", "cc-r0", "cc-a"].some((id) => $(id).value.trim())) {
+    tables.potential = { V0: ccNumber("cc-V0"), r0: ccNumber("cc-r0"), a: ccNumber("cc-a") };
+  }
+  for (const [side, name] of [["p", "projectile"], ["t", "target"]]) {
+    const nucleus = ccNucleus(side);
+    if (nucleus) tables[name] = nucleus;
+  }
+  const numerics = {};
+  if ($("cc-rmax").value.trim()) numerics.r_max = ccNumber("cc-rmax");
+  if ($("cc-dr").value.trim()) numerics.dr = ccNumber("cc-dr");
+  if (Object.keys(numerics).length) tables.numerics = numerics;
+  return tables;
+}
+
+function ccStatus(text, isError) {
+  $("cc-status").textContent = text;
+  $("cc-status").classList.toggle("error", Boolean(isError));
+}
+
+function ccBusy(on) {
+  $("cc-spinner").hidden = !on;
+  $("cc-cancel").hidden = !on;
+  $("cc-run").disabled = on;
+}
+
+async function computeCc(event) {
+  if (event) event.preventDefault();
+  if (!state.run) { ccStatus("Run a reaction first.", true); return; }
+  const run = state.run.run;
+  const tables = ccRequest(run);
+  if (state.ccController) state.ccController.abort();
+  const controller = new AbortController();
+  state.ccController = controller;
+  ccBusy(true);
+  ccStatus("Computing coupled channels for " + run.reaction + " …");
+  try {
+    for (let attempt = 0; ; attempt++) {
+      const { response, body } = await getJson("api/cc", { method: "POST", body: JSON.stringify(tables),
+                                                          headers: { "Content-Type": "application/json" },
+                                                          signal: controller.signal });
+      if (response.status === 503 && attempt < 5) {
+        const seconds = Number(response.headers.get("Retry-After")) || 1;
+        ccStatus("The server is busy; trying again in " + seconds + " s …");
+        await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+        continue;
+      }
+      if (!response.ok) {
+        ccStatus((body && body.error) || ("the server answered " + response.status), true);
+        return;
+      }
+      body.forReaction = run.reaction;
+      state.cc = body;
+      showCc(body);
+      history.replaceState(null, "", "?" + formParams().toString());
+      ccStatus(body.E.length + " energies, " + body.channels + " channels in " + body.seconds.toFixed(2) + " s.");
+      drawAll();
+      return;
+    }
+  } catch (error) {
+    if (error.name === "AbortError") ccStatus("Cancelled.");
+    else ccStatus("No answer from hifus-web: " + error.message, true);
+  } finally {
+    if (state.ccController === controller) { state.ccController = null; ccBusy(false); }
+  }
+}
+
+function showCc(answer) {
+  $("cc-results").hidden = false;
+  const potential = answer.potential;
+  $("cc-summary").textContent = answer.channels + " channels; bare Woods–Saxon " +
+    (potential.given ? "given" : "of hifus's own potential") + ": V0 = " + potential.V0.toPrecision(5) +
+    " MeV, R = " + potential.R.toPrecision(5) + " fm, a = " + potential.a.toPrecision(4) +
+    " fm; incoming-wave boundary at r = " + answer.r_abs.toPrecision(4) + " fm.";
+  $("cc-toml").textContent = answer.toml;
+  $("cc-command").textContent = answer.command;
+  $("cc-python").textContent = answer.python;
+  for (const url of state.ccLinks) URL.revokeObjectURL(url);
+  state.ccLinks = [];
+  const box = $("cc-downloads");
+  box.replaceChildren();
+  const stem = answer.reaction.replace(/[^A-Za-z0-9+._-]/g, "");
+  const json = Object.assign({}, answer);
+  delete json.forReaction;
+  for (const [label, text, kind, name] of [["hifus-cc.csv", answer.csv, "text/csv", stem + "-hifus-cc.csv"],
+                                           ["JSON", JSON.stringify(json, null, 1), "application/json", stem + "-cc.json"],
+                                           ["input.toml", answer.toml, "application/toml", stem + "-cc.toml"]]) {
+    const url = URL.createObjectURL(new Blob([text], { type: kind }));
+    state.ccLinks.push(url);
+    const link = element("a", label);
+    link.href = url;
+    link.setAttribute("download", name);
+    box.appendChild(link);
+    box.appendChild(document.createTextNode(" "));
+  }
+}
+
+function setUpCc() {
+  buildNucleus("p");
+  buildNucleus("t");
+  $("cc-form").addEventListener("submit", computeCc);
+  $("cc-cancel").addEventListener("click", () => { if (state.ccController) state.ccController.abort(); });
+  $("cc-mean-l").addEventListener("change", drawAll);
+}
+
 // --- start ------------------------------------------------------------------------------------------------------
 
 async function start() {
@@ -413,6 +727,7 @@ async function start() {
     $("examples").appendChild(link);
     $("examples").appendChild(document.createTextNode(" "));
   }
+  setUpCc();
   if (!body.features.cc) {
     $("cc-panel").classList.add("unavailable");
     $("cc-fields").disabled = true;
