@@ -177,7 +177,7 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
                 r = (s - sigma) / absolute
             value = float(np.dot(r, r)) / (weight[0] * weight[0])
         if progress is not None:
-            progress(count[0], value, p)
+            progress(count[0], value, {name: p[name] for name in free})
         return value
 
     def migrad(values, errors):

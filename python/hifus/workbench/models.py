@@ -188,8 +188,13 @@ class CoupledChannelsModel:
         self.numerics.pop("d_step", None)  # set per call: the step of D where curves are drawn
         self.radii = A1 ** (1 / 3) + A2 ** (1 / 3)
         potential = tables.get("potential")
+        # One energy far below the barrier: checks the input before a fit starts, and gives the
+        # channels and the potential hifus.cc takes when none is given.
+        probe = self._cc(self.reaction_text, energies=[1.0], numerics=self.numerics, potential=potential,
+                         **{side: nucleus for side, nucleus in self.nuclei.items() if nucleus is not None})
+        self.channels = probe.channels
         if potential is None:
-            V0, R, a = self._cc(self.reaction_text, energies=[1.0], numerics=self.numerics, **self.nuclei).potential
+            V0, R, a = probe.potential
             potential = {"V0": V0, "r0": R / self.radii, "a": a}
             self.potential_source = "hifus's own nuclear potential as a Woods–Saxon"
         else:
@@ -226,7 +231,7 @@ class CoupledChannelsModel:
         key = (tuple(energies), step, tuple(sorted(values.items())))
         if key in self._memo:
             return self._memo[key]
-        nuclei = copy.deepcopy(self.nuclei)
+        nuclei = {side: copy.deepcopy(nucleus) for side, nucleus in self.nuclei.items() if nucleus is not None}
         for name, (side, path) in self._paths.items():
             holder = _holder(nuclei[side], path)
             holder[path[-1] if path[0] == "rotation" else "beta"] = float(values[name])
