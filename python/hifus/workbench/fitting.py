@@ -214,7 +214,10 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
         message = f"{message}; {note}" if message else note
     values = {name: float(minuit.values[name]) for name in free}
     errors = {name: float(minuit.errors[name]) * scale for name in free}
-    covariance = np.array(minuit.covariance, dtype=np.float64) * scale * scale
+    if minuit.covariance is None:  # Hesse could not run (the model was not computable there)
+        covariance = np.full((len(free), len(free)), np.nan)
+    else:
+        covariance = np.array(minuit.covariance, dtype=np.float64) * scale * scale
     sd = np.sqrt(np.diag(covariance))
     with np.errstate(invalid="ignore", divide="ignore"):
         correlation = covariance / np.outer(sd, sd)
