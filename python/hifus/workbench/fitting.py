@@ -63,13 +63,15 @@ class FitResult:
         return self.model.sigma(E, **(parameters or self.parameters()))
 
     def curves(self, energies=None, step=2.0):
-        """Model curves on a grid (0.05 MeV steps over the measured range widened by
-        two steps, unless ``energies`` given): a dict of arrays E, sigma, D, L for the
-        defaults (suffix _default) and the best fit (suffix _fit)."""
+        """Model curves on a grid (steps of the model's ``grid``, 0.05 MeV for the
+        default model and 0.2 MeV for coupled channels, over the measured range
+        widened by two steps, unless ``energies`` given): a dict of arrays E,
+        sigma, D, L for the defaults (suffix _default) and the best fit (suffix _fit)."""
         if energies is None:
             m = self.measurement
-            low = max(float(np.min(m.E)) - 2 * step, 2 * step + 0.05)
-            energies = np.arange(low, float(np.max(m.E)) + 2 * step, 0.05)
+            spacing = getattr(self.model, "grid", 0.05)
+            low = max(float(np.min(m.E)) - 2 * step, 2 * step + spacing)
+            energies = np.arange(low, float(np.max(m.E)) + 2 * step, spacing)
         E = np.asarray(energies, dtype=np.float64)
         out = {"E": E}
         for suffix, params in (("default", self.model.defaults()), ("fit", self.parameters())):

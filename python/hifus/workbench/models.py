@@ -158,6 +158,8 @@ class CoupledChannelsModel:
     strategy = 0
     # Migrad's first steps: r0 moves the barrier by about 6 MeV per 0.1 fm in heavy systems.
     steps = {"V0": 5.0, "r0": 0.02, "a": 0.05, "dB": 0.1}
+    # Spacing (MeV) of the curves drawn: each energy is a coupled-channels calculation.
+    grid = 0.2
 
     def __init__(self, reaction, cc_file=None, masses=None, numerics=None):
         package = importlib.import_module("..", __package__)

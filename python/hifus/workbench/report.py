@@ -229,7 +229,7 @@ def _markdown(t, command, figures):
     lines += ["## Files", "",
               "- `data-points.csv`: the points, Eσ, the S-factor Eσ·exp(2πη) and both models at each energy",
               "- `barrier-distribution.csv`, `log-slope.csv`: D and L of the data with errors, and of the models",
-              "- `model-curves.csv`: σ, D and L of both models on a 0.05 MeV grid",
+              f"- `model-curves.csv`: σ, D and L of the models on a {getattr(model, 'grid', 0.05):g} MeV grid",
               "- `fit-results.csv`, `fit-correlation.csv`: the parameters and their correlations", ""]
     return "\n".join(lines)
 
