@@ -156,7 +156,7 @@ class CoupledChannelsModel:
     label = "coupled channels"
     # Migrad's cheapest strategy: each evaluation is a coupled-channels calculation.
     strategy = 0
-    # Migrad's first steps: r0 moves the barrier by about 6 MeV per 0.1 fm in heavy systems.
+    # Migrad's first steps: 0.1 fm of r0 moves the barrier of 16O+154Sm by about 5 MeV.
     steps = {"V0": 5.0, "r0": 0.02, "a": 0.05, "dB": 0.1}
     # Spacing (MeV) of the curves drawn: each energy is a coupled-channels calculation.
     grid = 0.2
