@@ -205,6 +205,7 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
         minuit = migrad({name: minuit.values[name] for name in free},
                         {name: minuit.errors[name] * weight[0] for name in free})
     minuit.hesse()
+    evaluations = count[0]  # Migrad and Hesse; Minos and the profile come on top
     scale = 1.0
     if scale_from_scatter and ndof > 0:
         scale = math.sqrt(minuit.fval / ndof)
@@ -242,7 +243,7 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
                      covariance=covariance, correlation=correlation, chi2=chi2_min, ndof=ndof,
                      chi2_ndof=chi2_min / ndof if ndof > 0 else None, error_scale=weight[0] * scale, error_policy=policy,
                      space=space, valid=valid, message=message, at_limit=at_limit, profile=profile_result,
-                     used=used, nfcn=count[0])
+                     used=used, nfcn=evaluations)
 
 
 def _why(minuit):
