@@ -241,7 +241,8 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
     return FitResult(measurement=measurement, model=model, free=free, values=values, errors=errors,
                      minos=minos_errors, fixed={k: v for k, v in held.items() if k not in free}, start=starting,
                      covariance=covariance, correlation=correlation, chi2=chi2_min, ndof=ndof,
-                     chi2_ndof=chi2_min / ndof if ndof > 0 else None, error_scale=weight[0] * scale, error_policy=policy,
+                     chi2_ndof=chi2_min / ndof if ndof > 0 else None, error_scale=weight[0] * scale,
+                     error_policy=policy,
                      space=space, valid=valid, message=message, at_limit=at_limit, profile=profile_result,
                      used=used, nfcn=evaluations)
 

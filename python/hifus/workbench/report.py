@@ -204,7 +204,8 @@ def _markdown(t, command, figures):
         A1, _, A2, _ = model.reaction
         lines += [f"Coupled channels (hifus.cc) for {model.reaction_text}: {model.channels} channels, the structure "
                   f"from {model.source}, the start potential from {model.potential_source}: the bare "
-                  f"Woods–Saxon −V0/(1 + exp((r − R)/a)), R = r0 (A_P^1/3 + A_T^1/3) = r0 · {model.radii:.4f} fm. "
+                  "Woods–Saxon −V0/(1 + exp((r − R)/a)), "
+                  f"R = r0 (A_P^1/3 + A_T^1/3) = r0 · {model.radii:.4f} fm. "
                   "Numerics: " + (", ".join(f"{k} = {v}" for k, v in model.numerics.items()) or "hifus.cc's defaults")
                   + ". The β are those of the nuclear coupling (and of the Coulomb one where the input gives it none "
                   "of its own); each evaluation is one coupled-channels calculation at the measured energies.", ""]
