@@ -16,12 +16,17 @@ parameters apart, and D(E; dB) = D(E - dB; 0) exactly.
 
 import copy
 import importlib
+import math
 
 import numpy as np
 
 
 class ModelUnavailable(RuntimeError):
     """A model this build cannot compute (coupled channels before they exist)."""
+
+
+# e^2/(4 pi eps0) in MeV fm (CODATA 2018: alpha hbar c).
+E2_MEV_FM = 1.43996448
 
 
 class Parameter:
@@ -223,6 +228,25 @@ class CoupledChannelsModel:
 
     def defaults(self):
         return {name: p.default for name, p in self.parameters.items()}
+
+    def bare_barrier(self, V0, r0, a, **_):
+        """(B, R_B): height (MeV) and radius (fm) of the s-wave barrier of the bare
+        Woods-Saxon plus the Coulomb potential of two point charges, Z1 Z2 e^2/r
+        (the barrier lies outside the overlap). V0 alone means little beside r0
+        and a; this is the number to compare between potentials."""
+        Z = self.reaction[1] * self.reaction[3] * E2_MEV_FM
+        R = r0 * self.radii
+        r = np.linspace(R - 2.0, R + 10 * a + 5.0, 20001)
+        r = r[r > 0.5]
+        V = -V0 / (1 + np.exp((r - R) / a)) + Z / r
+        k = int(np.argmax(V))
+        if k in (0, len(r) - 1):
+            return math.nan, math.nan
+        # The parabola through the highest grid point and its neighbours.
+        h = r[1] - r[0]
+        curvature = V[k - 1] - 2 * V[k] + V[k + 1]
+        shift = 0.5 * (V[k - 1] - V[k + 1]) / curvature
+        return V[k] - 0.25 * (V[k - 1] - V[k + 1]) * shift, r[k] + shift * h
 
     def _run(self, energies, step, parameters):
         values = self.defaults()

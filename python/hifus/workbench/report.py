@@ -209,6 +209,12 @@ def _markdown(t, command, figures):
                   "Numerics: " + (", ".join(f"{k} = {v}" for k, v in model.numerics.items()) or "hifus.cc's defaults")
                   + ". The β are those of the nuclear coupling (and of the Coulomb one where the input gives it none "
                   "of its own); each evaluation is one coupled-channels calculation at the measured energies.", ""]
+        start_B, start_R = model.bare_barrier(**model.defaults())
+        fit_B, fit_R = model.bare_barrier(**r.parameters())
+        lines += [f"The s-wave barrier of the bare potential (with the Coulomb potential of point charges): "
+                  f"{fit_B:.2f} MeV at {fit_R:.2f} fm with the fitted parameters, {start_B:.2f} MeV at "
+                  f"{start_R:.2f} fm at the start. Compare barriers, not V0: with r0 and a held, V0 is whatever "
+                  "puts the barrier where the data want it.", ""]
     if t.reference is not None:
         ref = t.reference
         status = "converged" if ref.valid else f"did not converge ({ref.message})"
