@@ -79,13 +79,16 @@ if [ -f "$build/hifus-fit" ] && [ -z "$consumer_flags" ]; then
               cross-sections.png cross-sections.pdf barrier-distribution.png log-slope.pdf; do
     [ -s "fit/$file" ] || fail "hifus-fit wrote no fit/$file"
   done
-  # Coupled channels: a report where the build has them, else the one-line refusal.
-  if env -u PYTHONPATH "$prefix/bin/hifus-fit" "$source/validation/data/16O+154Sm.csv" --model cc \
-       --out fit-cc >out 2>err; then
-    [ -s fit-cc/report.md ] || fail "hifus-fit --model cc wrote no report"
-  else
-    grep -q "fits of the coupled-channels model are not built yet" err || fail "hifus-fit --model cc failed: $(cat err)"
-  fi
+  # Coupled channels: the band of 154Sm as in the table of collective states, with
+  # coarser numerics than hifus.cc's defaults (about 30 s against 45 s on 2 cores).
+  printf 'reaction = "16O + 154Sm"\n[target]\nradius = 1.2\nrotation = { e2 = 0.082, beta2 = 0.341, beta4 = 0.05, levels = 6 }\n[numerics]\ndr = 0.1\nr_max = 30\n' >cc.toml
+  env -u PYTHONPATH "$prefix/bin/hifus-fit" "$source/validation/data/16O+154Sm.csv" --model cc --cc cc.toml \
+    --out fit-cc >out 2>err || fail "hifus-fit --model cc failed: $(cat err)"
+  for file in report.md model-curves.csv fit-results.csv cross-sections.png barrier-distribution.pdf \
+              log-slope.png; do
+    [ -s "fit-cc/$file" ] || fail "hifus-fit --model cc wrote no fit-cc/$file"
+  done
+  grep -q "sigma_reference_mb" fit-cc/model-curves.csv || fail "hifus-fit --model cc drew no default model beside it"
 fi
 
 # Another project links the installed core library: the example of

@@ -204,6 +204,106 @@ class RoundTrip(unittest.TestCase):
             hifus.fit(m, model=self.model, free=["beta"])
 
 
+# A light system with one strong octupole vibration and coarse numerics: about 20 ms per
+# hifus.cc call. The potential is hifus's own for 16O+40Ca (hifus.cc without a potential:
+# V0 = 64.06 MeV, R = 6.173 fm, a = 0.75 fm) written as r0 = R/(16^1/3 + 40^1/3) = 1.039 fm.
+CA40 = (16, 8, 40, 20)
+CA40_TOML = SOURCE_DIR / "tests" / "python" / "data" / "16O+40Ca-cc.toml"
+
+
+class CoupledChannelsFits(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.model = workbench.CoupledChannelsModel(CA40, cc_file=CA40_TOML)
+
+    def test_parameters_follow_the_input(self):
+        p = self.model.parameters
+        self.assertEqual(list(p), ["V0", "r0", "a", "beta3_T", "dB"])
+        self.assertEqual(self.model.default_free, ["V0", "beta3_T"])
+        self.assertEqual((p["V0"].default, p["a"].default, p["beta3_T"].default), (64.06, 0.75, 0.3))
+        self.assertEqual(self.model.numerics, {"dr": 0.1, "r_max": 30.0})
+        # The model is hifus.cc with the parameters put into the input.
+        E = [20.0, 24.0]
+        direct = hifus.cc("16O + 40Ca", energies=E, potential={"V0": 70.0, "r0": 1.0, "a": 0.7},
+                          target={"radius": 1.2, "vibration": {"energy": 3.737, "beta": 0.25, "lambda": 3}},
+                          numerics={"dr": 0.1, "r_max": 30.0})
+        np.testing.assert_array_equal(self.model.sigma(E, V0=70.0, r0=1.0, a=0.7, beta3_T=0.25), direct.sigma_fus)
+
+    def test_bare_barrier_balances_the_forces(self):
+        # At the top of -V0/(1 + e^x) + Z1 Z2 e^2/r, x = (r - R)/a, the nuclear force
+        # V0 e^x/(a (1 + e^x)^2) equals the Coulomb one Z1 Z2 e^2/r^2 (e^2 = 1.43996 MeV fm).
+        for V0, r0, a in ((64.06, 1.039, 0.75), (165.0, 0.95, 1.05), (40.0, 1.2, 0.6)):
+            with self.subTest(V0=V0, r0=r0, a=a):
+                B, R_B = self.model.bare_barrier(V0, r0, a)
+                x = (R_B - r0 * (16 ** (1 / 3) + 40 ** (1 / 3))) / a
+                nuclear = V0 * math.exp(x) / (a * (1 + math.exp(x)) ** 2)
+                coulomb = 8 * 20 * 1.43996448 / R_B ** 2
+                self.assertAlmostEqual(nuclear / coulomb, 1.0, delta=1e-6)
+                self.assertAlmostEqual(B, -V0 / (1 + math.exp(x)) + 8 * 20 * 1.43996448 / R_B, delta=1e-9)
+
+    def test_curves_agree_with_the_data_side_derivatives(self):
+        # D and L of the model's curve (hifus.cc's own D at d_step) against those the
+        # measurement machinery takes from the model's sigma on an even grid of that step:
+        # the same three-point formulas, so equal to rounding. With dB the curve is shifted.
+        h = 1.5
+        for dB in (0.0, 0.7):
+            with self.subTest(dB=dB):
+                E = np.arange(19.0, 30.0 + 1e-9, h)
+                m = hifus.Measurement(CA40, E, self.model.sigma(E, dB=dB))
+                D, L = m.barrier_distribution(h), m.log_slope(h)
+                sigma, D_curve, _ = self.model.curve(D["E"], h, dB=dB)
+                np.testing.assert_allclose(D_curve, D["value"], rtol=1e-9, atol=1e-9 * np.max(abs(D["value"])))
+                np.testing.assert_allclose(self.model.curve(L["E"], h, dB=dB)[2], L["value"], rtol=1e-9)
+                np.testing.assert_allclose(sigma, self.model.sigma(D["E"], dB=dB), rtol=1e-12)
+
+    def test_round_trip_recovers_depth_and_beta(self):
+        # Synthetic points from known V0 and beta3 (not the start values), 2 % Gaussian noise
+        # in ln sigma, three seeds: the fit finds both within 3 Hesse errors. Below the barrier
+        # a deeper potential and a stronger coupling both raise sigma, so the two are
+        # correlated by about -0.99 and their errors are those of the combination.
+        truth = {"V0": 72.0, "beta3_T": 0.24}
+        E = np.linspace(18.0, 28.0, 12)
+        for seed in (5, 6, 7):
+            noise = np.random.default_rng(seed).standard_normal(len(E))
+            sigma = self.model.sigma(E, **truth) * np.exp(0.02 * noise)
+            m = hifus.Measurement(CA40, E, sigma, 0.02 * sigma, name="synthetic")
+            result = hifus.fit(m, model=self.model)
+            self.assertTrue(result.valid, result.message)
+            self.assertEqual(result.free, ["V0", "beta3_T"])
+            for name, value in truth.items():
+                with self.subTest(seed=seed, parameter=name):
+                    self.assertLess(abs(result.values[name] - value), 3 * result.errors[name])
+                    self.assertLess(result.errors[name], 0.2 * abs(value))  # determined, not just loose
+
+    def test_inputs_that_cannot_be_fitted(self):
+        with tempfile.TemporaryDirectory(prefix="hifus-cc-") as work:
+            other = Path(work) / "other.toml"
+            other.write_text(CA40_TOML.read_text().replace('"16O + 40Ca"', '"16O + 48Ca"'))
+            unknown = Path(work) / "unknown.toml"
+            unknown.write_text(CA40_TOML.read_text() + "\n[transfer]\nq = 1\n")
+            cases = [  # (reaction, cc_file, error, words)
+                ((16, 8, 58, 28), None, workbench.ModelInputError, "58Ni is not in the table .* --cc FILE.toml"),
+                (CA40, None, workbench.ModelInputError, "40Ca is not in the table"),
+                (CA40, other, workbench.ModelInputError, "reaction '16O \\+ 48Ca' is not the data's 16O \\+ 40Ca"),
+                (CA40, unknown, workbench.ModelInputError, "unknown key 'transfer'"),
+            ]
+            for reaction, cc_file, error, words in cases:
+                with self.subTest(reaction=reaction, cc_file=cc_file):
+                    with self.assertRaisesRegex(error, words):
+                        workbench.CoupledChannelsModel(reaction, cc_file=cc_file)
+        m = hifus.Measurement(CA40, [20.0, 22.0, 24.0], [1.0, 10.0, 100.0], [0.1, 1.0, 10.0])
+        with self.assertRaisesRegex(workbench.FitError, "unknown parameter 'beta2_T'"):
+            hifus.fit(m, model=self.model, free=["V0", "beta2_T"])
+
+    def test_parameters_without_a_pocket_are_reported(self):
+        # A start so shallow that the bare potential has no pocket: every evaluation fails,
+        # and the fit says so instead of returning numbers.
+        m = hifus.Measurement(CA40, [20.0, 22.0, 24.0, 26.0], [0.3, 9.0, 90.0, 230.0], [0.03, 0.9, 9.0, 23.0])
+        result = hifus.fit(m, model=self.model, free=["a"], start={"a": 0.3}, fixed={"V0": 2.0})
+        self.assertFalse(result.valid)
+        self.assertIn("no pocket", result.message)
+
+
 class Reading(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory(prefix="hifus-wb-")
@@ -234,13 +334,13 @@ class Reading(unittest.TestCase):
         np.testing.assert_array_equal(m.E, [68.0, 70.0])            # sorted
         np.testing.assert_allclose(m.sigma, [0.5, 1.5], rtol=1e-15)  # 1 ub = 1e-3 mb
         np.testing.assert_allclose(m.dsigma, [0.06, 0.15], rtol=1e-15)
-        # Laboratory energies: E_cm = E_lab m2/(m1 + m2), atomic masses A u + mass excess.
-        table = hifus.MassTable.load(MASS_TABLE)
-        m1 = 16 * 931.49410242 + table.mass_excess(16, 8)
-        m2 = 144 * 931.49410242 + table.mass_excess(144, 62)
-        lab = hifus.Measurement.load(self.file("80 10 1 0.4\n90 20 2 0.4\n"), lab=True, reaction="16 8 144 62")
-        np.testing.assert_allclose(lab.E, np.array([80.0, 90.0]) * m2 / (m1 + m2), rtol=1e-15)
-        np.testing.assert_allclose(lab.dE, [0.4 * m2 / (m1 + m2)] * 2, rtol=1e-15)
+        # Laboratory energies: the program's conversion, bit for bit (test_energies checks it
+        # against E_lab M_T/(M_P + M_T) with the nuclear masses); dE scales with E.
+        lab = hifus.Measurement.load(self.file("80 10 1 0.4\n90 20 2 0.4\n"), lab=True, reaction="16 8 144 62",
+                                     masses=MASS_TABLE)
+        core = hifus.run(16, 8, 144, 62, masses=MASS_TABLE).cross_sections([80.0, 90.0], lab=True)["Ecm"]
+        np.testing.assert_array_equal(lab.E, core)
+        np.testing.assert_allclose(lab.dE, 0.4 * core / np.array([80.0, 90.0]), rtol=1e-15)
         np.testing.assert_array_equal(lab.E_lab, [80.0, 90.0])
 
     def test_bad_files_name_file_line_and_token(self):
@@ -311,7 +411,9 @@ class HifusFit(unittest.TestCase):
             bad = Path(work) / "bad.txt"
             bad.write_text("# reaction: 16O+144Sm\n60 1.5 0.1\n61 abc 0.1\n")
             cases = [  # (arguments, exit status, stderr)
-                ((SM154, "--model", "cc"), 1, "fits of the coupled-channels model are not built yet"),
+                ((SM154, "--model", "cc", "--free", "V0,beta3_T"), 1,
+                 "unknown parameter 'beta3_T': the cc model has V0, r0, a, beta2_T, beta4_T, dB"),
+                ((SM154, "--model", "cc", "--cc", CA40_TOML), 1, "is not the data's 16O + 154Sm"),
                 ((bad,), 1, f"hifus-fit: {bad}:3: cross section 'abc' is not a number"),
                 ((SM154, "--free", "dB,beta"), 1, "unknown parameter 'beta'"),
                 ((SM154, "--step", "-1"), 2, "the step must be a finite energy above 0"),

@@ -10,8 +10,9 @@ ln s. space='linear' uses sum(((s_model - s_i)/ds_i)^2) instead.
 Errors: where every point has an error above 0, those. Where some have, the
 others take the median relative error of those that do. Where none has, every
 point has the same relative error, estimated from the scatter about the best
-fit (sqrt(chi^2/ndof) with unit weights); the parameter errors are scaled by it
-and chi^2/ndof is 1 by construction, no test of the model.
+fit (sqrt(chi^2/ndof) with unit weights, then Migrad again with that error so
+that its tolerance means what it means with given errors); the parameter errors
+are scaled by it and chi^2/ndof is 1 by construction, no test of the model.
 """
 
 import math
@@ -20,6 +21,10 @@ import numpy as np
 
 from . import quantities
 from .models import make_model
+
+
+# chi^2 where the model cannot be computed: above any real one, finite for Migrad.
+UNCOMPUTABLE = 1e12
 
 
 class FitError(RuntimeError):
@@ -58,20 +63,19 @@ class FitResult:
         return self.model.sigma(E, **(parameters or self.parameters()))
 
     def curves(self, energies=None, step=2.0):
-        """Model curves on a grid (0.05 MeV steps over the measured range widened by
-        two steps, unless ``energies`` given): a dict of arrays E, sigma, D, L for the
-        defaults (suffix _default) and the best fit (suffix _fit)."""
+        """Model curves on a grid (steps of the model's ``grid``, 0.05 MeV for the
+        default model and 0.2 MeV for coupled channels, over the measured range
+        widened by two steps, unless ``energies`` given): a dict of arrays E,
+        sigma, D, L for the defaults (suffix _default) and the best fit (suffix _fit)."""
         if energies is None:
             m = self.measurement
-            low = max(float(np.min(m.E)) - 2 * step, 2 * step + 0.05)
-            energies = np.arange(low, float(np.max(m.E)) + 2 * step, 0.05)
+            spacing = getattr(self.model, "grid", 0.05)
+            low = max(float(np.min(m.E)) - 2 * step, 2 * step + spacing)
+            energies = np.arange(low, float(np.max(m.E)) + 2 * step, spacing)
         E = np.asarray(energies, dtype=np.float64)
         out = {"E": E}
         for suffix, params in (("default", self.model.defaults()), ("fit", self.parameters())):
-            def y_of(x, params=params):
-                return x * self.model.sigma(x, **params)
-            out["sigma_" + suffix] = self.model.sigma(E, **params)
-            out["D_" + suffix], out["L_" + suffix] = quantities.curve_derivatives(E, y_of, step)
+            out["sigma_" + suffix], out["D_" + suffix], out["L_" + suffix] = self.model.curve(E, step, **params)
         return out
 
     def __repr__(self):
@@ -98,18 +102,23 @@ def weights(measurement):
                       "about the best fit"), True
 
 
-def fit(measurement, model="default", free=("dB", "gamma"), fixed=None, start=None, space="log", minos=False,
-        profile=None, masses=None, cc_file=None):
+def fit(measurement, model="default", free=None, fixed=None, start=None, space="log", minos=False,
+        profile=None, masses=None, cc_file=None, numerics=None, progress=None):
     """Fits a model's cross sections to ``measurement``.
 
-    model    'default' (hifus's model; parameters dB, gamma) or 'cc' (coupled
-             channels, when the build has them), or a model object
-    free     names of the parameters to fit; the others stay at ``fixed`` or
+    model    'default' (hifus's model; parameters dB, gamma), 'cc' (coupled
+             channels: V0, r0, a, the beta of each mode, dB), or a model object
+    free     names of the parameters to fit (default: dB, gamma for the default
+             model; V0 and every beta for cc); the others stay at ``fixed`` or
              their defaults
     start    starting values (defaults: dB = 0, gamma from the reference rule)
     space    'log' (default) or 'linear': see the module's help
     minos    also run Minos for asymmetric errors
     profile  a parameter name: chi^2 profiled over +-3 errors (the others re-fitted)
+    cc_file, numerics
+             for model='cc': a hifus-cc TOML input (structure, potential,
+             numerics) and numerics that override its
+    progress a function called after every evaluation with (count, chi2, parameters)
 
     Returns a FitResult; a fit that does not converge is returned with
     valid = False and its message, not raised.
@@ -117,8 +126,8 @@ def fit(measurement, model="default", free=("dB", "gamma"), fixed=None, start=No
     from iminuit import Minuit
 
     if isinstance(model, str):
-        model = make_model(model, measurement.reaction, masses=masses, cc_file=cc_file)
-    free = list(free)
+        model = make_model(model, measurement.reaction, masses=masses, cc_file=cc_file, numerics=numerics)
+    free = list(model.default_free if free is None else free)
     unknown = [name for name in free + list(fixed or {}) if name not in model.parameters]
     if unknown:
         raise FitError(f"unknown parameter {unknown[0]!r}: the {model.name} model has "
@@ -149,31 +158,69 @@ def fit(measurement, model="default", free=("dB", "gamma"), fixed=None, start=No
         p.update(zip(free, x))
         return p
 
-    def chi2(x):
-        s = model.sigma(E, **parameters_of(x))
-        if space == "log":
-            r = (np.log(np.maximum(s, 1e-300)) - log_sigma) / rel
-        else:
-            r = (s - sigma) / absolute
-        return float(np.dot(r, r))
+    failures = []
+    count = [0]
+    weight = [1.0]
 
-    minuit = Minuit(chi2, [starting[name] for name in free], name=free)
-    minuit.errordef = Minuit.LEAST_SQUARES
-    for name in free:
-        minuit.limits[name] = model.parameters[name].limits
-        minuit.errors[name] = 0.1 if name == "dB" else max(0.1 * abs(starting[name]), 0.01)
-    minuit.migrad()
-    if not minuit.valid:
-        minuit.migrad()  # a second call starts from the first's end with its error estimate
+    def chi2(x):
+        count[0] += 1
+        p = parameters_of(x)
+        try:
+            s = model.sigma(E, **p)
+        except ValueError as error:
+            # Parameters where the model has no answer (a bare potential without a pocket):
+            # far from any minimum for Migrad, and counted for the report.
+            failures.append((p, str(error)))
+            value = UNCOMPUTABLE
+        else:
+            if space == "log":
+                r = (np.log(np.maximum(s, 1e-300)) - log_sigma) / rel
+            else:
+                r = (s - sigma) / absolute
+            value = float(np.dot(r, r)) / (weight[0] * weight[0])
+        if progress is not None:
+            progress(count[0], value, {name: p[name] for name in free})
+        return value
+
+    def migrad(values, errors):
+        minuit = Minuit(chi2, [values[name] for name in free], name=free)
+        minuit.errordef = Minuit.LEAST_SQUARES
+        minuit.strategy = getattr(model, "strategy", 1)
+        for name in free:
+            minuit.limits[name] = model.parameters[name].limits
+            minuit.errors[name] = errors[name]
+        minuit.migrad()
+        if not minuit.valid:
+            minuit.migrad()  # a second call starts from the first's end with its error estimate
+        return minuit
+
+    steps = getattr(model, "steps", {})
+    minuit = migrad(starting, {name: steps.get(name, 0.1 if name == "dB" else max(0.1 * abs(starting[name]), 0.01))
+                               for name in free})
+    if scale_from_scatter and ndof > 0 and 0 < minuit.fval < UNCOMPUTABLE:
+        # Unit weights make chi^2, and with it Migrad's tolerance, smaller by the square of the
+        # relative error; a second Migrad with the error from the scatter converges to the
+        # tolerance that given errors would have.
+        weight[0] = math.sqrt(minuit.fval / ndof)
+        minuit = migrad({name: minuit.values[name] for name in free},
+                        {name: minuit.errors[name] * weight[0] for name in free})
     minuit.hesse()
+    evaluations = count[0]  # Migrad and Hesse; Minos and the profile come on top
     scale = 1.0
     if scale_from_scatter and ndof > 0:
         scale = math.sqrt(minuit.fval / ndof)
-    valid = bool(minuit.valid)
+    valid = bool(minuit.valid) and minuit.fval < UNCOMPUTABLE
     message = "" if valid else _why(minuit)
+    if failures:
+        note = (f"the model could not be computed for {len(failures)} of {count[0]} evaluations "
+                f"(first: {failures[0][1]})")
+        message = f"{message}; {note}" if message else note
     values = {name: float(minuit.values[name]) for name in free}
     errors = {name: float(minuit.errors[name]) * scale for name in free}
-    covariance = np.array(minuit.covariance, dtype=np.float64) * scale * scale
+    if minuit.covariance is None:  # Hesse could not run (the model was not computable there)
+        covariance = np.full((len(free), len(free)), np.nan)
+    else:
+        covariance = np.array(minuit.covariance, dtype=np.float64) * scale * scale
     sd = np.sqrt(np.diag(covariance))
     with np.errstate(invalid="ignore", divide="ignore"):
         correlation = covariance / np.outer(sd, sd)
@@ -194,9 +241,10 @@ def fit(measurement, model="default", free=("dB", "gamma"), fixed=None, start=No
     return FitResult(measurement=measurement, model=model, free=free, values=values, errors=errors,
                      minos=minos_errors, fixed={k: v for k, v in held.items() if k not in free}, start=starting,
                      covariance=covariance, correlation=correlation, chi2=chi2_min, ndof=ndof,
-                     chi2_ndof=chi2_min / ndof if ndof > 0 else None, error_scale=scale, error_policy=policy,
+                     chi2_ndof=chi2_min / ndof if ndof > 0 else None, error_scale=weight[0] * scale,
+                     error_policy=policy,
                      space=space, valid=valid, message=message, at_limit=at_limit, profile=profile_result,
-                     used=used, nfcn=int(minuit.nfcn))
+                     used=used, nfcn=evaluations)
 
 
 def _why(minuit):

@@ -16,7 +16,7 @@ from . import quantities
 MAX_FILE_BYTES = 16 * 1024 * 1024
 
 # Atomic mass unit and the fine-structure constant (CODATA 2018), for the
-# laboratory-to-centre-of-mass conversion and the Sommerfeld parameter.
+# reduced mass and the Sommerfeld parameter of the S-factor.
 AMU_MEV = 931.49410242
 ALPHA = 1 / 137.035999084
 
@@ -105,6 +105,15 @@ def _masses_of(reaction, masses):
             raise MeasurementError(f"{table.name}: no mass for A = {A:g}, Z = {Z:g}, needed for --lab")
         out.append(A * AMU_MEV + excess)
     return out[0], out[1]
+
+
+def _centre_of_mass(reaction, E_lab, dE_lab, masses):
+    """E_cm and dE_cm by the core's conversion (hifus.run's cross_sections with
+    lab=True), so that the workbench and the program never differ on it."""
+    from .. import run
+    _masses_of(reaction, masses)  # a nucleus the table lacks is an error here, not a mass excess of 0
+    Ecm = run(*reaction, masses=masses).cross_sections(E_lab, lab=True)["Ecm"]
+    return Ecm, dE_lab * (Ecm / E_lab)
 
 
 class Measurement:
@@ -243,9 +252,8 @@ class Measurement:
         E, sigma, dsigma, dE = table[:, 0], table[:, 1] * scale, table[:, 2] * scale, table[:, 3]
         E_lab = None
         if lab:
-            m1, m2 = _masses_of(found_reaction, masses)
             E_lab = E
-            E, dE = E * (m2 / (m1 + m2)), dE * (m2 / (m1 + m2))
+            E, dE = _centre_of_mass(found_reaction, E, dE, masses)
         descriptions = [entry.split(";")[2].strip() for entry in provenance if entry.count(";") >= 2]
         return cls(found_reaction, E, sigma, dsigma, dE, name=Path(path).stem, path=path,
                    source=[s for _, s in rows], provenance=provenance,

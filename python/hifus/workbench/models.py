@@ -14,13 +14,19 @@ of B0) and so mix the shift with gamma; the rigid shift keeps the two
 parameters apart, and D(E; dB) = D(E - dB; 0) exactly.
 """
 
+import copy
 import importlib
+import math
 
 import numpy as np
 
 
 class ModelUnavailable(RuntimeError):
     """A model this build cannot compute (coupled channels before they exist)."""
+
+
+# e^2/(4 pi eps0) in MeV fm (CODATA 2018: alpha hbar c).
+E2_MEV_FM = 1.43996448
 
 
 class Parameter:
@@ -41,6 +47,8 @@ class DefaultModel:
 
     name = "default"
     label = "default model"
+    strategy = 1
+    default_free = ("dB", "gamma")
 
     def __init__(self, reaction, masses=None):
         from .. import run
@@ -69,25 +77,246 @@ class DefaultModel:
             out[valid] = shifted[valid] / E[valid] * columns[:, 1]
         return out
 
+    def curve(self, E, step, **parameters):
+        """sigma, D and L on the grid E, D and L by the even three-point formulas at ``step``."""
+        from .quantities import curve_derivatives
+        D, L = curve_derivatives(E, lambda x: x * self.sigma(x, **parameters), step)
+        return self.sigma(E, **parameters), D, L
+
+
+class ModelInputError(ValueError):
+    """A model that cannot be set up for this measurement (no structure for the
+    target, a coupled-channels input for another reaction)."""
+
+
+def _names_of_modes(side, nucleus):
+    """(name, path) of every beta of one nucleus: path is the keys from the
+    nucleus's dict down to the number."""
+    if nucleus is None:
+        return []
+    if "rotation" in nucleus:
+        return [(f"beta{order}_{side}", ("rotation", f"beta{order}")) for order in (2, 4)]
+    modes = nucleus.get("vibration")
+    if modes is None:
+        return []
+    if isinstance(modes, dict):
+        modes = [modes]
+    orders = [int(mode.get("lambda", 0)) for mode in modes]
+    out = []
+    for k, order in enumerate(orders):
+        # Two modes of one multipolarity get their number in the input after the side.
+        name = f"beta{order}_{side}" if orders.count(order) == 1 else f"beta{order}_{side}{k + 1}"
+        out.append((name, ("vibration", k)))
+    return out
+
+
+def read_cc_file(path, reaction, symbols):
+    """The tables of a hifus-cc TOML input that a fit uses: potential (or None),
+    projectile, target, numerics. Its reaction must be the measurement's;
+    [energies] and [output] are ignored (the fit takes the data's energies)."""
+    import tomllib
+    from .. import _parse_reaction
+    with open(path, "rb") as stream:
+        try:
+            tables = tomllib.load(stream)
+        except tomllib.TOMLDecodeError as error:
+            raise ModelInputError(f"{path}: {error}") from None
+    unknown = sorted(set(tables) - {"reaction", "potential", "projectile", "target", "energies", "numerics",
+                                     "output"})
+    if unknown:
+        raise ModelInputError(f"{path}: unknown key {unknown[0]!r}")
+    if "reaction" not in tables:
+        raise ModelInputError(f"{path}: no reaction")
+    try:
+        own = tuple(float(v) for v in _parse_reaction(str(tables["reaction"]).strip()))
+    except ValueError as error:
+        raise ModelInputError(f"{path}: reaction {tables['reaction']!r}: {error}") from None
+    if own != tuple(float(v) for v in reaction):
+        from ..structure import reaction_name
+        raise ModelInputError(f"{path}: reaction {tables['reaction']!r} is not the data's "
+                              f"{reaction_name(reaction, symbols)}")
+    return {name: tables.get(name) for name in ("potential", "projectile", "target", "numerics")}
+
 
 class CoupledChannelsModel:
-    """Coupled channels through hifus.cc, when this build has it."""
+    """Coupled-channels fusion (hifus.cc) with the parameters
+
+    V0, r0, a   the bare Woods-Saxon -V0/(1 + exp((r - r0 (A_P^1/3 + A_T^1/3))/a))
+                (MeV, fm, fm)
+    beta...     the deformation of each coupled mode: beta2_T and beta4_T of a
+                rotating target, beta<lambda>_T of each target vibration
+                (beta<lambda>_T1, beta<lambda>_T2 when both have one lambda);
+                _P for the projectile
+    dB          a rigid barrier shift as in the default model, 0 unless fitted
+
+    The structure comes from a hifus-cc TOML input (cc_file; its energies and
+    output tables are ignored) or from the table of collective states
+    (hifus.structure); the start potential from that input or, without one,
+    hifus's own nuclear potential as the Woods-Saxon hifus.cc uses for it. A
+    beta fitted moves the nuclear deformation, and the Coulomb one where the
+    input gives none of its own. Each evaluation is one hifus.cc call at the
+    energies asked for."""
 
     name = "cc"
     label = "coupled channels"
+    # Migrad's cheapest strategy: each evaluation is a coupled-channels calculation.
+    strategy = 0
+    # Migrad's first steps: 0.1 fm of r0 moves the barrier of 16O+154Sm by about 5 MeV.
+    steps = {"V0": 5.0, "r0": 0.02, "a": 0.05, "dB": 0.1}
+    # Spacing (MeV) of the curves drawn: each energy is a coupled-channels calculation.
+    grid = 0.2
 
-    def __init__(self, reaction, cc_file=None, masses=None):
+    def __init__(self, reaction, cc_file=None, masses=None, numerics=None):
         package = importlib.import_module("..", __package__)
         if not hasattr(package, "cc"):
             raise ModelUnavailable("coupled channels are not available in this build (hifus.cc is missing); "
                                    "fit the default model with --model default")
-        raise ModelUnavailable("fits of the coupled-channels model are not built yet; fit the default model with "
-                               "--model default, or compute coupled channels with hifus-cc or hifus.cc")
+        from .. import ELEMENT_SYMBOLS, structure
+        self._cc = package.cc
+        self.reaction = tuple(float(v) for v in reaction)
+        A1, Z1, A2, Z2 = self.reaction
+        if not all(v == int(v) and v > 0 for v in self.reaction) or max(Z1, Z2) > len(ELEMENT_SYMBOLS):
+            raise ModelInputError(f"coupled channels need whole mass and charge numbers, not {reaction}")
+        self.reaction_text = structure.reaction_name(self.reaction, ELEMENT_SYMBOLS)
+        if cc_file is not None:
+            tables = read_cc_file(cc_file, self.reaction, ELEMENT_SYMBOLS)
+            self.source = f"the input {cc_file}"
+        else:
+            arguments = structure.cc_arguments(self.reaction, ELEMENT_SYMBOLS, structure.read_table())
+            if arguments is None:
+                target = structure.nucleus_name(A2, Z2, ELEMENT_SYMBOLS)
+                raise ModelInputError(f"{target} is not in the table of collective states ({structure.TABLE}): "
+                                      "give its structure with --cc FILE.toml (the input of hifus-cc)")
+            tables = {"potential": None, "numerics": None, **arguments}
+            self.source = "the table of collective states"
+        self.nuclei = {side: copy.deepcopy(tables.get(side)) for side in ("projectile", "target")}
+        self.numerics = dict(tables.get("numerics") or {})
+        self.numerics.update(numerics or {})
+        self.numerics.pop("d_step", None)  # set per call: the step of D where curves are drawn
+        self.radii = A1 ** (1 / 3) + A2 ** (1 / 3)
+        potential = tables.get("potential")
+        # One energy far below the barrier: checks the input before a fit starts, and gives the
+        # channels and the potential hifus.cc takes when none is given.
+        probe = self._cc(self.reaction_text, energies=[1.0], numerics=self.numerics, potential=potential,
+                         **{side: nucleus for side, nucleus in self.nuclei.items() if nucleus is not None})
+        self.channels = probe.channels
+        if potential is None:
+            V0, R, a = probe.potential
+            potential = {"V0": V0, "r0": R / self.radii, "a": a}
+            self.potential_source = "hifus's own nuclear potential as a Woods–Saxon"
+        else:
+            self.potential_source = f"the input {cc_file}"
+        self.parameters = {
+            "V0": Parameter("V0", "MeV", float(potential["V0"]), (1.0, 1000.0), "depth of the bare potential"),
+            "r0": Parameter("r0", "fm", float(potential["r0"]), (0.5, 2.0), "radius parameter of the bare potential"),
+            "a": Parameter("a", "fm", float(potential["a"]), (0.3, 1.5), "diffuseness of the bare potential"),
+        }
+        self._paths = {}
+        for side, letter in (("projectile", "P"), ("target", "T")):
+            nucleus = self.nuclei[side]
+            for name, path in _names_of_modes(letter, nucleus):
+                holder = _holder(nucleus, path)
+                key = path[-1] if path[0] == "rotation" else "beta"
+                what = f"{path[1]} of the {'rotating' if path[0] == 'rotation' else 'vibrating'} {side}"
+                if path[0] == "vibration":
+                    what = f"beta of the lambda = {holder.get('lambda')} vibration of the {side}"
+                self.parameters[name] = Parameter(name, "", float(holder.get(key, 0.0)), (-0.6, 0.6), what)
+                self._paths[name] = (side, path)
+        self.parameters["dB"] = Parameter("dB", "MeV", 0.0, (-20.0, 20.0), "barrier shift")
+        self.default_free = ["V0"] + list(self._paths)
+        self._memo = {}
+
+    def defaults(self):
+        return {name: p.default for name, p in self.parameters.items()}
+
+    def bare_barrier(self, V0, r0, a, **_):
+        """(B, R_B): height (MeV) and radius (fm) of the s-wave barrier of the bare
+        Woods-Saxon plus the Coulomb potential of two point charges, Z1 Z2 e^2/r
+        (the barrier lies outside the overlap). V0 alone means little beside r0
+        and a; this is the number to compare between potentials."""
+        Z = self.reaction[1] * self.reaction[3] * E2_MEV_FM
+        R = r0 * self.radii
+        r = np.linspace(R - 2.0, R + 10 * a + 5.0, 20001)
+        r = r[r > 0.5]
+        V = -V0 / (1 + np.exp((r - R) / a)) + Z / r
+        k = int(np.argmax(V))
+        if k in (0, len(r) - 1):
+            return math.nan, math.nan
+        # The parabola through the highest grid point and its neighbours.
+        h = r[1] - r[0]
+        curvature = V[k - 1] - 2 * V[k] + V[k + 1]
+        shift = 0.5 * (V[k - 1] - V[k + 1]) / curvature
+        return V[k] - 0.25 * (V[k - 1] - V[k + 1]) * shift, r[k] + shift * h
+
+    def _run(self, energies, step, parameters):
+        values = self.defaults()
+        unknown = set(parameters) - set(values)
+        if unknown:
+            raise TypeError(f"unknown parameter {sorted(unknown)[0]!r} of the coupled-channels model")
+        values.update(parameters)
+        key = (tuple(energies), step, tuple(sorted(values.items())))
+        if key in self._memo:
+            return self._memo[key]
+        nuclei = {side: copy.deepcopy(nucleus) for side, nucleus in self.nuclei.items() if nucleus is not None}
+        for name, (side, path) in self._paths.items():
+            holder = _holder(nuclei[side], path)
+            holder[path[-1] if path[0] == "rotation" else "beta"] = float(values[name])
+        numerics = dict(self.numerics, d_step=step)
+        result = self._cc(self.reaction_text, energies=[float(e) for e in energies], numerics=numerics,
+                          potential={"V0": values["V0"], "r0": values["r0"], "a": values["a"]}, **nuclei)
+        if len(self._memo) > 8:
+            self._memo.clear()
+        self._memo[key] = result
+        return result
+
+    def sigma(self, E, **parameters):
+        """Coupled-channels sigma_fus (mb) at the c.m. energies E (MeV)."""
+        E = np.asarray(E, dtype=np.float64).reshape(-1)
+        dB = float(parameters.get("dB", 0.0))
+        shifted = E - dB
+        out = np.zeros(len(E))
+        valid = shifted > 0
+        if np.any(valid):
+            # d_step only sets where hifus.cc also solves for D; 1 MeV is as cheap as any.
+            result = self._run(shifted[valid], 1.0, parameters)
+            out[valid] = shifted[valid] / E[valid] * result.sigma_fus
+        return out
+
+    def curve(self, E, step, **parameters):
+        """sigma, D = d2(E sigma)/dE2 and L = d ln(E sigma)/dE on the grid E,
+        D and L by the even three-point formulas at ``step``: one hifus.cc
+        call with d_step = step, which gives D itself."""
+        E = np.asarray(E, dtype=np.float64).reshape(-1)
+        n = len(E)
+        x = E - float(parameters.get("dB", 0.0))
+        sigma, D, L = np.zeros(n), np.full(n, np.nan), np.full(n, np.nan)
+        energies = np.concatenate([x - step, x, x + step])
+        valid = energies > 0
+        result = self._run(energies[valid], step, parameters)
+        s_all = np.zeros(3 * n)
+        D_all = np.full(3 * n, np.nan)
+        s_all[valid], D_all[valid] = result.sigma_fus, result.D_fus
+        lower, middle, upper = s_all[:n], s_all[n:2 * n], s_all[2 * n:]
+        inside = x > 0
+        sigma[inside] = x[inside] / E[inside] * middle[inside]
+        D = D_all[n:2 * n]
+        with np.errstate(divide="ignore", invalid="ignore"):
+            L = (np.log((x + step) * upper) - np.log((x - step) * lower)) / (2 * step)
+        L[~((x - step) > 0)] = np.nan
+        return sigma, D, L
 
 
-def make_model(name, reaction, masses=None, cc_file=None):
+def _holder(nucleus, path):
+    """The dict that holds the beta at ``path`` in one nucleus's structure."""
+    if path[0] == "rotation":
+        return nucleus["rotation"]
+    modes = nucleus["vibration"]
+    return modes if isinstance(modes, dict) else modes[path[1]]
+
+
+def make_model(name, reaction, masses=None, cc_file=None, numerics=None):
     if name == "default":
         return DefaultModel(reaction, masses)
     if name == "cc":
-        return CoupledChannelsModel(reaction, cc_file, masses)
+        return CoupledChannelsModel(reaction, cc_file, masses, numerics)
     raise ValueError(f"model {name!r} is not one of default, cc")

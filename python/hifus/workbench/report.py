@@ -42,9 +42,9 @@ def _fmt(value, error=None):
 class Tables:
     """Everything the files show, computed once."""
 
-    def __init__(self, result, step, masses=None):
+    def __init__(self, result, step, masses=None, reference=None):
         m, model = result.measurement, result.model
-        self.result, self.step = result, step
+        self.result, self.step, self.reference = result, step, reference
         defaults, best = model.defaults(), result.parameters()
         self.sigma_default = model.sigma(m.E, **defaults)
         self.sigma_fit = model.sigma(m.E, **best)
@@ -63,15 +63,27 @@ class Tables:
         self.L_default = quantities.log_slope_at_stencils(self.L, y(defaults))
         self.L_fit = quantities.log_slope_at_stencils(self.L, y(best))
         self.curves = result.curves(step=step)
+        if reference is not None:
+            # Another model's fit beside this one: its best curve at the same energies.
+            ref_model, ref_best = reference.model, reference.parameters()
+            self.sigma_reference = ref_model.sigma(m.E, **ref_best)
+            y_ref = lambda x: x * ref_model.sigma(x, **ref_best)  # noqa: E731
+            self.D_reference = quantities.at_stencils(self.D, y_ref)
+            self.L_reference = quantities.log_slope_at_stencils(self.L, y_ref)
+            (self.curves["sigma_reference"], self.curves["D_reference"],
+             self.curves["L_reference"]) = ref_model.curve(self.curves["E"], step, **ref_best)
 
 
-def write_report(result, out, step=2.0, command=None, figures=True, masses=None):
+def write_report(result, out, step=2.0, command=None, figures=True, masses=None, reference=None):
     """Writes report.md, data-points.csv, barrier-distribution.csv,
     log-slope.csv, model-curves.csv, fit-results.csv, fit-correlation.csv
     (and profile.csv when the fit has one) and the figures into ``out``.
-    Returns the list of files written."""
+    ``reference``, the fit of another model to the same data (the default
+    model beside coupled channels), adds its curves (columns *_reference)
+    and its parameters. Returns the list of files written."""
     os.makedirs(out, exist_ok=True)
-    t = Tables(result, step, masses)
+    t = Tables(result, step, masses, reference)
+    ref = reference is not None
     m = result.measurement
     written = []
 
@@ -80,26 +92,38 @@ def write_report(result, out, step=2.0, command=None, figures=True, masses=None)
         return os.path.join(out, name)
 
     s = t.s
+
+    def extra(values, k):
+        return (values[k],) if ref else ()
+    extra_name = (lambda name: [name]) if ref else (lambda name: [])
     _write_csv(path("data-points.csv"),
                ["E_MeV", "sigma_mb", "dsigma_mb", "dE_MeV", "source", "Esigma_MeVmb", "dEsigma_MeVmb",
-                "S_MeVmb", "dS_MeVmb", "log10S", "sigma_default_mb", "sigma_fit_mb", "in_fit"],
+                "S_MeVmb", "dS_MeVmb", "log10S", "sigma_default_mb", "sigma_fit_mb"]
+               + extra_name("sigma_reference_mb") + ["in_fit"],
                [(m.E[k], m.sigma[k], m.dsigma[k], m.dE[k], m.source[k], t.e_sigma[k], t.de_sigma[k],
                  None if s is None else s["S"][k], None if s is None else s["dS"][k],
-                 None if s is None else s["log10S"][k], t.sigma_default[k], t.sigma_fit[k], bool(result.used[k]))
+                 None if s is None else s["log10S"][k], t.sigma_default[k], t.sigma_fit[k])
+                + (extra(t.sigma_reference, k) if ref else ()) + (bool(result.used[k]),)
                 for k in range(len(m))])
     _write_csv(path("barrier-distribution.csv"),
-               ["E_MeV", "D_mb_per_MeV", "dD_mb_per_MeV", "D_default", "D_fit", "E0", "E1", "E2"],
-               [(r["E"], r["value"], r["error"], t.D_default[k], t.D_fit[k], r["E0"], r["E1"], r["E2"])
+               ["E_MeV", "D_mb_per_MeV", "dD_mb_per_MeV", "D_default", "D_fit"] + extra_name("D_reference")
+               + ["E0", "E1", "E2"],
+               [(r["E"], r["value"], r["error"], t.D_default[k], t.D_fit[k])
+                + (extra(t.D_reference, k) if ref else ()) + (r["E0"], r["E1"], r["E2"])
                 for k, r in enumerate(t.D)])
     _write_csv(path("log-slope.csv"),
-               ["E_MeV", "L_per_MeV", "dL_per_MeV", "L_default", "L_fit", "E0", "E1", "E2"],
-               [(r["E"], r["value"], r["error"], t.L_default[k], t.L_fit[k], r["E0"], r["E1"], r["E2"])
+               ["E_MeV", "L_per_MeV", "dL_per_MeV", "L_default", "L_fit"] + extra_name("L_reference")
+               + ["E0", "E1", "E2"],
+               [(r["E"], r["value"], r["error"], t.L_default[k], t.L_fit[k])
+                + (extra(t.L_reference, k) if ref else ()) + (r["E0"], r["E1"], r["E2"])
                 for k, r in enumerate(t.L)])
     c = t.curves
+    names = ["sigma_default", "sigma_fit", "D_default", "D_fit", "L_default", "L_fit"]
+    if ref:
+        names += ["sigma_reference", "D_reference", "L_reference"]
     _write_csv(path("model-curves.csv"),
-               ["E_MeV", "sigma_default_mb", "sigma_fit_mb", "D_default", "D_fit", "L_default", "L_fit"],
-               zip(c["E"], c["sigma_default"], c["sigma_fit"], c["D_default"], c["D_fit"], c["L_default"],
-                   c["L_fit"]))
+               ["E_MeV"] + [n + "_mb" if n.startswith("sigma") else n for n in names],
+               zip(c["E"], *(c[n] for n in names)))
     rows = []
     for name, parameter in result.model.parameters.items():
         free = name in result.values
@@ -123,6 +147,10 @@ def write_report(result, out, step=2.0, command=None, figures=True, masses=None)
     return written
 
 
+def _fit_line(r):
+    return ", ".join(f"{k} = {_fmt(r.values[k], r.errors[k])}" for k in r.values)
+
+
 def _markdown(t, command, figures):
     r, m = t.result, t.result.measurement
     model = r.model
@@ -136,6 +164,8 @@ def _markdown(t, command, figures):
     lines += ["## Fit", "",
               f"Least squares in {'ln σ' if r.space == 'log' else 'σ'} over {int(r.used.sum())} points; "
               f"Migrad {status} after {r.nfcn} evaluations.", ""]
+    if r.valid and r.message:
+        lines += [f"Note: {r.message}.", ""]
     lines += ["| parameter | best | Hesse error | Minos | start | |", "|---|---|---|---|---|---|"]
     for name, parameter in model.parameters.items():
         unit = f" ({parameter.unit})" if parameter.unit else ""
@@ -170,6 +200,30 @@ def _markdown(t, command, figures):
         lines += [f"Default model: B0 = {model.B0:.4f} MeV, gamma from the reference rule = "
                   f"{model.result.gamma:.4g}. dB shifts every barrier of the distribution by the same amount: "
                   "σ(E; dB) = (E − dB)/E · σ(E − dB; 0).", ""]
+    if model.name == "cc":
+        A1, _, A2, _ = model.reaction
+        lines += [f"Coupled channels (hifus.cc) for {model.reaction_text}: {model.channels} channels, the structure "
+                  f"from {model.source}, the start potential from {model.potential_source}: the bare "
+                  "Woods–Saxon −V0/(1 + exp((r − R)/a)), "
+                  f"R = r0 (A_P^1/3 + A_T^1/3) = r0 · {model.radii:.4f} fm. "
+                  "Numerics: " + (", ".join(f"{k} = {v}" for k, v in model.numerics.items()) or "hifus.cc's defaults")
+                  + ". The β are those of the nuclear coupling (and of the Coulomb one where the input gives it none "
+                  "of its own); each evaluation is one coupled-channels calculation at the measured energies.", ""]
+        start_B, start_R = model.bare_barrier(**model.defaults())
+        fit_B, fit_R = model.bare_barrier(**r.parameters())
+        lines += [f"The s-wave barrier of the bare potential (with the Coulomb potential of point charges): "
+                  f"{fit_B:.2f} MeV at {fit_R:.2f} fm with the fitted parameters, {start_B:.2f} MeV at "
+                  f"{start_R:.2f} fm at the start. Compare barriers, not V0: with r0 and a held, V0 is whatever "
+                  "puts the barrier where the data want it.", ""]
+    if t.reference is not None:
+        ref = t.reference
+        status = "converged" if ref.valid else f"did not converge ({ref.message})"
+        chi = "" if ref.chi2_ndof is None else f", χ²/ν = {ref.chi2:.4g}/{ref.ndof} = {ref.chi2_ndof:.3g}"
+        if ref.error_scale != 1.0:
+            chi = f", common relative error from the scatter {100 * ref.error_scale:.3g} %"
+        lines += [f"Beside it, the {ref.model.label} fitted to the same points ({status}): {_fit_line(ref)}{chi}. "
+                  "Its curves are the columns `*_reference` of the tables and the dash-dotted lines of the figures.",
+                  ""]
     lines += ["## Barrier distribution and logarithmic slope", "",
               f"D = d²(Eσ)/dE² from the three points about ΔE = {t.step:g} MeV apart (the second divided "
               "difference, at the mean energy of the three), with δD = √(δ₋² + 4δ₀² + δ₊²)/ΔE² for even "
@@ -182,7 +236,7 @@ def _markdown(t, command, figures):
     lines += ["## Files", "",
               "- `data-points.csv`: the points, Eσ, the S-factor Eσ·exp(2πη) and both models at each energy",
               "- `barrier-distribution.csv`, `log-slope.csv`: D and L of the data with errors, and of the models",
-              "- `model-curves.csv`: σ, D and L of both models on a 0.05 MeV grid",
+              f"- `model-curves.csv`: σ, D and L of the models on a {getattr(model, 'grid', 0.05):g} MeV grid",
               "- `fit-results.csv`, `fit-correlation.csv`: the parameters and their correlations", ""]
     return "\n".join(lines)
 
@@ -193,9 +247,9 @@ def draw_figures(t, out):
     import matplotlib.pyplot as pyplot
 
     r, m, c = t.result, t.result.measurement, t.curves
-    best = ", ".join(f"{k} = {_fmt(r.values[k], r.errors[k])}" for k in r.values)
-    default_label = f"{r.model.label}, defaults"
-    fit_label = f"{r.model.label}, fit: {best}"
+    default_label = f"{r.model.label}, {'start' if r.model.name == 'cc' else 'defaults'}"
+    fit_label = f"{r.model.label}, fit: {_fit_line(r)}"
+    reference_label = None if t.reference is None else f"{t.reference.model.label}, fit: {_fit_line(t.reference)}"
     style = {"font.size": 10, "axes.grid": True, "grid.color": "#dddddd", "pdf.compression": 9}
     written = []
     with pyplot.rc_context(style):
@@ -217,6 +271,8 @@ def draw_figures(t, out):
         figure, axes = pyplot.subplots(figsize=(6.4, 5.4))
         axes.plot(c["E"], c["sigma_default"], "--", color="#D55E00", lw=1.6, label=default_label)
         axes.plot(c["E"], c["sigma_fit"], "-", color="#0072B2", lw=1.8, label=fit_label)
+        if reference_label:
+            axes.plot(c["E"], c["sigma_reference"], "-.", color="#009E73", lw=1.6, label=reference_label)
         axes.errorbar(m.E[shown], m.sigma[shown], yerr=errors(m.dsigma[shown]), fmt="o", ms=4, color="black",
                       capsize=2, label=f"{m.name} ({m.kind})")
         axes.set_yscale("log")
@@ -235,6 +291,8 @@ def draw_figures(t, out):
             figure, axes = pyplot.subplots(figsize=(6.4, 5.4))
             axes.plot(c["E"], c[curve + "_default"], "--", color="#D55E00", lw=1.6, label=default_label)
             axes.plot(c["E"], c[curve + "_fit"], "-", color="#0072B2", lw=1.8, label=fit_label)
+            if reference_label:
+                axes.plot(c["E"], c[curve + "_reference"], "-.", color="#009E73", lw=1.6, label=reference_label)
             axes.errorbar(rows["E"], rows["value"], yerr=errors(rows["error"]), fmt="o", ms=4, color="black",
                           capsize=2, label=f"{m.name}, ΔE = {t.step:g} MeV")
             if curve == "D":
