@@ -195,17 +195,30 @@ class Api(unittest.TestCase):
         self.assertEqual(answer["values"], expected.values)
         self.assertEqual(answer["errors"], expected.errors)
         self.assertEqual(answer["chi2"], expected.chi2)
-        # A coupled-channels fit the workbench cannot do yet is 501 in its words, not a 500.
-        try:
-            hifus.workbench.make_model("cc", (16, 8, 154, 62))
-            unavailable = None
-        except hifus.workbench.ModelUnavailable as error:
-            unavailable = str(error)
-        if unavailable is not None:
-            status, _, body = self.server.request("POST", "/api/fit", body=json.dumps({**request, "model": "cc"}).encode(),
-                                                  headers={"Content-Type": "application/json"})
-            self.assertEqual(status, 501, body)
-            self.assertEqual(json.loads(body)["error"], unavailable)
+        # A coupled-channels fit is the workbench's, on one core: the same values as hifus.fit with threads = 1.
+        if hasattr(hifus, "cc"):
+            # Five points of 16O+208Pb (the 3- and 2+ vibrations of 208Pb: 3 channels), sigma from the default
+            # model: a cheap fit of V0 alone.
+            energies = [72.0, 74.0, 76.0, 78.0, 80.0]
+            sigma = hifus.run("16O+208Pb").cross_sections(energies)["sigfus"]
+            table = "".join(f"{e} {s:.6g} {0.1 * s:.6g}\n" for e, s in zip(energies, sigma))
+            measurement = hifus.Measurement((16, 8, 208, 82), energies, [float(f"{s:.6g}") for s in sigma],
+                                            [float(f"{0.1 * s:.6g}") for s in sigma], name="uploaded table")
+            expected = hifus.fit(measurement, model="cc", free=["V0"], masses="ame1995", numerics={"threads": 1})
+            status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(
+                {"reaction": "16O+208Pb", "masses": "ame1995", "data": table, "model": "cc", "free": ["V0"]}).encode(),
+                headers={"Content-Type": "application/json"})
+            self.assertEqual(status, 200, body)
+            self.assertEqual(json.loads(body)["values"], expected.values)
+            # 20 points of 16O+154Sm 0.7 MeV apart (6 levels of the band, so 6 channels) are 60 calculated
+            # energies (each with E +- 2 MeV for D, none shared) x 6^3 x 1000 grid points = 1.3e7 per
+            # evaluation, above this server's 1e7 for a fit.
+            many = "".join(f"{50 + 0.7 * k:.1f} 10 1\n" for k in range(20))
+            status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(
+                {"reaction": "16O+154Sm", "data": many, "model": "cc"}).encode(),
+                headers={"Content-Type": "application/json"})
+            self.assertEqual(status, 400, body)
+            self.assertIn("hifus-fit --model cc", json.loads(body)["error"])
         for bad, message in (({"data": "60 1\n"}, "no reaction"), ({"data": 5}, '"data"'),
                              ({"reaction": "16O+154Sm", "data": "60 1\n", "model": "bogus"}, "not one of default, cc"),
                              ({"reaction": "16O+154Sm", "data": "60 1\n62 2\n64 8\n", "free": ["x"]}, "unknown parameter")):

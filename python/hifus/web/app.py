@@ -428,8 +428,9 @@ class Application:
         model = request.get("model", "default")
         if not isinstance(model, str):
             raise HttpError(400, '"model" is the name of a model: "default" or "cc"')
-        free = request.get("free", ["dB", "gamma"])
-        if not isinstance(free, list) or not all(isinstance(name, str) for name in free) or len(free) > 4:
+        free = request.get("free")
+        if free is not None and (not isinstance(free, list) or not all(isinstance(name, str) for name in free)
+                                 or len(free) > 6):
             raise HttpError(400, '"free" is a list of parameter names, e.g. ["dB", "gamma"]')
         query = {name: [str(request[name])] for name in ("reaction", "masses") if request.get(name)}
         name = str(request.get("name") or "uploaded table")[:80]
@@ -447,8 +448,13 @@ class Application:
         measurement = hifus.Measurement(reaction, [p[0] for p in points], [p[1] for p in points],
                                         [math.nan if p[2] is None else p[2] for p in points], name=name)
 
+        numerics = None
+        if model == "cc":
+            self.check_cc_fit(reaction, measurement)
+            numerics = {"threads": 1}  # one core per computation, as everywhere on this server
+
         def work():
-            return hifus.fit(measurement, model=model, free=free, masses=masses)
+            return hifus.fit(measurement, model=model, free=free, masses=masses, numerics=numerics)
         from hifus.workbench import FitError, ModelUnavailable
         try:
             result = self.in_slot(work)
@@ -464,6 +470,23 @@ class Application:
             "curve": {"E": [_finite(v) for v in curves["E"].tolist()],
                       "sigma": [_finite(v) for v in curves["sigma_fit"].tolist()]},
         })
+
+
+    def check_cc_fit(self, reaction, measurement):
+        """A coupled-channels fit is some hundred calculations at the data's
+        energies: each must be cheap (a twentieth of what one /api/cc request
+        may ask for), so that a fit ends within a minute or two."""
+        if len(measurement.E) > cc_web.MAX_ENERGIES:
+            raise HttpError(400, f"{len(measurement.E)} points; this server fits at most {cc_web.MAX_ENERGIES}")
+        arguments = collective.cc_arguments(reaction, hifus.ELEMENT_SYMBOLS, self.collective_states)
+        if arguments is None:
+            return  # the fit itself says the target is not in the table
+        tables = {"reaction": "", "energies": {"list": [float(e) for e in measurement.E]}, **arguments}
+        try:
+            cc_web.check_work(tables, limit=cc_web.MAX_WORK / 20,
+                              advice="or fit on your machine with hifus-fit --model cc")
+        except cc_web.CcRequestError as error:
+            raise HttpError(error.status, error.message) from None
 
 
 # --- helpers ------------------------------------------------------------------------------------------------------

@@ -161,7 +161,7 @@ def states(nucleus):
     return 1 + sum(phonons)
 
 
-def check_work(tables):
+def check_work(tables, limit=MAX_WORK, advice="or run hifus-cc on your machine"):
     """Refuses what would hold a core too long; the caps are in docs/web.md."""
     values = energy_values(tables["energies"])
     count = None if values is None else len(values)
@@ -187,11 +187,11 @@ def check_work(tables):
     if count is not None and points is not None:
         computed = computed_count(tables["energies"], values, numerics.get("d_step", DEFAULT_D_STEP))
         work = computed * channels ** 3 * points
-        if work > MAX_WORK:
+        if work > limit:
             raise CcRequestError(400, f"the calculation is too large for this server: energies computed "
                                       f"(with those of D) x channels³ x r_max/dr = {computed} x {channels}³ x "
-                                      f"{points:.0f} = {work:.3g}, at most {MAX_WORK:.3g}; use fewer energies, "
-                                      f"levels or phonons, or a coarser grid, or run hifus-cc on your machine")
+                                      f"{points:.0f} = {work:.3g}, at most {limit:.3g}; use fewer energies, "
+                                      f"levels or phonons, or a coarser grid, {advice}")
 
 
 def compute(tables):
