@@ -662,7 +662,8 @@ class CcResult:
         return f"CcResult({len(self.E)} energies, {self.channels} channels)"
 
 
-def cc(reaction, *, energies, potential=None, projectile=None, target=None, numerics=None, per_j=False):
+def cc(reaction, *, energies, potential=None, projectile=None, target=None, numerics=None, per_j=False,
+       barrier_distribution=True):
     """Coupled-channels fusion, the calculation of hifus-cc FILE.toml with the
     file's tables as keyword arguments (dicts, keys as in the file):
 
@@ -676,6 +677,9 @@ def cc(reaction, *, energies, potential=None, projectile=None, target=None, nume
                     "rotation": {"e2", "beta2", "beta4", "levels"}}; None: inert
         numerics    {"dr", "r_max", "j_max", "d_step", "incoming", "threads"}
         per_j       also P_J and sigma_J
+        barrier_distribution
+                    False: sigma at the energies asked for only, D_fus and
+                    D_bare NaN (a third of the work)
 
     Returns a CcResult; a bad input raises CcInputError naming the key."""
     if not isinstance(energies, dict):
@@ -685,6 +689,11 @@ def cc(reaction, *, energies, potential=None, projectile=None, target=None, nume
                         ("numerics", numerics)):
         if value is not None:
             tables[name] = value
+    output = {}
     if per_j:
-        tables["output"] = {"sigma_j": True}
+        output["sigma_j"] = True
+    if not barrier_distribution:
+        output["barrier_distribution"] = False
+    if output:
+        tables["output"] = output
     return CcResult(_cc.run(tables))

@@ -72,6 +72,9 @@ struct CcInput {
     NucleusStructure target;
     std::vector<double> energies;  // centre of mass, MeV
     CcNumerics numerics;
+    // false: sigma at the energies asked for only, D left NaN; a third of the
+    // work, for fits that need sigma alone.
+    bool barrierDistribution = true;
 };
 
 }  // namespace hifus::cc

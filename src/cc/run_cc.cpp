@@ -14,10 +14,11 @@ namespace {
 
 // Energies at which sigma is needed: the requested ones and E +- step for D,
 // merged where they coincide to 1e-9 MeV.
-std::vector<double> energyGrid(const std::vector<double>& requested, double step) {
+std::vector<double> energyGrid(const std::vector<double>& requested, double step, bool withD) {
     std::vector<double> all;
     for (double e : requested) {
         all.push_back(e);
+        if (!withD) continue;
         all.push_back(e - step);
         all.push_back(e + step);
     }
@@ -43,7 +44,7 @@ CcResult runCc(const CcInput& input) {
     const CoupledSystem& single = systems.bare;
     const std::vector<double>& pocketBottom = systems.pocketBottom;
 
-    const std::vector<double> grid = energyGrid(input.energies, num.dStep);
+    const std::vector<double> grid = energyGrid(input.energies, num.dStep, input.barrierDistribution);
     std::vector<PartialWaveSum> fus(grid.size()), nocc(grid.size());
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
@@ -76,7 +77,7 @@ CcResult runCc(const CcInput& input) {
             row.penetrabilityBare = nocc[i].penetrability;
         }
         row.dFus = row.dBare = nan;
-        if (e - num.dStep > 0) {
+        if (input.barrierDistribution && e - num.dStep > 0) {
             const std::size_t lo = indexOf(grid, e - num.dStep), mid = indexOf(grid, e), hi = indexOf(grid, e + num.dStep);
             auto second = [&](const std::vector<PartialWaveSum>& s) {
                 return ((e + num.dStep) * s[hi].sigma - 2 * e * s[mid].sigma + (e - num.dStep) * s[lo].sigma) /

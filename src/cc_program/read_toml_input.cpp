@@ -231,8 +231,11 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         }
     }
     if (const toml::table* out = r.subtable(root, "", "output")) {
-        r.onlyKeys(*out, "output.", {"sigma_j"});
+        r.onlyKeys(*out, "output.", {"sigma_j", "barrier_distribution"});
         input.sigmaJ = r.flag(*out, "output.", "sigma_j");
+        if (out->contains("barrier_distribution")) {
+            input.cc.barrierDistribution = r.flag(*out, "output.", "barrier_distribution");
+        }
     }
     return input;
 }

@@ -79,10 +79,9 @@ if [ -f "$build/hifus-fit" ] && [ -z "$consumer_flags" ]; then
               cross-sections.png cross-sections.pdf barrier-distribution.png log-slope.pdf; do
     [ -s "fit/$file" ] || fail "hifus-fit wrote no fit/$file"
   done
-  # Coupled channels: the band of 154Sm as in the table of collective states, with
-  # coarser numerics than hifus.cc's defaults (about 30 s against 45 s on 2 cores).
-  printf 'reaction = "16O + 154Sm"\n[target]\nradius = 1.2\nrotation = { e2 = 0.082, beta2 = 0.341, beta4 = 0.05, levels = 6 }\n[numerics]\ndr = 0.1\nr_max = 30\n' >cc.toml
-  env -u PYTHONPATH "$prefix/bin/hifus-fit" "$source/validation/data/16O+154Sm.csv" --model cc --cc cc.toml \
+  # Coupled channels with the structure of the installed table of collective
+  # states (the band of 154Sm) and hifus.cc's default numerics: about 10 s on 2 cores.
+  env -u PYTHONPATH "$prefix/bin/hifus-fit" "$source/validation/data/16O+154Sm.csv" --model cc \
     --out fit-cc >out 2>err || fail "hifus-fit --model cc failed: $(cat err)"
   for file in report.md model-curves.csv fit-results.csv cross-sections.png barrier-distribution.pdf \
               log-slope.png; do

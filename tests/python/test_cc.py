@@ -68,6 +68,26 @@ class CcModule(unittest.TestCase):
                   for i in range(len(c.E)) for J in range(c.P_J.shape[1]) if c.P_J[i, J] != 0 or J == 0]
         self.assertEqual(mine_j, [row for row in per_j])
 
+    def test_without_the_barrier_distribution_sigma_is_the_same_and_d_is_absent(self):
+        # Each energy is solved on its own, so leaving out E +- d_step cannot change sigma by a bit; the
+        # program reads the same key from its file.
+        arguments = dict(ARGUMENTS, energies={"list": [60.0, 61.5, 66.0]})
+        full = hifus.cc("16O + 144Sm", **arguments)
+        bare = hifus.cc("16O + 144Sm", barrier_distribution=False, **arguments)
+        for name in ("E", "sigma_fus", "sigma_bare", "mean_l"):
+            self.assertEqual(list(getattr(bare, name)), list(getattr(full, name)), name)
+        self.assertTrue(all(math.isnan(v) for v in list(bare.D_fus) + list(bare.D_bare)))
+        self.assertFalse(any(math.isnan(v) for v in full.D_fus))
+        toml = TOML.replace("min = 62\nmax = 74\nstep = 3\nlab = true\n", "list = [60.0, 61.5, 66.0]\n") \
+                   .replace("sigma_j = true\n", "barrier_distribution = false\n")
+        with tempfile.TemporaryDirectory(prefix="hifus-cc-py-") as folder:
+            (Path(folder) / "case.toml").write_text(toml)
+            subprocess.run([CC_BINARY, "case.toml"], cwd=folder, check=True, capture_output=True, timeout=600)
+            rows = (Path(folder) / "hifus-cc.csv").read_text().splitlines()[2:]
+        self.assertEqual(rows, [",".join(printed(v) for v in (bare.E[i], bare.sigma_fus[i], bare.sigma_bare[i],
+                                                               bare.mean_l[i], math.nan, math.nan))
+                                for i in range(3)])
+
     def test_energies_as_a_list_and_errors_name_the_key(self):
         c = hifus.cc("16O + 144Sm", energies=[60.0, 64.0])
         self.assertEqual(list(c.E), [60.0, 64.0])

@@ -210,10 +210,9 @@ class Api(unittest.TestCase):
                 headers={"Content-Type": "application/json"})
             self.assertEqual(status, 200, body)
             self.assertEqual(json.loads(body)["values"], expected.values)
-            # 20 points of 16O+154Sm 0.7 MeV apart (6 levels of the band, so 6 channels) are 60 calculated
-            # energies (each with E +- 2 MeV for D, none shared) x 6^3 x 1000 grid points = 1.3e7 per
-            # evaluation, above this server's 1e7 for a fit.
-            many = "".join(f"{50 + 0.7 * k:.1f} 10 1\n" for k in range(20))
+            # 60 points of 16O+154Sm (6 levels of the band, so 6 channels; a fit solves at the points only) are
+            # 60 x 6^3 x 1000 grid points = 1.3e7 per evaluation, above this server's 1e7 for a fit.
+            many = "".join(f"{50 + 0.3 * k:.1f} 10 1\n" for k in range(60))
             status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(
                 {"reaction": "16O+154Sm", "data": many, "model": "cc"}).encode(),
                 headers={"Content-Type": "application/json"})

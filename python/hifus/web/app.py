@@ -481,7 +481,9 @@ class Application:
         arguments = collective.cc_arguments(reaction, hifus.ELEMENT_SYMBOLS, self.collective_states)
         if arguments is None:
             return  # the fit itself says the target is not in the table
-        tables = {"reaction": "", "energies": {"list": [float(e) for e in measurement.E]}, **arguments}
+        # The fit solves at the data's energies only (no D); its curves at the end cost one calculation more.
+        tables = {"reaction": "", "energies": {"list": [float(e) for e in measurement.E]},
+                  "output": {"barrier_distribution": False}, **arguments}
         try:
             cc_web.check_work(tables, limit=cc_web.MAX_WORK / 20,
                               advice="or fit on your machine with hifus-fit --model cc")

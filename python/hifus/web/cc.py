@@ -102,10 +102,10 @@ def normalise(tables):
         raise CcRequestError(400, "energies: missing; give min, max, step or list (MeV)")
     output = out.get("output", {})
     for key, value in output.items():
-        if key != "sigma_j":
+        if key not in ("sigma_j", "barrier_distribution"):
             raise CcRequestError(400, f"output.{str(key)[:40]}: unknown key")
         if not isinstance(value, bool):
-            raise CcRequestError(400, "output.sigma_j: must be true or false")
+            raise CcRequestError(400, f"output.{key}: must be true or false")
     return out
 
 
@@ -185,7 +185,10 @@ def check_work(tables, limit=MAX_WORK, advice="or run hifus-cc on your machine")
     if _number(j_max) and j_max > MAX_J_MAX:
         raise CcRequestError(400, f"numerics.j_max = {j_max}; this server sums at most {MAX_J_MAX} partial waves")
     if count is not None and points is not None:
-        computed = computed_count(tables["energies"], values, numerics.get("d_step", DEFAULT_D_STEP))
+        if tables.get("output", {}).get("barrier_distribution", True):
+            computed = computed_count(tables["energies"], values, numerics.get("d_step", DEFAULT_D_STEP))
+        else:
+            computed = len(values)
         work = computed * channels ** 3 * points
         if work > limit:
             raise CcRequestError(400, f"the calculation is too large for this server: energies computed "
@@ -202,10 +205,11 @@ def compute(tables):
         numerics = dict(numerics, threads=1)
     else:
         numerics = {"threads": 1}
-    per_j = tables.get("output", {}).get("sigma_j", False)
+    output = tables.get("output", {})
     return hifus.cc(tables["reaction"], energies=tables["energies"], potential=tables.get("potential"),
                     projectile=tables.get("projectile"), target=tables.get("target"), numerics=numerics,
-                    per_j=per_j)
+                    per_j=output.get("sigma_j", False),
+                    barrier_distribution=output.get("barrier_distribution", True))
 
 
 # --- what the answer shows ----------------------------------------------------------------------------------------
@@ -273,6 +277,8 @@ def python_call(tables):
             arguments.append(f"{name}={tables[name]!r}")
     if tables.get("output", {}).get("sigma_j"):
         arguments.append("per_j=True")
+    if tables.get("output", {}).get("barrier_distribution") is False:
+        arguments.append("barrier_distribution=False")
     return "import hifus\nc = hifus.cc(" + (",\n             ".join(arguments)) + ")\n" \
            "c.E, c.sigma_fus, c.sigma_bare, c.mean_l, c.D_fus, c.D_bare"
 

@@ -198,6 +198,7 @@ class CoupledChannelsModel:
         # One energy far below the barrier: checks the input before a fit starts, and gives the
         # channels and the potential hifus.cc takes when none is given.
         probe = self._cc(self.reaction_text, energies=[1.0], numerics=self.numerics, potential=potential,
+                         barrier_distribution=False,
                          **{side: nucleus for side, nucleus in self.nuclei.items() if nucleus is not None})
         self.channels = probe.channels
         if potential is None:
@@ -254,16 +255,17 @@ class CoupledChannelsModel:
         if unknown:
             raise TypeError(f"unknown parameter {sorted(unknown)[0]!r} of the coupled-channels model")
         values.update(parameters)
-        key = (tuple(energies), step, tuple(sorted(values.items())))
+        key = (tuple(energies), step, tuple(sorted(values.items())))  # step None: no D
         if key in self._memo:
             return self._memo[key]
         nuclei = {side: copy.deepcopy(nucleus) for side, nucleus in self.nuclei.items() if nucleus is not None}
         for name, (side, path) in self._paths.items():
             holder = _holder(nuclei[side], path)
             holder[path[-1] if path[0] == "rotation" else "beta"] = float(values[name])
-        numerics = dict(self.numerics, d_step=step)
+        numerics = self.numerics if step is None else dict(self.numerics, d_step=step)
         result = self._cc(self.reaction_text, energies=[float(e) for e in energies], numerics=numerics,
-                          potential={"V0": values["V0"], "r0": values["r0"], "a": values["a"]}, **nuclei)
+                          potential={"V0": values["V0"], "r0": values["r0"], "a": values["a"]},
+                          barrier_distribution=step is not None, **nuclei)
         if len(self._memo) > 8:
             self._memo.clear()
         self._memo[key] = result
@@ -277,8 +279,8 @@ class CoupledChannelsModel:
         out = np.zeros(len(E))
         valid = shifted > 0
         if np.any(valid):
-            # d_step only sets where hifus.cc also solves for D; 1 MeV is as cheap as any.
-            result = self._run(shifted[valid], 1.0, parameters)
+            # sigma alone: hifus.cc solves at these energies only, not also at E +- d_step for D.
+            result = self._run(shifted[valid], None, parameters)
             out[valid] = shifted[valid] / E[valid] * result.sigma_fus
         return out
 
