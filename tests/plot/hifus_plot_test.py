@@ -15,6 +15,7 @@ Environment: HIFUS_PLOT (the script as built), HIFUS_BINARY, HIFUS_SOURCE_DIR.
 """
 
 import errno
+import io
 import math
 import importlib.machinery
 import importlib.util
@@ -29,6 +30,7 @@ import sys
 import tempfile
 import time
 import unittest
+import weakref
 from unittest import mock
 
 from PIL import Image
@@ -524,6 +526,32 @@ class StopSignals(FixtureDirectory):
                 self.assertEqual(sorted(os.listdir(self.directory)), sorted(list(INPUTS) + self.OUTPUTS))
                 old = [read_text(self.path(name)) == f"old {name}" for name in self.OUTPUTS]
                 self.assertTrue(all(old) or not any(old), "a mixture of old and new figures")
+
+    def test_a_stop_whose_exception_python_swallowed_still_stops_before_the_figures_move(self):
+        # Python ignores an exception raised in a weakref callback (an import's module lock has one); a signal
+        # that lands there must still stop the program. Here the handler runs in such a callback by hand.
+        previous = {number: signal.getsignal(number) for number in plot.STOP_SIGNALS}
+        self.addCleanup(plot.stop_received.clear)
+        for number, handler in previous.items():
+            self.addCleanup(signal.signal, number, handler)
+        for name in self.OUTPUTS:
+            write_text(self.path(name), f"old {name}")
+        plot.stop_on_signals()
+
+        class Referent:
+            pass
+
+        referent = Referent()
+        reference = weakref.ref(referent, lambda _: signal.getsignal(signal.SIGTERM)(signal.SIGTERM, None))
+        with mock.patch("sys.stderr", new=io.StringIO()) as ignored:
+            del referent
+        self.assertIn("Stopped", ignored.getvalue())
+        self.assertIsNone(reference())
+        with self.assertRaises(plot.Stopped) as stopped:
+            plot.main([PLOT, self.directory])
+        self.assertEqual(stopped.exception.number, signal.SIGTERM)
+        self.assertEqual(sorted(os.listdir(self.directory)), sorted(list(INPUTS) + self.OUTPUTS))
+        self.assertTrue(all(read_text(self.path(name)) == f"old {name}" for name in self.OUTPUTS))
 
 
 # --- a real run ------------------------------------------------------------------------------------------------------
