@@ -471,7 +471,6 @@ class Application:
                       "sigma": [_finite(v) for v in curves["sigma_fit"].tolist()]},
         })
 
-
     def check_cc_fit(self, reaction, measurement):
         """A coupled-channels fit is some hundred calculations at the data's
         energies: each must be cheap (a twentieth of what one /api/cc request

@@ -22,7 +22,7 @@ import numpy as np
 
 
 class ModelUnavailable(RuntimeError):
-    """A model this build cannot compute (coupled channels before they exist)."""
+    """A model this build cannot compute (coupled channels in a build without hifus.cc)."""
 
 
 # e^2/(4 pi eps0) in MeV fm (CODATA 2018: alpha hbar c).
