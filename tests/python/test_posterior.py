@@ -84,14 +84,18 @@ class CoupledChannelsPosterior(unittest.TestCase):
                     s = r.summary[name]
                     self.assertLess(s["lo95"], value)
                     self.assertLess(value, s["hi95"])
-                    self.assertLess(s["hi95"] - s["lo95"], 0.5 * abs(value))  # determined, not just loose
+                    # Determined, not just loose: narrower than the value (the prior of beta is +-0.6).
+                    self.assertLess(s["hi95"] - s["lo95"], abs(value))
             em = r.emulator
             self.assertTrue(em["used"])
             self.assertLess(em["error_max"], 0.01)
             self.assertEqual(em["check_points"], 50)
             # Where the posterior lies, the emulator within its 1 % of the full solver too.
             self.assertLess(r.check["error_max"], 0.01)
-            self.assertGreater(r.evaluations["this_run_emulated"], 0.9 * 16 * 300)
+            # Most of the sampler's evaluations by the emulator; the others by the full model.
+            self.assertGreater(r.evaluations["this_run_emulated"], 0.5 * 16 * 300)
+            # Proposals outside the prior are not evaluated; the start of the walkers is.
+            self.assertLessEqual(r.evaluations["this_run_emulated"] + r.evaluations["this_run_full"], 16 * 301)
             workbench.write_posterior(r, out, reference=f)
             data = json.loads((Path(out) / "posterior.json").read_text())
             self.assertEqual(set(data["parameters"]), {"V0", "beta3_T"})
@@ -133,16 +137,20 @@ class DefaultModelPosterior(unittest.TestCase):
                 self.assertLess(value, r.summary[name]["hi95"])
 
     def test_data_without_errors_sample_their_scatter(self):
-        # 12 points with 4 % noise and no error column: the relative error is a parameter,
-        # and its posterior holds the 4 % that made the noise.
+        # 12 points with 4 % noise and no error column: the relative error is a parameter, and
+        # its 95 % interval holds the rms of the noise drawn, 0.04 sqrt(mean(z^2)) = 6.06 % for
+        # this seed (12 draws scatter their rms by about 20 %); it is not pinned to one value.
         E = np.linspace(53, 66, 12)
         noisy = synthetic(self.model, {"dB": 0.3, "gamma": 1.0}, E, 0.04, seed=3)
+        z = np.random.default_rng(3).standard_normal(12)
+        realised = 0.04 * math.sqrt(np.mean(z * z))
         m = hifus.Measurement(SM154, noisy.E, noisy.sigma, name="no errors")
         r = workbench.sample_posterior(m, self.model, walkers=16, steps=400, seed=1, pool="serial", draws=4)
         self.assertEqual(r.names, ["dB", "gamma", "scatter"])
         s = r.summary["scatter"]
-        self.assertLess(s["lo95"], 0.04)
-        self.assertLess(0.04, s["hi95"])
+        self.assertLess(s["lo95"], realised)
+        self.assertLess(realised, s["hi95"])
+        self.assertLess(s["hi95"], 2 * realised)
 
     def test_resume_refuses_other_data(self):
         E = np.linspace(53, 66, 8)

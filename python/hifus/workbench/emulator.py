@@ -123,8 +123,17 @@ def train(full, names, centre, transform, limits, rng, tolerance=0.01, half_widt
     budget = budget or 150 * d
     runs, full_time, rounds = 0, 0.0, []
     emulator, errors = None, np.array([math.inf])
+    done_x, done_y = [], []
     for h in half_widths:
-        xs, ys, spent, n_new = [], [], 0, start
+        # The full runs of a larger box that lie in this one are training points already.
+        if done_x:
+            z = np.abs((np.array(done_x) - centre) @ np.linalg.inv(transform).T)
+            keep = np.all(z <= h, axis=1)
+            xs = [x for x, k in zip(done_x, keep) if k]
+            ys = [y for y, k in zip(done_y, keep) if k]
+        else:
+            xs, ys = [], []
+        spent, n_new = 0, max(start - len(xs), d + 1)
         pending = None
         while True:
             u = design(rng, n_new + checks, d)
@@ -149,6 +158,7 @@ def train(full, names, centre, transform, limits, rng, tolerance=0.01, half_widt
             cy = np.array([answers[k] for k in checked])
             errors = relative_errors(emulator(cx), cy) if len(cx) else np.array([math.inf])
             pending = (list(cx), list(cy))
+            done_x[:], done_y[:] = xs + pending[0], ys + pending[1]
             rounds.append({"half_width": h, "training": len(xs), "checks": len(cx),
                            "max_error": float(np.max(errors))})
             if progress is not None:

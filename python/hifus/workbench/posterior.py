@@ -50,7 +50,7 @@ CHECK_EVERY = 100
 # Most steps of a run until convergence, unless steps= is given.
 MAX_STEPS = 50000
 # Posterior draws for the bands and the check of the emulator.
-DRAWS = 40
+DRAWS = 30
 
 
 class PosteriorError(RuntimeError):
@@ -424,7 +424,12 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
                 raise PosteriorError(f"{walkers} walkers are too few for {ndim} parameters (at least {2 * ndim})")
             rng = np.random.default_rng(seed)
             say(f"hifus-fit: posterior: maximum of the posterior ({ndim} parameters, the full model)")
-            best = maximum(problem, start_values(problem, fit_values))
+            best = maximum(problem, start_values(problem, fit_values),
+                           progress=lambda count, value: count % 20 or say(
+                               f"hifus-fit: posterior: maximum, evaluation {count}: -2 ln P = {value:.6g}"))
+            say(f"hifus-fit: posterior: maximum at " + ", ".join(
+                f"{n} = {v:.5g} ± {e:.2g}" for n, v, e in zip(problem.names, best["values"], best["errors"]))
+                + f" ({best['evaluations']} evaluations)")
             emulator, study = None, {"used": False}
             if use_emulator:
                 m = len(problem.model_names)
@@ -535,7 +540,7 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
                      "errors": [float(e) for e in errs]}
         E_all = problem.energies
         span = float(np.max(E_all) - np.min(E_all))
-        spacing = 0.05 if model.name == "default" else max(0.25, span / 60)
+        spacing = 0.05 if model.name == "default" else max(0.25, span / 30)
         low_E = max(float(np.min(E_all)) - 1.0, curve_step + spacing)
         grid = np.arange(low_E, float(np.max(E_all)) + 1.0 + spacing / 2, spacing)
         curves = pool.map([("curve", tuple(x[:m]), tuple(grid), curve_step) for x in drawn])
