@@ -102,7 +102,7 @@ def relative_errors(emulated, full):
 
 
 def train(full, names, centre, transform, limits, rng, tolerance=0.01, half_widths=(4.0, 3.0, 2.5), start=None,
-          checks=50, budget=None, progress=None):
+          checks=50, budget=None, progress=None, known=None):
     """Trains an emulator of ``full`` (a function mapping a list of parameter
     vectors to a list of ln sigma arrays, None where the model cannot be
     computed) over the box |L^-1 (theta - centre)| <= h, L = ``transform``,
@@ -113,6 +113,7 @@ def train(full, names, centre, transform, limits, rng, tolerance=0.01, half_widt
     start        training points of a first round (default 20 per dimension)
     checks       fresh points at which the error is measured each round
     budget       most full runs for one h (default 150 per dimension)
+    known        (x, y): full runs made before; those in the box are training points
 
     Returns (emulator or None, study): study holds the errors at the last
     round's fresh points, the number of full runs and their time. None when
@@ -123,7 +124,8 @@ def train(full, names, centre, transform, limits, rng, tolerance=0.01, half_widt
     budget = budget or 150 * d
     runs, full_time, rounds = 0, 0.0, []
     emulator, errors = None, np.array([math.inf])
-    done_x, done_y = [], []
+    done_x, done_y = ([], []) if known is None else (list(known[0]), list(known[1]))
+    centre, transform = np.asarray(centre, dtype=np.float64), np.asarray(transform, dtype=np.float64)
     for h in half_widths:
         # The full runs of a larger box that lie in this one are training points already.
         if done_x:
