@@ -4,7 +4,7 @@
 
 #include <toml++/toml.h>
 
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/program_input.hpp"
 
 namespace hifus::cc {
 namespace {

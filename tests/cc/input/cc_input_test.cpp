@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "cc/run_cc.hpp"
-#include "cc_program/cc_csv.hpp"
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/cc_csv.hpp"
+#include "cc/input/program_input.hpp"
 #include "test_support.hpp"
 
 namespace hifus::cc {

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/program_input.hpp"
 
 namespace hifus::cc {
 

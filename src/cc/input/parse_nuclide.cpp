@@ -1,7 +1,7 @@
 #include <cctype>
 #include <string>
 
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/program_input.hpp"
 #include "masses/element_tables.hpp"
 
 namespace hifus::cc {

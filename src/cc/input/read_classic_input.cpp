@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/program_input.hpp"
 
 namespace hifus::cc {
 namespace {
