@@ -130,7 +130,7 @@ class DataSet:
 class Problem:
     """Everything the log posterior needs: data sets, sampled names, priors."""
 
-    def __init__(self, measurements, model, free, fixed, space, prior_table):
+    def __init__(self, measurements, model, free, fixed, space, prior_table, fixed_scatter=None):
         if space not in ("log", "linear"):
             raise FitError(f"space must be 'log' or 'linear', not {space!r}")
         reactions = {tuple(m.reaction) for m in measurements}
@@ -148,6 +148,13 @@ class Problem:
         self.held = model.defaults()
         self.held.update(fixed or {})
         self.sets = [DataSet(m, space, k) for k, m in enumerate(measurements)]
+        for k, value in (fixed_scatter or {}).items():
+            # The relative error of a set without errors held at a value (the fit's scatter).
+            s = self.sets[k]
+            s.relative = np.full(len(s.E), float(value))
+            s.absolute = s.relative * s.sigma
+            s.scatter = False
+            s.policy = f"none given: {100 * value:.3g} % for every point, the scatter about the best fit, held"
         self.energies = np.concatenate([s.E for s in self.sets])
         bounds = np.cumsum([0] + [len(s.E) for s in self.sets])
         self.slices = [slice(int(a), int(b)) for a, b in zip(bounds[:-1], bounds[1:])]
@@ -179,6 +186,7 @@ class Problem:
                 "held": {k: float(v) for k, v in self.held.items()},
                 "energies": [float(e) for e in self.energies],
                 "sigma": [float(v) for s in self.sets for v in s.sigma],
+                "relative": [float(v) for s in self.sets for v in s.relative],
                 "priors": {n: p.to_json() for n, p in self.priors.items()}}
 
     def log_prior(self, x):
@@ -357,7 +365,8 @@ def _progress_line(step, total, tau, need, acceptance, elapsed, rate, converged_
 
 def sample(measurements, model, free=None, fixed=None, space="log", prior_table=None, out=None, walkers=None,
            steps=None, seed=0, resume=False, pool="cores", processes=None, use_emulator=None, progress=None,
-           fit_values=None, reference_errors=None, draws=DRAWS, curve_step=2.0, emulator_options=None):
+           fit_values=None, reference_errors=None, draws=DRAWS, curve_step=2.0, emulator_options=None,
+           scatter="sample"):
     """The posterior of ``model``'s parameters ``free`` given ``measurements``
     (one or more Measurement of one reaction).
 
@@ -372,6 +381,10 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
     fit_values   start of the maximum search (e.g. a fit's best values)
     reference_errors
                  {name: error} to compare with (Hesse errors of a fit)
+    scatter      for data without errors: 'sample' their relative error (a
+                 parameter), or 'fixed' at the scatter about fit_values,
+                 sqrt(sum (ln sigma_model - ln sigma_i)^2/(N - free)), as the
+                 fit's Hesse errors assume
 
     Returns a PosteriorResult."""
     import tempfile
@@ -384,7 +397,20 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
     t_start = time.perf_counter()
     if not isinstance(measurements, (list, tuple)):
         measurements = [measurements]
+    if scatter not in ("sample", "fixed"):
+        raise PosteriorError(f"scatter must be 'sample' or 'fixed', not {scatter!r}")
     problem = Problem(measurements, model, free, fixed, space, prior_table)
+    if scatter == "fixed" and any(problem.scatter_names):
+        start = start_values(problem, fit_values)
+        a = problem.evaluator(("lnsigma", tuple(start[n] for n in problem.model_names)))
+        if a is None:
+            raise PosteriorError("the model cannot be computed at the start values: no scatter to hold")
+        held = {}
+        for k, name in enumerate(problem.scatter_names):
+            if name:
+                d = a[problem.slices[k]] - problem.sets[k].log_sigma
+                held[k] = math.sqrt(float(np.dot(d, d)) / max(len(d) - len(problem.model_names), 1))
+        problem = Problem(measurements, model, free, fixed, space, prior_table, fixed_scatter=held)
     say = progress or (lambda line: None)
     if out is None:
         out = tempfile.mkdtemp(prefix="hifus-posterior-")
