@@ -4,11 +4,9 @@ kill, MPI ranks. Small fixed-seed configurations throughout."""
 
 import json
 import math
-import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import unittest
 from pathlib import Path

@@ -453,7 +453,7 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
             best = maximum(problem, start_values(problem, fit_values),
                            progress=lambda count, value: count % 20 or say(
                                f"hifus-fit: posterior: maximum, evaluation {count}: -2 ln P = {value:.6g}"))
-            say(f"hifus-fit: posterior: maximum at " + ", ".join(
+            say("hifus-fit: posterior: maximum at " + ", ".join(
                 f"{n} = {v:.5g} ± {e:.2g}" for n, v, e in zip(problem.names, best["values"], best["errors"]))
                 + f" ({best['evaluations']} evaluations)")
             emulator, study = None, {"used": False}
@@ -592,7 +592,8 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
             maximum_valid=bool(best.get("valid", True)), reference_errors=reference_errors,
             priors=problem.priors, problem=problem, emulator=study, check=check, bands=bands,
             drawn=drawn, evaluations=evaluations, wall_seconds=wall, sampler_seconds=sampler_time,
-            pool=getattr(pool, "size", 1), seed=seed, curve_step=curve_step, out=out, chain_path=chain_path, space=space,
+            pool=getattr(pool, "size", 1), seed=seed, curve_step=curve_step, out=out, chain_path=chain_path,
+            space=space,
             measurements=measurements, model=model)
         return result
     finally:

@@ -93,16 +93,15 @@ def bands(result, paths):
         ax.set_ylabel(titles[k])
     for s, measurement in enumerate(result.measurements):
         m = measurement
-        axes[0].errorbar(m.E, m.sigma, yerr=_bars(np.where(m.has_errors, m.dsigma, np.nan)), fmt="os^v"[s % 4], ms=3.5, color=f"C{s + 1}", lw=0.8,
-                         label=m.name)
+        style = {"fmt": "os^v"[s % 4], "ms": 3.5, "color": f"C{s + 1}", "lw": 0.8}
+        axes[0].errorbar(m.E, m.sigma, yerr=_bars(np.where(m.has_errors, m.dsigma, np.nan)), label=m.name, **style)
         D = m.barrier_distribution(step=result.curve_step)
         if len(D["E"]):
-            axes[1].errorbar(D["E"], D["value"], yerr=_bars(D["error"]), fmt="os^v"[s % 4], ms=3.5, color=f"C{s + 1}", lw=0.8)
+            axes[1].errorbar(D["E"], D["value"], yerr=_bars(D["error"]), **style)
         if b["third"] == "L":
             L = m.log_slope(step=result.curve_step)
             if len(L["E"]):
-                axes[2].errorbar(L["E"], L["value"], yerr=_bars(L["error"]), fmt="os^v"[s % 4], ms=3.5,
-                                 color=f"C{s + 1}", lw=0.8)
+                axes[2].errorbar(L["E"], L["value"], yerr=_bars(L["error"]), **style)
     axes[0].set_yscale("log")
     axes[0].legend(fontsize=7)
     axes[-1].set_xlabel("E (MeV, c.m.)")
@@ -193,7 +192,8 @@ def markdown(result, command=None, reference=None):
                   f"full model: median error {_pct(c['error_median'])}, largest {_pct(c['error_max'])}.", ""]
     lines += ["## Figures", "", "![pairs](corner.png)", "", "![bands](bands.png)", "",
               f"Bands: the 68 % and 95 % range of the model's σ, D and "
-              f"{'⟨l⟩' if r.bands and r.bands['third'] == 'mean_l' else 'L'} over {len(r.drawn)} posterior samples, "
+              f"{'⟨l⟩' if r.bands and r.bands['third'] == 'mean_l' else 'L'} over {len(r.drawn)} posterior "
+              "samples, "
               "each computed by the full model (the spread of the model, without the data's noise).", ""]
     return "\n".join(lines)
 
