@@ -226,6 +226,23 @@ class HifusFitPosterior(unittest.TestCase):
         summary = json.loads((killed / "posterior.json").read_text())
         self.assertEqual(summary["steps"], 400)
 
+    def test_usage_that_is_refused(self):
+        empty = self.work / "empty"
+        cases = [  # (arguments, exit status, words on stderr)
+            ([self.data, self.data], 2, "several DATA files are fitted together with --posterior only"),
+            ([self.data, "--walkers", "8"], 2, "--walkers needs --posterior"),
+            ([self.data, "--posterior", "--walkers", "1"], 2, "--walkers needs at least 2"),
+            ([self.data, "--posterior", "--resume", "--out", empty], 1, "nothing to resume"),
+            ([self.data, "--posterior", "--walkers", "2", "--steps", "5", "--out", empty], 1,
+             "2 walkers are too few for 2 parameters"),
+        ]
+        for arguments, status, words in cases:
+            with self.subTest(arguments=arguments[1:]):
+                done = subprocess.run([str(HIFUS_FIT), *map(str, arguments)], capture_output=True, text=True,
+                                      timeout=600)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(words, done.stderr)
+
     @unittest.skipUnless(shutil.which("mpirun"), "needs mpirun (Debian openmpi-bin)")
     def test_two_mpi_ranks_give_the_chain_of_one_process(self):
         one = self.work / "one"
