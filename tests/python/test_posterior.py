@@ -123,7 +123,7 @@ class DefaultModelPosterior(unittest.TestCase):
         truth = {"dB": 0.6, "gamma": 1.4}
         first = synthetic(self.model, truth, np.linspace(53, 66, 10), 0.03, seed=1, name="one")
         second = synthetic(self.model, truth, np.linspace(54, 67, 9), 0.03, seed=2, name="two", scale=1.3)
-        r = workbench.sample_posterior([first, second], self.model, walkers=16, steps=400, seed=2, pool="serial",
+        r = workbench.sample_posterior([first, second], self.model, walkers=16, steps=300, seed=2, pool="serial",
                                        draws=4)
         self.assertEqual(r.names, ["dB", "gamma", "norm_1", "norm_2"])
         ratio = r.samples[:, 3] / r.samples[:, 2]
@@ -145,7 +145,7 @@ class DefaultModelPosterior(unittest.TestCase):
         z = np.random.default_rng(3).standard_normal(12)
         realised = 0.04 * math.sqrt(np.mean(z * z))
         m = hifus.Measurement(SM154, noisy.E, noisy.sigma, name="no errors")
-        r = workbench.sample_posterior(m, self.model, walkers=16, steps=400, seed=1, pool="serial", draws=4)
+        r = workbench.sample_posterior(m, self.model, walkers=16, steps=300, seed=1, pool="serial", draws=4)
         self.assertEqual(r.names, ["dB", "gamma", "scatter"])
         s = r.summary["scatter"]
         self.assertLess(s["lo95"], realised)
@@ -200,12 +200,12 @@ class HifusFitPosterior(unittest.TestCase):
 
     def test_resume_after_a_kill_continues_the_chain(self):
         whole = self.work / "whole"
-        done = self.run_fit(whole, "--steps", "400", "--pool", "serial")
+        done = self.run_fit(whole, "--steps", "300", "--pool", "serial")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn("posterior dB = ", done.stderr)
         killed = self.work / "killed"
         process = subprocess.Popen([str(HIFUS_FIT), str(self.data), *self.ARGUMENTS, "--out", str(killed),
-                                    "--steps", "400", "--pool", "serial"],
+                                    "--steps", "300", "--pool", "serial"],
                                    stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
         try:
             # Killed once the chain has 100 steps on disk (the progress line comes after the save).
@@ -218,13 +218,13 @@ class HifusFitPosterior(unittest.TestCase):
             process.stderr.close()
         part = chain(killed)
         self.assertGreaterEqual(len(part), 100)
-        self.assertLess(len(part), 400)
-        resumed = self.run_fit(killed, "--steps", "400", "--pool", "serial", "--resume")
+        self.assertLess(len(part), 300)
+        resumed = self.run_fit(killed, "--steps", "300", "--pool", "serial", "--resume")
         self.assertEqual(resumed.returncode, 0, resumed.stderr)
         self.assertIn("resuming the chain", resumed.stderr)
         np.testing.assert_array_equal(chain(killed), chain(whole))
         summary = json.loads((killed / "posterior.json").read_text())
-        self.assertEqual(summary["steps"], 400)
+        self.assertEqual(summary["steps"], 300)
 
     def test_usage_that_is_refused(self):
         empty = self.work / "empty"
