@@ -150,8 +150,6 @@ class Page(unittest.TestCase):
         driver = self.driver
         driver.get(self.server.url + "?reaction=16O%2B154Sm&energies=56:64:2")
         self.wait(lambda: self.shown_reaction() == "16O+154Sm")
-        if not driver.execute_script("return state.info.features.cc"):
-            self.skipTest("hifus.cc is not in this build")
         field = lambda id: driver.find_element("id", id)  # noqa: E731
         # Prefilled from the table of collective states: 154Sm's ground band, 16O inert.
         self.wait(lambda: field("cc-t-mode").get_attribute("value") == "rotation")
@@ -179,7 +177,7 @@ class Page(unittest.TestCase):
             return {trace["name"]: trace for trace in driver.execute_script(FUSION_TRACES)}
         self.assertEqual(traces()["σ_fus, coupled channels"]["y"], expected.sigma_fus.tolist())
         self.assertEqual(traces()["σ_fus, CC without coupling"]["y"], expected.sigma_bare.tolist())
-        barrier_names = [t["name"] for t in driver.execute_script("return document.getElementById('plot-barriers').data")]
+        barrier_names = [t["name"] for t in driver.execute_script("return document.getElementById('plot-d2').data")]
         self.assertIn("D_fus, coupled channels", barrier_names)
         self.assertTrue(field("plot-cc-l").is_displayed())
         self.assertIn("[target]", field("cc-toml").text)
