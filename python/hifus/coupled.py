@@ -1,11 +1,10 @@
 """Coupled-channels fusion, the calculation of hifus-cc, with the input
 file's tables as keyword arguments."""
 
-from . import _cc
+from ._cc import CcInputError, run as run_cc
 
 __all__ = ["cc", "CcResult", "CcInputError"]
 
-CcInputError = _cc.CcInputError
 CcInputError.__doc__ = ("A coupled-channels input that cannot run: the message names the key "
                         "as hifus-cc's TOML input spells it. A hifus.HifusError (so a ValueError).")
 CcInputError.__module__ = "hifus"
@@ -71,4 +70,4 @@ def cc(reaction, *, energies, potential=None, projectile=None, target=None, nume
         output["barrier_distribution"] = False
     if output:
         tables["output"] = output
-    return CcResult(_cc.run(tables))
+    return CcResult(run_cc(tables))

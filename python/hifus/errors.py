@@ -12,9 +12,8 @@ it too, so a program catches input errors in one place:
         print(f"hifus-fit: {error}", file=sys.stderr)
 """
 
-from . import _core
+from ._core import HifusError
 
-HifusError = _core.HifusError
 HifusError.__doc__ = ("An input or a file that hifus cannot use: the message says what and where. "
                       "A ValueError.")
 HifusError.__module__ = "hifus"

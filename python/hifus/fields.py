@@ -5,7 +5,7 @@ from typing import NamedTuple
 
 import numpy as np
 
-from . import _core
+from ._core import FIELDS as CORE_FIELDS
 
 
 class Field(NamedTuple):
@@ -22,7 +22,7 @@ class Field(NamedTuple):
 
 
 #: Every scalar of a run, as the program describes it, in the CSV's order.
-FIELDS = tuple(Field(*field) for field in _core.FIELDS)
+FIELDS = tuple(Field(*field) for field in CORE_FIELDS)
 #: The fields by their CSV column.
 COLUMNS = {field.column: field for field in FIELDS if field.column}
 

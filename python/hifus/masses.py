@@ -4,12 +4,11 @@ loaded once and shared read-only by every run."""
 import os
 import threading
 
-from . import _core
+from ._core import MassTable as CoreMassTable, MassTableError, bundled_mass_table
 from .reactions import real
 
 __all__ = ["MassTable", "MassTableError", "BUNDLED_TABLES", "DEFAULT_TABLE", "mass_table", "atomic_masses"]
 
-MassTableError = _core.MassTableError
 MassTableError.__doc__ = ("A mass table that cannot be read: the message names the file, the line "
                           "and the offending token. A hifus.HifusError (so a ValueError).")
 MassTableError.__module__ = "hifus"
@@ -42,7 +41,7 @@ class MassTable:
         Raises FileNotFoundError when there is no such file, and MassTableError
         (a ValueError naming file, line and token) when it is malformed.
         """
-        return cls(_core.MassTable.load(os.fspath(path)))
+        return cls(CoreMassTable.load(os.fspath(path)))
 
     def mass_excess(self, A, Z):
         """Mass excess (MeV) of the first record with exactly this A and Z: its
@@ -75,7 +74,7 @@ def bundled_table_path(name=DEFAULT_TABLE):
     """A bundled table from the places fixed when the module was built: the
     source tree's for the module in its build folder, the install prefix's
     share/hifus for an installed one; never a folder found by walking up."""
-    path = _core.bundled_mass_table(name)
+    path = bundled_mass_table(name)
     if path is None:
         raise FileNotFoundError(2, f"no mass table {name} installed with the hifus module", BUNDLED_TABLES[name])
     return path

@@ -3,18 +3,19 @@ by the program's own reader, and the names of the elements."""
 
 import numbers
 
-from . import _core
+from ._core import ELEMENT_SYMBOLS as CORE_SYMBOLS, MEASURED_REACTIONS as CORE_MEASURED
+from ._core import parse_reaction as parse_words
 from .errors import HifusError
 
 __all__ = ["ELEMENT_SYMBOLS", "MEASURED_REACTIONS", "parse_reaction", "nucleus_name", "reaction_name"]
 
 #: Chemical symbols, ELEMENT_SYMBOLS[Z - 1] for Z = 1 .. 110.
-ELEMENT_SYMBOLS = tuple(_core.ELEMENT_SYMBOLS)
+ELEMENT_SYMBOLS = tuple(CORE_SYMBOLS)
 #: Z by chemical symbol.
 ATOMIC_NUMBERS = {symbol: z for z, symbol in enumerate(ELEMENT_SYMBOLS, start=1)}
 
 #: (A1, Z1, A2, Z2) of every reaction whose measured barrier the program lists.
-MEASURED_REACTIONS = tuple(tuple(reaction) for reaction in _core.MEASURED_REACTIONS)
+MEASURED_REACTIONS = tuple(tuple(reaction) for reaction in CORE_MEASURED)
 
 
 def check_real(value, name):
@@ -52,7 +53,7 @@ def reaction_from_numbers(values, where=""):
     """(A1, Z1, A2, Z2) as floats from four numbers, checked as the program checks them."""
     for value, name in zip(values, ("A1", "Z1", "A2", "Z2")):
         check_real(value, where + name)
-    return _prefixed(where, _core.parse_reaction, [_spelled(v) for v in values])
+    return _prefixed(where, parse_words, [_spelled(v) for v in values])
 
 
 def parse_reaction(item, where=""):
@@ -61,7 +62,7 @@ def parse_reaction(item, where=""):
     checked as the program checks its input. ``where`` goes in front of the
     message of a hifus.HifusError."""
     if isinstance(item, str):
-        return _prefixed(where, _core.parse_reaction, [item])
+        return _prefixed(where, parse_words, [item])
     try:
         values = tuple(item)
     except TypeError:

@@ -7,7 +7,8 @@ from pathlib import Path
 
 import numpy as np
 
-from . import _core, files
+from .files import FILE_NAMES, SUMMARY_NAME, read_run
+from ._core import SUMMARY_HEADER, commit, csv_field, csv_number
 from .errors import HifusError
 from .fields import (COLUMNS, DEFF_DTYPE, ENERGIES_DTYPE, FIELDS, POTENTIAL_DTYPE, XSEC_DTYPE, field_table,
                      structured)
@@ -125,8 +126,8 @@ class Result:
         if self._run is not None:
             return dict(self._run.render_files())
         texts = dict(self._texts)
-        if files.SUMMARY_NAME not in texts:
-            texts[files.SUMMARY_NAME] = self._summary_text().encode("ascii")
+        if SUMMARY_NAME not in texts:
+            texts[SUMMARY_NAME] = self._summary_text().encode("ascii")
         return texts
 
     def _summary_text(self):
@@ -141,13 +142,13 @@ class Result:
             if column == "status":
                 return "warning" if self.warnings else "ok"
             if column == "warnings":
-                return _core.csv_field("; ".join(self.warnings))
+                return csv_field("; ".join(self.warnings))
             field = COLUMNS.get(column)
             value = None if field is None else getattr(self, field.name)
             if value is None:
                 return ""
-            return _core.csv_field(value) if field.text else _core.csv_number(float(value))
-        header = _core.SUMMARY_HEADER
+            return csv_field(value) if field.text else csv_number(float(value))
+        header = SUMMARY_HEADER
         return header + "\n" + ",".join(cell(c) for c in header.split(",")) + "\n"
 
     def to_json(self):
@@ -167,7 +168,7 @@ class Result:
         no summary of another run stays beside the files."""
         folder = os.fspath(folder)
         os.makedirs(folder, exist_ok=True)
-        _core.commit(folder, list(self.file_texts().items()))
+        commit(folder, list(self.file_texts().items()))
 
     def __repr__(self):
         def show(v):
@@ -221,12 +222,12 @@ def read(folder="."):
     and line, for one that is not a run's.
     """
     folder = Path(folder)
-    for name in files.FILE_NAMES:
+    for name in FILE_NAMES:
         if not os.path.lexists(folder / name):
             raise FileNotFoundError(2, "no such file", str(folder / name))
     # Anything there that is not a regular file of bounded size is refused by the reader, which reads
     # each file once: the texts kept are the bytes parsed.
-    run = files.read_run(str(folder), require_rows=False)
+    run = read_run(str(folder), require_rows=False)
     xsecout, deff = run["xsecout"], run["deff"]
     reaction = xsecout["reaction"]
     fields = {"A1": float(reaction.A1), "Z1": float(ATOMIC_NUMBERS[reaction.symbol1]),
@@ -238,7 +239,7 @@ def read(folder="."):
     texts = run["texts"]
     summary = run["summary"]
     if summary is not None:
-        path = folder / files.SUMMARY_NAME
+        path = folder / SUMMARY_NAME
         # An empty field is a value the run did not print: the files' own
         # value stays. The summary's gamma column is the console's, that of
         # the reference system (reference_gamma); the gamma used is

@@ -7,7 +7,7 @@ import os
 
 import numpy as np
 
-from . import _core
+from ._core import compute, parse_reaction as parse_words, scan as scan_core
 from .errors import HifusError
 from .masses import mass_table
 from .reactions import parse_reaction, reaction_from_numbers, real
@@ -62,12 +62,12 @@ def run(A1, Z1=None, A2=None, Z2=None, masses=None, gamma=None):
     """
     words = [A1] if Z1 is None else [A1, Z1]
     if A2 is None and Z2 is None and all(isinstance(w, str) for w in words):
-        A1, Z1, A2, Z2 = _core.parse_reaction(words)
+        A1, Z1, A2, Z2 = parse_words(words)
     else:
         A1, Z1, A2, Z2 = reaction_from_numbers((A1, Z1, A2, Z2))
     gamma = _gamma(gamma)
     table = mass_table(masses).core
-    return Result.from_core(_core.compute(A1, Z1, A2, Z2, table, gamma))
+    return Result.from_core(compute(A1, Z1, A2, Z2, table, gamma))
 
 
 def scan(reactions, masses=None, jobs=None, gamma=None):
@@ -93,7 +93,7 @@ def scan(reactions, masses=None, jobs=None, gamma=None):
     jobs = _jobs(jobs)
     gamma = _gamma(gamma)
     table = mass_table(masses).core
-    return [Result.from_core(r) for r in _core.scan(parsed, table, gamma, jobs)]
+    return [Result.from_core(r) for r in scan_core(parsed, table, gamma, jobs)]
 
 
 def scan_iter(reactions, masses=None, jobs=None, gamma=None, chunk=None):
@@ -130,7 +130,7 @@ def scan_iter(reactions, masses=None, jobs=None, gamma=None, chunk=None):
                 return
             parsed = [parse_reaction(item, f"reaction {done + k}: ") for k, item in enumerate(block)]
             done += len(block)
-            for computed in _core.scan(parsed, table, gamma, jobs):
+            for computed in scan_core(parsed, table, gamma, jobs):
                 yield Result.from_core(computed)
 
     return results()

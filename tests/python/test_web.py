@@ -265,7 +265,10 @@ class Api(unittest.TestCase):
             self.assertEqual(len(page), len(fitted))
             for mine, theirs in zip(page, fitted):
                 for value, column in zip(mine, ("E_MeV", "D_mb_per_MeV", "dD_mb_per_MeV", "E0", "E1", "E2")):
-                    self.assertAlmostEqual(value, float(theirs[column]), delta=1e-9 * abs(value))
+                    if theirs[column] == "":  # a point without an error: no error of D
+                        self.assertIsNone(value)
+                    else:
+                        self.assertAlmostEqual(value, float(theirs[column]), delta=1e-9 * abs(value))
 
     def test_foreign_hosts_and_origins_are_refused(self):
         port = self.server.port

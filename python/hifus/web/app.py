@@ -244,7 +244,7 @@ class Application:
             "masses": sorted(hifus.BUNDLED_TABLES), "default_masses": hifus.DEFAULT_TABLE,
             "fields": [field._asdict() for field in hifus.FIELDS],
             "examples": list(EXAMPLES),
-            "measured_sets": sorted(table["name"] for table in self.measured.values()),
+            "measured_sets": sorted(measurement.name for measurement in self.measured.values()),
             "upload_limit": self.upload_limit, "workers": self.workers, "plotly": self.has_plotly,
             "step": quantities.DEFAULT_STEP,
         })

@@ -37,7 +37,8 @@ def measured_json(measurement, step=quantities.DEFAULT_STEP):
     barrier-distribution.csv has them."""
     m = measurement
     rows = m.barrier_distribution(step)
-    return {"name": m.name, "reaction": list(m.reaction), "provenance": list(m.provenance), "step": step,
+    reaction = None if m.reaction is None else list(m.reaction)
+    return {"name": m.name, "reaction": reaction, "provenance": list(m.provenance), "step": step,
             "points": [[_finite(E), _finite(s), _finite(ds)] for E, s, ds in zip(m.E, m.sigma, m.dsigma)],
             "barrier_distribution": [[_finite(row[name]) for name in ("E", "value", "error", "E0", "E1", "E2")]
                                      for row in rows]}

@@ -118,11 +118,12 @@ class Measurement:
     source          per point: the EXFOR subentry of a validation file, '' otherwise
     provenance      the provenance comment lines of a validation file
     kind            what was measured ('fusion', 'ER only', 'capture', ...)
+    layout          'validation' (the heading Ecm_MeV,sigma_mb,...) or 'plain' 
     E_lab           laboratory energies as read, when the file gave them
     """
 
     def __init__(self, reaction, E, sigma, dsigma=None, dE=None, name="data", path=None, source=None,
-                 provenance=(), kind="not stated", E_lab=None):
+                 provenance=(), kind="not stated", E_lab=None, layout="plain"):
         E = np.asarray(E, dtype=np.float64).reshape(-1)
         n = len(E)
 
@@ -140,6 +141,7 @@ class Measurement:
         self.source = [(source or [""] * n)[k] for k in order]
         self.E_lab = None if E_lab is None else np.asarray(E_lab, dtype=np.float64)[order]
         self.name, self.path, self.provenance, self.kind = name, path, list(provenance), kind
+        self.layout = layout
 
     def __len__(self):
         return len(self.E)
@@ -258,7 +260,8 @@ class Measurement:
         descriptions = [entry.split(";")[2].strip() for entry in provenance if entry.count(";") >= 2]
         return cls(found_reaction, E, sigma, dsigma, dE, name=name, path=path,
                    source=[s for _, s in rows], provenance=provenance,
-                   kind=_kind(descriptions) if validation else "not stated", E_lab=E_lab)
+                   kind=_kind(descriptions) if validation else "not stated", E_lab=E_lab,
+                   layout="validation" if validation else "plain")
 
     # --- quantities of the measured points (see quantities.py for the formulas) ---------
 

@@ -20,7 +20,7 @@ import tomllib
 
 import numpy as np
 
-from .. import structure
+from ..structure import TABLE, cc_arguments, nucleus_name, reaction_name, read_table
 from ..coupled import cc
 from ..errors import HifusError
 from ..reactions import ELEMENT_SYMBOLS, parse_reaction
@@ -132,7 +132,7 @@ def read_cc_file(path, reaction, symbols):
         raise ModelInputError(f"{path}: reaction {tables['reaction']!r}: {error}") from None
     if own != tuple(float(v) for v in reaction):
         raise ModelInputError(f"{path}: reaction {tables['reaction']!r} is not the data's "
-                              f"{structure.reaction_name(reaction, symbols)}")
+                              f"{reaction_name(reaction, symbols)}")
     return {name: tables.get(name) for name in ("potential", "projectile", "target", "numerics")}
 
 
@@ -170,15 +170,15 @@ class CoupledChannelsModel:
         A1, Z1, A2, Z2 = self.reaction
         if not all(v == int(v) and v > 0 for v in self.reaction) or max(Z1, Z2) > len(ELEMENT_SYMBOLS):
             raise ModelInputError(f"coupled channels need whole mass and charge numbers, not {reaction}")
-        self.reaction_text = structure.reaction_name(self.reaction, ELEMENT_SYMBOLS)
+        self.reaction_text = reaction_name(self.reaction, ELEMENT_SYMBOLS)
         if cc_file is not None:
             tables = read_cc_file(cc_file, self.reaction, ELEMENT_SYMBOLS)
             self.source = f"the input {cc_file}"
         else:
-            arguments = structure.cc_arguments(self.reaction, ELEMENT_SYMBOLS, structure.read_table())
+            arguments = cc_arguments(self.reaction, ELEMENT_SYMBOLS, read_table())
             if arguments is None:
-                target = structure.nucleus_name(A2, Z2, ELEMENT_SYMBOLS)
-                raise ModelInputError(f"{target} is not in the table of collective states ({structure.TABLE}): "
+                target = nucleus_name(A2, Z2, ELEMENT_SYMBOLS)
+                raise ModelInputError(f"{target} is not in the table of collective states ({TABLE}): "
                                       "give its structure with --cc FILE.toml (the input of hifus-cc)")
             tables = {"potential": None, "numerics": None, **arguments}
             self.source = "the table of collective states"

@@ -6,7 +6,7 @@ import os
 
 import numpy as np
 
-from .. import files
+from ..files import write_as_set
 from . import quantities
 
 FIGURES = ("cross-sections", "barrier-distribution", "log-slope")
@@ -85,7 +85,7 @@ def write_report(result, out, step=quantities.DEFAULT_STEP, command=None, figure
     ``out`` as one set (or none of them is replaced). Returns the list of
     files written."""
     t = Tables(result, step, masses, reference)
-    return files.write_as_set(out, lambda work: _write_files(t, result, work, command, figures),
+    return write_as_set(out, lambda work: _write_files(t, result, work, command, figures),
                               prefix=".hifus-fit-")
 
 
