@@ -177,22 +177,32 @@ def grid_second_derivative(E, y, step):
     return x1, c[0] * y[:-2 * n] + c[1] * y[n:-n] + c[2] * y[2 * n:]
 
 
-def significant_range(values, errors, curves=(), significance=2.0, margin=0.1):
+def significant_range(values, errors, curves=(), significance=2.0, margin=0.1, reach=1.5):
     """(low, high) of a plot of D (or L) that shows its structure: the points
     whose value is at least ``significance`` times its error (with their
     error bars; every finite point where no error is given) and the finite
     values of the model curves, with 0 inside and ``margin`` of the span
-    added on both sides. Points far above the barrier, where D is a small
-    difference of large numbers with errors of 10^4 mb/MeV, are left outside."""
+    added on both sides; no further from 0 than ``reach`` times the larger of
+    the models' largest |value| and the 90th percentile of the points' |value|,
+    so that one outlier does not flatten the rest. Points far above the
+    barrier, where D is a small difference of large numbers with errors of
+    10^4 mb/MeV, are left outside; a figure should say how many it leaves."""
     values, errors = np.asarray(values, dtype=np.float64), np.asarray(errors, dtype=np.float64)
     given = np.isfinite(errors) & (errors > 0)
     keep = np.isfinite(values) & (~given | (np.abs(values) >= significance * np.where(given, errors, 0)))
     bars = np.where(given, errors, 0.0)[keep]
-    parts = [np.zeros(1), values[keep] - bars, values[keep] + bars]
+    model = [np.zeros(1)]
     for curve in curves:
         curve = np.asarray(curve, dtype=np.float64)
-        parts.append(curve[np.isfinite(curve)])
-    every = np.concatenate(parts)
+        model.append(curve[np.isfinite(curve)])
+    model = np.concatenate(model)
+    typical = float(np.percentile(np.abs(values[keep]), 90)) if keep.any() else 0.0
+    bound = reach * max(float(np.max(np.abs(model))), typical)
+    inside = np.abs(values[keep]) <= bound if bound > 0 else np.ones(len(bars), dtype=bool)
+    shown, bars = values[keep][inside], bars[inside]
+    every = np.concatenate([model, shown - bars, shown + bars])
     low, high = float(np.min(every)), float(np.max(every))
+    if bound > 0:
+        low, high = max(low, -bound), min(high, bound)
     pad = margin * (high - low) if high > low else 1.0
     return low - pad, high + pad

@@ -319,9 +319,9 @@ def draw_figures(t, out):
                 hidden = int(np.sum(np.isfinite(rows["value"]) & ((rows["value"] < low) | (rows["value"] > high))))
                 axes.set_ylim(low, high)
                 if hidden:
-                    axes.text(0.99, 0.01, f"{hidden} value{'s' if hidden > 1 else ''} beyond the range shown "
-                              "(not significant: |D| < 2 δD); all in barrier-distribution.csv",
-                              transform=axes.transAxes, ha="right", va="bottom", fontsize=7, color="#555555")
+                    axes.text(0.01, 0.99, f"{hidden} value{'s' if hidden > 1 else ''} beyond the range shown "
+                              "(|D| < 2 δD, or far off the rest); all in barrier-distribution.csv",
+                              transform=axes.transAxes, ha="left", va="top", fontsize=7, color="#555555")
             else:
                 finite = rows["value"][np.isfinite(rows["value"])]
                 if finite.size:

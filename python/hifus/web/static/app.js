@@ -276,17 +276,28 @@ function measuredTraces(yKey) {
 // mb/MeV, and would flatten the structure below it (hifus-fit's figures use
 // the same rule).
 function significantRange(traces) {
-  const values = [0];
+  const kept = [];  // [value, error] of the model curves (error 0) and of the significant measured values
+  let model = 0;
+  const measured = [];
   for (const trace of traces) {
     const errors = trace.error_y ? trace.error_y.array : null;
     trace.y.forEach((y, k) => {
       if (y === null || !Number.isFinite(y)) return;
       const error = errors && errors[k] > 0 ? errors[k] : 0;
       if (errors && error > 0 && Math.abs(y) < 2 * error) return;
-      values.push(y - error, y + error);
+      kept.push([y, error]);
+      if (errors) measured.push(Math.abs(y)); else model = Math.max(model, Math.abs(y));
     });
   }
-  const low = Math.min(...values), high = Math.max(...values);
+  // No further from 0 than 1.5 times the larger of the models' largest |D| and the 90th percentile of the
+  // measured |D|: one outlier does not flatten the rest.
+  measured.sort((a, b) => a - b);
+  const typical = measured.length ? measured[Math.min(measured.length - 1, Math.floor(0.9 * measured.length))] : 0;
+  const bound = 1.5 * Math.max(model, typical);
+  const values = [0];
+  for (const [y, error] of kept) if (!(bound > 0) || Math.abs(y) <= bound) values.push(y - error, y + error);
+  let low = Math.min(...values), high = Math.max(...values);
+  if (bound > 0) { low = Math.max(low, -bound); high = Math.min(high, bound); }
   const pad = high > low ? 0.1 * (high - low) : 1;
   return [low - pad, high + pad];
 }
