@@ -83,13 +83,14 @@ class Page(unittest.TestCase):
 
         done, row, _ = program_run("16 8 208 82", "ame2020")
         self.assertEqual(done.returncode, 0, done.stderr)
+        # The table shows the seven significant digits a single-precision constant carries (the summary, full).
         for name in ("B0", "Q", "Bm"):
-            self.assertEqual(float(self.value(name)), float(row[name]), name)
+            self.assertEqual(self.value(name), f"{float(row[name]):.7g}", name)
 
         names = [trace["name"] for trace in driver.execute_script(FUSION_TRACES)]
         self.assertIn("16O+208Pb (measured)", names)  # the validation set has this reaction
         self.assertIn("σ_fus at your energies", names)
-        for plot in ("plot-fusion", "plot-elastic", "plot-barriers", "plot-potentials"):
+        for plot in ("plot-fusion", "plot-elastic", "plot-barriers", "plot-d2", "plot-potentials"):
             drawn = driver.execute_script(
                 f"return document.querySelectorAll('#{plot} .scatterlayer .trace').length")
             self.assertGreater(drawn, 0, plot)
@@ -102,7 +103,7 @@ class Page(unittest.TestCase):
         self.wait(lambda: self.shown_reaction() == "16O+208Pb" and driver.execute_script(DRAWN) >= 3)
         self.assertEqual(driver.find_element("id", "masses").get_attribute("value"), "ame2020")
         self.assertEqual(driver.find_element("id", "energies").get_attribute("value"), "60:80:2")
-        self.assertEqual(float(self.value("Q")), float(row["Q"]))
+        self.assertEqual(self.value("Q"), f"{float(row['Q']):.7g}")
         self.assertEqual(self.console_errors(), [])
 
     def test_an_uploaded_table_appears_on_the_plot(self):
