@@ -20,6 +20,11 @@ numpy arrays.
 Units: energies and barriers in MeV (centre of mass), radii in fm, cross
 sections in mb, the barrier curvature hw in MeV/fm^2, alpha in 1/fm.
 
+Input the program would refuse raises hifus.HifusError (a ValueError); every
+error a user's input or files cause derives from it. Each name here comes
+from a small module (errors, fields, reactions, masses, results, runs,
+coupled, workbench: docs/structure.md).
+
 Every value is the double the program formats: rounding it with the format
 of its line or column gives the program's text.
 """
