@@ -36,6 +36,7 @@ from .masses import BUNDLED_TABLES, DEFAULT_TABLE, MassTable, MassTableError, bu
 from .results import Result, RunWarning, read, read_scan
 from .runs import run, scan, scan_iter
 from .coupled import CcInputError, CcResult, cc
+from .energies import energy_grid, energy_grid_size, parse_energies
 # The workbench (measurements, their quantities, fits) is pure Python over the modules above.
 from .workbench import Measurement, MeasurementError, fit
 
@@ -43,4 +44,4 @@ __all__ = ["run", "scan", "scan_iter", "read", "read_scan", "cc", "CcResult", "C
            "RunWarning", "HifusError", "MassTable", "MassTableError", "FIELDS", "Field", "ELEMENT_SYMBOLS",
            "MEASURED_REACTIONS", "BUNDLED_TABLES", "DEFAULT_TABLE", "XSEC_DTYPE", "ENERGIES_DTYPE",
            "DEFF_DTYPE", "POTENTIAL_DTYPE", "parse_reaction", "bundled_table_path", "Measurement",
-           "MeasurementError", "fit"]
+           "MeasurementError", "fit", "parse_energies", "energy_grid", "energy_grid_size"]
