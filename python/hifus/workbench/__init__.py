@@ -19,9 +19,9 @@ from .posterior import PosteriorError, PosteriorResult
 from .posterior import sample as sample_posterior
 from .posterior_report import write as write_posterior
 from .priors import PriorError
-from .models import CoupledChannelsModel, DefaultModel, ModelInputError, ModelUnavailable, make_model
+from .models import CoupledChannelsModel, DefaultModel, ModelInputError, make_model
 from .report import write_report
 
 __all__ = ["Measurement", "MeasurementError", "fit", "FitResult", "FitError", "DefaultModel",
-           "CoupledChannelsModel", "ModelUnavailable", "ModelInputError", "make_model", "write_report",
+           "CoupledChannelsModel", "ModelInputError", "make_model", "write_report",
            "sample_posterior", "write_posterior", "PosteriorResult", "PosteriorError", "PriorError"]

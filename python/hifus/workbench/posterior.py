@@ -39,6 +39,7 @@ import time
 
 import numpy as np
 
+from ..errors import HifusError
 from . import priors as priors_module
 from .fitting import FitError, weights
 
@@ -53,7 +54,7 @@ MAX_STEPS = 50000
 DRAWS = 30
 
 
-class PosteriorError(RuntimeError):
+class PosteriorError(HifusError, RuntimeError):
     """A posterior that cannot be set up or resumed."""
 
 

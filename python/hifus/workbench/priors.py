@@ -22,8 +22,10 @@ import tomllib
 
 import numpy as np
 
+from ..errors import HifusError
 
-class PriorError(ValueError):
+
+class PriorError(HifusError):
     """A [priors] table that cannot be used (unknown parameter, bad bounds)."""
 
 
