@@ -186,6 +186,27 @@ class DefaultModelPosterior(unittest.TestCase):
         self.assertLess(realised, s["hi95"])
         self.assertLess(s["hi95"], 2 * realised)
 
+    def test_deep_sub_barrier_pair_is_degenerate_and_the_posterior_shows_it(self):
+        # 16O+176Yb at 50-57 MeV, 3-4 MeV below its barrier: there ln sigma is nearly a straight
+        # line in E, and dB (a shift) and gamma (the spread) trade along it, correlation below
+        # -0.99 (the Hesse matrix of a straight line's two parameters). The fit still converges
+        # (space 'auto' falls back to sigma where ln sigma does not), and the posterior of the
+        # pair holds the truth in its 95 % intervals along the valley.
+        model = workbench.DefaultModel((16, 8, 176, 70))
+        truth = {"dB": 1.64, "gamma": 0.41}
+        m = synthetic(model, truth, np.linspace(50, 57, 8), 0.05, seed=0)
+        f = hifus.fit(m, model=model, free=["dB", "gamma"])
+        self.assertTrue(f.valid, f.message)
+        self.assertLess(f.correlation[0, 1], -0.99)
+        r = workbench.sample_posterior(m, model, walkers=16, steps=400, seed=3, pool="serial", draws=4,
+                                       fit_values=f.values)
+        for name, value in truth.items():
+            with self.subTest(parameter=name):
+                self.assertLess(r.summary[name]["lo95"], value)
+                self.assertLess(value, r.summary[name]["hi95"])
+        rho = np.corrcoef(r.samples[:, 0], r.samples[:, 1])[0, 1]
+        self.assertLess(rho, -0.95)
+
     def test_resume_refuses_other_data(self):
         E = np.linspace(53, 66, 8)
         m = synthetic(self.model, {"dB": 0.3, "gamma": 1.0}, E, 0.05, seed=5)

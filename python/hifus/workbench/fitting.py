@@ -5,7 +5,13 @@ The fit is in ln sigma by default: chi^2 = sum(((ln s_model - ln s_i)/(ds_i/s_i)
 Fusion cross sections span five to eight decades across the barrier, and in
 the logarithm the points below the barrier, where the barrier distribution
 shows, weigh as much as those above it; ds/s is the first-order error of
-ln s. space='linear' uses sum(((s_model - s_i)/ds_i)^2) instead.
+ln s. space='linear' uses sum(((s_model - s_i)/ds_i)^2) instead. space='auto'
+fits in ln s and, where Migrad does not converge there, in s: deep below the
+barrier ln s is nearly linear in E and the default model's dB and gamma move
+it along the same line (correlation -0.999), a valley in which Migrad's
+covariance can come out not positive definite; in s the points above the
+barrier weigh more and break the tie. The result says which space was used
+and why.
 
 Errors: where every point has an error above 0, those. Where some have, the
 others take the median relative error of those that do. Where none has, every
@@ -104,7 +110,7 @@ def weights(measurement):
                       "about the best fit"), True
 
 
-def fit(measurement, model="default", free=None, fixed=None, start=None, space="log", minos=False,
+def fit(measurement, model="default", free=None, fixed=None, start=None, space="auto", minos=False,
         profile=None, masses=None, cc_file=None, numerics=None, progress=None, posterior=False,
         posterior_options=None):
     """Fits a model's cross sections to ``measurement``.
@@ -115,7 +121,8 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
              model; V0 and every beta for cc); the others stay at ``fixed`` or
              their defaults
     start    starting values (defaults: dB = 0, gamma from the reference rule)
-    space    'log' (default) or 'linear': see the module's help
+    space    'auto' (default: log, linear where log does not
+             converge): see the module's help
     minos    also run Minos for asymmetric errors
     profile  a parameter name: chi^2 profiled over +-3 errors (the others re-fitted)
     cc_file, numerics
@@ -150,8 +157,27 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
                        f"{', '.join(model.parameters)}")
     if not free:
         raise FitError("no free parameter")
-    if space not in ("log", "linear"):
-        raise FitError(f"space must be 'log' or 'linear', not {space!r}")
+    if space not in ("log", "linear", "auto"):
+        raise FitError(f"space must be 'log', 'linear' or 'auto', not {space!r}")
+    if space == "auto":
+        arguments = dict(model=model, free=free, fixed=fixed, start=start, minos=minos, profile=profile,
+                         masses=masses, cc_file=cc_file, numerics=numerics, progress=progress)
+        first = fit(measurement, space="log", **arguments)
+        chosen = first
+        if not first.valid:
+            second = fit(measurement, space="linear", **arguments)
+            if second.valid:
+                second.message = (f"fitted in σ: in ln σ Migrad did not converge ({first.message})"
+                                  + (f"; {second.message}" if second.message else ""))
+                chosen = second
+        if posterior:
+            from .posterior import sample
+            options = dict(posterior_options or {})
+            options.setdefault("prior_table", getattr(chosen.model, "prior_table", None))
+            chosen.posterior = sample([measurement], chosen.model, free=chosen.free, fixed=fixed,
+                                      space=chosen.space, fit_values=chosen.values,
+                                      reference_errors=chosen.errors, **options)
+        return chosen
     if profile is not None and profile not in free:
         raise FitError(f"profile {profile!r} is not a free parameter")
     held = model.defaults()
