@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,8 @@
 #include "cc/run_cc.hpp"
 #include "cc/input/cc_csv.hpp"
 #include "cc/input/program_input.hpp"
+#include "error.hpp"
+#include "format/energy_grid.hpp"
 #include "model/chosen_energies.hpp"
 #include "test_support.hpp"
 
@@ -80,6 +83,17 @@ TEST(CcInput, EnergyRangesEndAsHifussDo) {
         EXPECT_EQ(readTomlInput(toml, "case.toml").cc.energies, hifus) << to;
         EXPECT_EQ(readClassicInput(classic).cc.energies, hifus) << to;
     }
+}
+
+// The shared grid refuses what its callers must refuse first: more energies
+// than the cap, an empty or reversed range, a step that is not a number. A
+// range of 1e308 / 1e-300 points would otherwise reach an integer conversion
+// that is undefined past its range.
+TEST(CcInput, EnergyGridRefusesRangesPastItsBound) {
+    const struct { double from, to, step; } cases[] = {
+        {1, 1e308, 1e-300}, {1, 100000001, 1}, {2, 1, 0.1}, {1, 2, std::nan("")}, {1, 2, -0.1}};
+    for (const auto& c : cases) EXPECT_THROW(fmt::energyGrid(c.from, c.to, c.step), hifus::Error) << c.to << " " << c.step;
+    EXPECT_EQ(fmt::energyGrid(1, 100000, 1).size(), fmt::kMaxEnergies);  // the cap itself is allowed
 }
 
 // Laboratory energies become c.m. energies with E_cm = E_lab A_T / (A_P + A_T).
