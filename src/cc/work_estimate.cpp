@@ -1,5 +1,7 @@
 #include "cc/work_estimate.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -106,6 +108,11 @@ std::string refusal(const WorkEstimate& w, std::uint64_t physicalMemory) {
                " is accepted: use fewer energies, channels or partial waves (j_max), or a coarser grid (dr)";
     }
     return "";
+}
+
+std::uint64_t physicalMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
 }
 
 std::string bytesText(double bytes) {

@@ -33,6 +33,9 @@ WorkEstimate estimateWork(const CcInput& input);
 // physical memory (0: unknown).
 std::string refusal(const WorkEstimate& work, std::uint64_t physicalMemory);
 
+// The machine's physical memory in bytes, 0 when it cannot be known.
+std::uint64_t physicalMemory();
+
 // "2.4 GB", "35 s", "3.2 h": the numbers of the messages.
 std::string bytesText(double bytes);
 std::string durationText(double seconds);

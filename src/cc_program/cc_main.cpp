@@ -1,7 +1,5 @@
 #include "cc_program/cc_main.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -32,11 +30,6 @@ constexpr const char* kUsage =
     "replaced as a set. --classic reads the nine-line positional format of published\n"
     "coupled-channels fusion inputs. Exit status 2 on a bad input or one whose work or memory\n"
     "could not be met, 1 when the run fails.\n";
-
-std::uint64_t physicalMemory() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
-}
 
 // Why what cannot finish is refused (empty when it may run); warns on what runs long.
 std::string checkWork(const CcInput& input, std::ostream& err) {

@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,12 +87,22 @@ private:
 
 [[noreturn]] void bad(int line, const std::string& what) { throw InputError("line " + std::to_string(line) + ": " + what); }
 
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 void deformation(double beta, int line) {
-    if (!(std::fabs(beta) <= kMaxDeformation)) bad(line, "a deformation beta must be from -2 to 2");
+    if (!(std::fabs(beta) <= kMaxDeformation)) {
+        bad(line, "a deformation beta must be from " + number(-kMaxDeformation) + " to " + number(kMaxDeformation));
+    }
 }
 
 void excitation(double energy, int line, const char* name) {
-    if (!(energy >= 0 && energy <= kMaxExcitation)) bad(line, std::string(name) + " must be from 0 to 100 MeV");
+    if (!(energy >= 0 && energy <= kMaxExcitation)) {
+        bad(line, std::string(name) + " must be from 0 to " + number(kMaxExcitation) + " MeV");
+    }
 }
 
 int wholeNumber(double v, int line, const char* name, int lo, int hi) {
@@ -129,7 +140,7 @@ ProgramInput readClassicInput(const std::string& text) {
     cc.AP = reaction[0], cc.ZP = reaction[1], cc.AT = reaction[2], cc.ZT = reaction[3];
     if (!(cc.AP > 0 && cc.AT > 0 && cc.ZP >= 0 && cc.ZT >= 0 && cc.ZP <= cc.AP && cc.ZT <= cc.AT &&
           cc.AP <= kMaxMassNumber && cc.AT <= kMaxMassNumber)) {
-        bad(1, "mass numbers must be from 1 to 500 and charges from 0 to the mass number");
+        bad(1, "mass numbers must be from 1 to " + number(kMaxMassNumber) + " and charges from 0 to the mass number");
     }
     input.reaction = std::to_string(static_cast<long>(cc.AP)) + "," + std::to_string(static_cast<long>(cc.ZP)) + " + " +
                      std::to_string(static_cast<long>(cc.AT)) + "," + std::to_string(static_cast<long>(cc.ZT));
@@ -137,10 +148,10 @@ ProgramInput readClassicInput(const std::string& text) {
     const int projectileKind = wholeNumber(kinds[1], 2, "the projectile's mode (-1, 0, 1)", -1, 1);
     const int targetKind = wholeNumber(kinds[3], 2, "the target's mode (-1, 0, 1)", -1, 1);
     if (projectileKind >= 0 && !(kinds[0] > 0 && kinds[0] <= kMaxRadiusParameter)) {
-        bad(2, "the projectile's r_c must be positive, at most 3 fm");
+        bad(2, "the projectile's r_c must be positive, at most " + number(kMaxRadiusParameter) + " fm");
     }
     if (targetKind >= 0 && !(kinds[2] > 0 && kinds[2] <= kMaxRadiusParameter)) {
-        bad(2, "the target's r_c must be positive, at most 3 fm");
+        bad(2, "the target's r_c must be positive, at most " + number(kMaxRadiusParameter) + " fm");
     }
     cc.projectile.radiusParameter = kinds[0];
     cc.target.radiusParameter = kinds[2];
@@ -161,15 +172,17 @@ ProgramInput readClassicInput(const std::string& text) {
     const auto pot = lines.read(7, 3, "V0, r0, a");
     if (!(pot[0] > 0 && pot[0] <= kMaxDepth && pot[1] > 0 && pot[1] <= kMaxRadiusParameter && pot[2] > 0 &&
           pot[2] <= kMaxDiffuseness)) {
-        bad(7, "V0, r0 and a must be positive, at most 10000 MeV, 3 fm and 5 fm");
+        bad(7, "V0, r0 and a must be positive, at most " + number(kMaxDepth) + " MeV, " + number(kMaxRadiusParameter) +
+                   " fm and " + number(kMaxDiffuseness) + " fm");
     }
     cc.potential = BarePotential{pot[0], pot[1] * (std::cbrt(cc.AP) + std::cbrt(cc.AT)), pot[2]};
     const auto energies = lines.read(8, 3, "E_min, E_max, dE (c.m., MeV)");
     if (!(energies[0] > 0 && energies[1] >= energies[0] && energies[2] > 0 && energies[1] <= kMaxEnergy &&
           energies[2] <= kMaxEnergy)) {
-        bad(8, "energies need 0 < E_min <= E_max <= 10000 MeV and 0 < dE <= 10000 MeV");
+        bad(8, "energies need 0 < E_min <= E_max <= " + number(kMaxEnergy) + " MeV and 0 < dE <= " +
+                   number(kMaxEnergy) + " MeV");
     }
-    if ((energies[1] - energies[0]) / energies[2] > kMaxEnergyCount) bad(8, "more than 100000 energies");
+    if ((energies[1] - energies[0]) / energies[2] > kMaxEnergyCount) bad(8, "more than " + number(kMaxEnergyCount) + " energies");
     cc.energies = energyRange(energies[0], energies[1], energies[2]);
     const auto grid = lines.read(9, 2, "r_max, dr");
     if (!(grid[0] > 0 && grid[0] <= 1000 && grid[1] > 0 && grid[1] <= 0.5)) {

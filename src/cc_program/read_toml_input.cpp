@@ -231,7 +231,8 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         const double step = r.number(*energies, "energies.", "step", true, 0, kEnergy);
         if (max < min) r.fail(energies->get("max"), "energies.max", "must not be below energies.min");
         if ((max - min) / step > kMaxEnergyCount) {
-            r.fail(energies->get("step"), "energies.step", "gives more than 100000 energies");
+            r.fail(energies->get("step"), "energies.step",
+                   "gives more than " + std::to_string(static_cast<long>(kMaxEnergyCount)) + " energies");
         }
         cc.energies = energyRange(min, max, step);
     }
