@@ -57,15 +57,17 @@ OutputLock::OutputLock(const std::string& output) {
     // resolved path, and a file that exists is also locked itself, which its
     // hard links share.
     const std::string name = outputLockName(resolvedOutput(output));
-    const std::string busy = output + " is being written by another hifus-scan (it holds " + name +
-                             "); wait for it to end or choose another -o";
+    auto busy = [&output](const std::string& held) {
+        return ScanError(output + " is being written by another hifus-scan (it holds " + held +
+                         "); wait for it to end or choose another -o");
+    };
     fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     // A folder that cannot take the lock file cannot take the output either.
     if (fd_ < 0) throw ScanError("cannot write " + output + ": " + std::strerror(errno));
     try {
-        if (!lockExclusive(fd_, output, name)) throw ScanError(busy);
+        if (!lockExclusive(fd_, output, name)) throw busy(name);
         fileFd_ = ::open(output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fileFd_ >= 0 && !lockExclusive(fileFd_, output, output)) throw ScanError(busy);
+        if (fileFd_ >= 0 && !lockExclusive(fileFd_, output, output)) throw busy("a lock on the file itself");
     } catch (...) {
         release();
         throw;
