@@ -212,9 +212,20 @@ class RoundTrip(unittest.TestCase):
                 with self.assertRaisesRegex(workbench.NotDetermined,
                                             f"not determined: {points} points? to fit for {len(free)} free "
                                             f"parameters? \\({', '.join(free)}\\)"):
-                    hifus.fit(m, model=self.model, free=free, fixed={"gamma": 1.4})
+                    hifus.fit(m, model=self.model, free=free, fixed={} if "gamma" in free else {"gamma": 1.4})
         m = hifus.Measurement(REACTION, full.E[:2], full.sigma[:2], full.dsigma[:2])
         self.assertEqual(hifus.fit(m, model=self.model, free=["dB"], fixed={"gamma": 1.4}).ndof, 1)
+
+    def test_a_fixed_value_holds_without_free(self):
+        # The default free set is dB and gamma; fixing gamma leaves dB alone free and gamma
+        # exactly at the value given. Naming it in both is refused.
+        m = synthetic(self.model, seed=11, **self.TRUTH)
+        result = hifus.fit(m, model=self.model, fixed={"gamma": 1.25})
+        self.assertEqual(result.fixed, {"gamma": 1.25})
+        self.assertEqual(result.parameters()["gamma"], 1.25)
+        self.assertEqual(list(result.errors), ["dB"])
+        with self.assertRaisesRegex(workbench.FitError, "'gamma' is both free and fixed"):
+            hifus.fit(m, model=self.model, free=["dB", "gamma"], fixed={"gamma": 1.25})
 
 
 # A light system with one strong octupole vibration and coarse numerics: about 20 ms per

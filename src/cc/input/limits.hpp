@@ -15,7 +15,6 @@ inline constexpr double kMaxDepth = 1.0e4;         // MeV, V0
 inline constexpr double kMaxDiffuseness = 5.0;     // fm, a
 inline constexpr double kMaxDStep = 100.0;         // MeV, step of the barrier distribution
 inline constexpr double kMaxMassNumber = 500.0;    // A of the classic form
-inline constexpr double kMaxEnergyCount = 1.0e5;   // energies of one range
 
 // The work a calculation may ask for, estimated before it starts
 // (cc/work_estimate.hpp). Beyond the refusal cap it would run for weeks on one
