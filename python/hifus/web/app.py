@@ -435,6 +435,7 @@ class Application:
             "values": result.values, "errors": result.errors, "free": result.free,
             "chi2": result.chi2, "ndof": result.ndof, "chi2_ndof": result.chi2_ndof,
             "valid": result.valid, "message": result.message, "error_policy": result.error_policy,
+            "at_limit": result.at_limit,
             "curve": {"E": [_finite(v) for v in curves["E"].tolist()],
                       "sigma": [_finite(v) for v in curves["sigma_fit"].tolist()]},
         })

@@ -27,6 +27,7 @@ import numpy as np
 
 from ..errors import HifusError
 from . import quantities
+from .measurement import MAX_POINTS
 from .models import make_model
 
 
@@ -37,6 +38,12 @@ UNCOMPUTABLE = 1e12
 class FitError(HifusError, RuntimeError):
     """A fit that cannot be set up (no usable points, unknown parameters): an
     input error (hifus.HifusError), and a RuntimeError as it was before."""
+
+
+class NotDetermined(FitError):
+    """A fit with no more points than free parameters: the parameters are not
+    determined by the data (any of many values fits them exactly, and neither
+    chi^2/ndof nor the errors mean anything)."""
 
 
 class FitResult:
@@ -193,6 +200,13 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
     ndof = len(E) - len(free)
     if len(E) == 0:
         raise FitError(f"{measurement.name}: no point to fit (every cross section is 0)")
+    if ndof <= 0:
+        raise NotDetermined(f"{measurement.name}: not determined: {len(E)} point{'s' * (len(E) != 1)} to fit for "
+                            f"{len(free)} free parameter{'s' * (len(free) != 1)} ({', '.join(free)}); a fit needs more points than free "
+                            "parameters: fix some (fixed=, --fix) or add points")
+    if len(E) > MAX_POINTS:
+        raise FitError(f"{measurement.name}: {len(E)} points; a fit uses at most {MAX_POINTS} (an excitation "
+                       "function has tens to hundreds): thin the measurement or split it")
     log_sigma = np.log(sigma)
 
     def parameters_of(x):
