@@ -159,7 +159,7 @@ ProgramInput readTomlInput(const std::string& text, const std::string& fileName)
 
 ProgramInput readTomlTable(const toml::table& root, const std::string& fileName) {
     const Reader r(fileName);
-    r.onlyKeys(root, "", {"reaction", "potential", "projectile", "target", "energies", "numerics", "output"});
+    r.onlyKeys(root, "", {"reaction", "potential", "projectile", "target", "transfer", "energies", "numerics", "output"});
     ProgramInput input;
     CcInput& cc = input.cc;
 
@@ -182,6 +182,11 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
     }
     if (const toml::table* t = r.subtable(root, "", "projectile")) cc.projectile = r.nucleus(*t, "projectile");
     if (const toml::table* t = r.subtable(root, "", "target")) cc.target = r.nucleus(*t, "target");
+    if (const toml::table* t = r.subtable(root, "", "transfer")) {
+        r.onlyKeys(*t, "transfer.", {"q", "strength"});
+        cc.transfer = TransferChannel{r.number(*t, "transfer.", "q", true, 0, any, "a number (MeV)"),
+                                      r.number(*t, "transfer.", "strength", true, 0, any, "a number (fm)")};
+    }
 
     const toml::table* energies = r.subtable(root, "", "energies");
     if (!energies) r.fail(nullptr, "energies", "missing (min, max, step or list, in MeV)");
@@ -231,8 +236,15 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         }
     }
     if (const toml::table* out = r.subtable(root, "", "output")) {
-        r.onlyKeys(*out, "output.", {"sigma_j", "barrier_distribution"});
+        r.onlyKeys(*out, "output.", {"sigma_j", "barrier_distribution", "quasi_elastic", "angle"});
         input.sigmaJ = r.flag(*out, "output.", "sigma_j");
+        input.cc.quasiElastic.enabled = r.flag(*out, "output.", "quasi_elastic");
+        if (out->contains("angle")) {
+            if (!input.cc.quasiElastic.enabled) r.fail(out->get("angle"), "output.angle", "needs quasi_elastic = true");
+            input.cc.quasiElastic.angle = r.number(*out, "output.", "angle", true, 0,
+                                                   [](double v) { return v > 0 && v <= 180; },
+                                                   "above 0 and at most 180 (degrees, c.m.)");
+        }
         if (out->contains("barrier_distribution")) {
             input.cc.barrierDistribution = r.flag(*out, "output.", "barrier_distribution");
         }
