@@ -218,6 +218,21 @@ class Api(unittest.TestCase):
                 headers={"Content-Type": "application/json"})
             self.assertEqual(status, 400, body)
             self.assertIn("hifus-fit --model cc", json.loads(body)["error"])
+        # Quasi-elastic ratios ('# kind: qel'): the workbench's fit of the default model's Sigqel.
+        energies = [56.0, 58.0, 60.0, 62.0, 64.0, 66.0]
+        ratios = [float(f"{r:.6g}") for r in hifus.workbench.DefaultModel((16, 8, 154, 62), masses="ame1995")
+                  .quasi_elastic(energies, dB=-1.0)]
+        qel = "# kind: qel\n" + "".join(f"{e} {r} 0.01\n" for e, r in zip(energies, ratios))
+        expected = hifus.fit(hifus.Measurement((16, 8, 154, 62), energies, ratios, [0.01] * 6, kind="qel",
+                                               name="qel"), model="default", free=["dB"], masses="ame1995")
+        status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(
+            {"reaction": "16O+154Sm", "masses": "ame1995", "data": qel, "free": ["dB"]}).encode(),
+            headers={"Content-Type": "application/json"})
+        self.assertEqual(status, 200, body)
+        answer = json.loads(body)
+        self.assertEqual((answer["kind"], answer["values"]), ("qel", expected.values))
+        self.assertAlmostEqual(answer["values"]["dB"], -1.0, delta=0.01)
+        self.assertIn("D_qel", answer["curve"])
         for bad, message in (({"data": "60 1\n"}, "no reaction"), ({"data": 5}, '"data"'),
                              ({"reaction": "16O+154Sm", "data": "60 1\n", "model": "bogus"}, "not one of default, cc"),
                              ({"reaction": "16O+154Sm", "data": "60 1\n62 2\n64 8\n", "free": ["x"]}, "unknown parameter")):
@@ -451,6 +466,10 @@ class Tables(unittest.TestCase):
         self.assertEqual([e for e, _ in got], energies[1:-1])
         for _, value in got:
             self.assertAlmostEqual(value, 1.0, places=9)
+        # Quasi-elastic ratios R = 3 + 2 E - 0.05 E^2: D_qel = -R' = 0.1 E - 2 at the middle points.
+        ratios = [(e, 3 + 2 * e - 0.05 * e * e, None) for e in energies]
+        for e, value in data.qel_distribution(ratios):
+            self.assertAlmostEqual(value, 0.1 * e - 2, places=9)
 
     def test_tables_are_read_as_written_and_errors_name_the_line(self):
         plain = data.parse_table("E sigma err\n66 150 5\n60\t1\t0.1\n\n62;10\n", "plain")

@@ -445,8 +445,10 @@ class Application:
         else:
             reaction, masses = table["reaction"], _masses(query)
         points = table["points"]
+        qel = table["kind"] == "qel"
         measurement = hifus.Measurement(reaction, [p[0] for p in points], [p[1] for p in points],
-                                        [math.nan if p[2] is None else p[2] for p in points], name=name)
+                                        [math.nan if p[2] is None else p[2] for p in points], name=name,
+                                        kind="qel" if qel else "not stated")
 
         numerics = None
         if model == "cc":
@@ -463,12 +465,18 @@ class Application:
         except (ValueError, FitError) as error:  # a MeasurementError is a ValueError
             raise HttpError(400, str(error)) from None
         curves = result.curves()
+        if qel:
+            curve = {"E": [_finite(v) for v in curves["E"].tolist()],
+                     "ratio": [_finite(v) for v in curves["ratio_fit"].tolist()],
+                     "D_qel": [_finite(v) for v in curves["D_qel_fit"].tolist()]}
+        else:
+            curve = {"E": [_finite(v) for v in curves["E"].tolist()],
+                     "sigma": [_finite(v) for v in curves["sigma_fit"].tolist()]}
         return _json_response({
             "values": result.values, "errors": result.errors, "free": result.free,
             "chi2": result.chi2, "ndof": result.ndof, "chi2_ndof": result.chi2_ndof,
             "valid": result.valid, "message": result.message, "error_policy": result.error_policy,
-            "curve": {"E": [_finite(v) for v in curves["E"].tolist()],
-                      "sigma": [_finite(v) for v in curves["sigma_fit"].tolist()]},
+            "kind": "qel" if qel else "fusion", "curve": curve,
         })
 
     def check_cc_fit(self, reaction, measurement):
@@ -558,9 +566,11 @@ def _body(environ, limit):
 
 
 def _measured_json(table):
+    qel = table.get("kind") == "qel"
     return {"name": table["name"], "reaction": table["reaction"], "provenance": table["provenance"],
-            "points": [list(point) for point in table["points"]],
-            "barrier_distribution": [list(point) for point in data.barrier_distribution(table["points"])]}
+            "kind": table.get("kind", "fusion"), "points": [list(point) for point in table["points"]],
+            "barrier_distribution": [] if qel else [list(point) for point in data.barrier_distribution(table["points"])],
+            "qel_distribution": [list(point) for point in data.qel_distribution(table["points"])] if qel else []}
 
 
 def _safe_name(text):

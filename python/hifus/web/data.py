@@ -18,10 +18,13 @@ def parse_table(text, name="data"):
     Accepts the validation set's CSV (comment lines with '#', an optional
     '# reaction: A1 Z1 A2 Z2', the heading Ecm_MeV,sigma_mb,dsigma_mb[,source])
     and plain tables of two or three columns separated by blanks, commas,
-    semicolons or tabs. Returns {"name", "reaction" (four floats or None),
-    "provenance" (comment lines naming a source), "points"}.
+    semicolons or tabs. A line '# kind: qel' says the second column is the
+    quasi-elastic cross section over Rutherford's (no unit). Returns {"name",
+    "reaction" (four floats or None), "provenance" (comment lines naming a
+    source), "kind" ("fusion" or "qel"), "points"}.
     """
     reaction, provenance, points, heading_seen = None, [], [], False
+    kind = "fusion"
     for number, line in enumerate(text.splitlines(), start=1):
         stripped = line.strip().lstrip("\ufeff")
         if not stripped:
@@ -38,6 +41,10 @@ def parse_table(text, name="data"):
                 if len(values) != 4 or not all(math.isfinite(v) and v >= 1 for v in values):
                     raise DataError(f"{where}: the reaction is not four numbers A1 Z1 A2 Z2")
                 reaction = values
+            elif re.match(r"kind\s*:", comment):
+                kind = comment.split(":", 1)[1].strip().lower()
+                if kind not in ("qel", "fusion"):
+                    raise DataError(f"{where}: kind {kind!r}: 'qel' (quasi-elastic over Rutherford) or 'fusion'")
             elif re.match(r"[A-Z]\d{7}:", comment):
                 provenance.append(comment)
             continue
@@ -62,7 +69,7 @@ def parse_table(text, name="data"):
     if not points:
         raise DataError(f"{name}: no measured point (expected rows of E_cm in MeV, sigma in mb[, error in mb])")
     points.sort(key=lambda point: point[0])
-    return {"name": name, "reaction": reaction, "provenance": provenance, "points": points}
+    return {"name": name, "reaction": reaction, "provenance": provenance, "kind": kind, "points": points}
 
 
 def _numeric(text):
@@ -87,6 +94,21 @@ def barrier_distribution(points):
     for (e0, f0), (e1, f1), (e2, f2) in zip(rows, rows[1:], rows[2:]):
         h1, h2 = e1 - e0, e2 - e1
         result.append((e1, 2.0 * ((f2 - f1) / h2 - (f1 - f0) / h1) / (h1 + h2)))
+    return result
+
+
+def qel_distribution(points):
+    """D_qel = -dR/dE (1/MeV) of quasi-elastic ratios R at each point with a
+    neighbour on either side: minus the slope there of the parabola through
+    the three points, -[h1 (R2 - R1)/h2 + h2 (R1 - R0)/h1]/(h1 + h2)."""
+    merged = {}
+    for energy, ratio, _ in points:
+        merged.setdefault(energy, []).append(ratio)
+    rows = sorted((energy, sum(values) / len(values)) for energy, values in merged.items())
+    result = []
+    for (e0, f0), (e1, f1), (e2, f2) in zip(rows, rows[1:], rows[2:]):
+        h1, h2 = e1 - e0, e2 - e1
+        result.append((e1, -(h1 * (f2 - f1) / h2 + h2 * (f1 - f0) / h1) / (h1 + h2)))
     return result
 
 
