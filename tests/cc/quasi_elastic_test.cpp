@@ -46,30 +46,22 @@ double unitarityDefect(const PartialWave& wave) {
     return sum - 1;
 }
 
-// Real potentials conserve flux: what is not absorbed at r_abs leaves in
-// some channel, in every partial wave, below and above the barrier, closed
-// channels and all (Q = -8 MeV closes the transfer channel at 58 MeV and
-// below; Q = +3 MeV opens it wide).
-TEST(QuasiElastic, FluxIsConservedPerPartialWave) {
-    struct Case {
-        std::string name;
-        CcInput input;
-    };
-    std::vector<Case> cases{{"vibrations", oxygenSamarium144(true)}, {"rotor", oxygen16Samarium154()}};
+// Real potentials conserve flux with a transfer channel as without one (the
+// vibrations alone: coupling_identities_test): what is not absorbed at r_abs
+// leaves in some channel, in every partial wave, below and above the barrier.
+// Q = +3 MeV opens the transfer channel wide; Q = -8 MeV closes it at 50 and
+// 58 MeV, where it decays as a Whittaker function at r_max.
+TEST(Transfer, FluxIsConservedPerPartialWave) {
     for (double q : {3.0, -8.0}) {
         CcInput in = oxygenSamarium144(true);
         in.transfer = TransferChannel{q, 0.4};
-        cases.push_back({"vibrations and transfer Q = " + std::to_string(q), in});
-    }
-    cases[1].input.numerics.rMax = 30;
-    cases[1].input.numerics.dr = 0.1;
-    for (const Case& c : cases) {
-        const PreparedSystems systems = prepareSystems(c.input);
+        const PreparedSystems systems = prepareSystems(in);
+        ASSERT_EQ(systems.coupled.channels, 4);
         for (double E : {50.0, 58.0, 66.0}) {
             for (int J : {0, 20, 45}) {
                 const PartialWave wave = solvePartialWave(systems.coupled, E, J, IncomingBasis::Channels,
                                                           coulombMatching(systems.coupled, E, J));
-                EXPECT_NEAR(unitarityDefect(wave), 0.0, 1e-8) << c.name << " E " << E << " J " << J;
+                EXPECT_NEAR(unitarityDefect(wave), 0.0, 1e-8) << "Q " << q << " E " << E << " J " << J;
             }
         }
     }
