@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "commit/output_commit.hpp"
+#include "error.hpp"
+#include "format/energy_grid.hpp"
 #include "masses/element_tables.hpp"
 #include "masses/mass_table.hpp"
 #include "masses/bundled_tables.hpp"
@@ -107,8 +109,8 @@ py::dict scalars(const RunResult& run) {
         }
     }
     d["gamma_overridden"] = run.gammaOverridden;
-    std::vector<std::string> warnings;
-    for (const Warning& warning : run.warnings) warnings.push_back(warning.text);
+    py::list warnings;  // (code, text), in the order they arose
+    for (const Warning& warning : run.warnings) warnings.append(py::make_tuple(warning.code, warning.text));
     d["warnings"] = warnings;
     return d;
 }
@@ -219,14 +221,19 @@ PYBIND11_MODULE(_core, m) {
     using namespace hifus;
     m.doc() = "Compiled core of the hifus package; use the functions of `hifus` itself.";
 
-    static py::exception<MassTableError> massTableError(m, "MassTableError", PyExc_ValueError);
+    // Every error that input or files can cause is a hifus.HifusError (a
+    // ValueError, as these were before the base existed).
+    static py::exception<Error> hifusError(m, "HifusError", PyExc_ValueError);
+    static py::exception<MassTableError> massTableError(m, "MassTableError", hifusError.ptr());
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const MassTableError& error) {
             PyErr_SetString(massTableError.ptr(), error.what());
         } catch (const InputError& error) {
-            PyErr_SetString(PyExc_ValueError, error.what());
+            PyErr_SetString(hifusError.ptr(), error.what());
+        } catch (const Error& error) {
+            PyErr_SetString(hifusError.ptr(), error.what());
         } catch (const OutputError& error) {
             PyErr_SetString(PyExc_OSError, error.what());
         }
@@ -257,6 +264,12 @@ PYBIND11_MODULE(_core, m) {
     py::list measured;
     for (const EmpiricalBarrier& row : EmpiricalBarrierTable) measured.append(py::make_tuple(row.A1, row.Z1, row.A2, row.Z2));
     m.attr("MEASURED_REACTIONS") = measured;  // (A1, Z1, A2, Z2) of every reaction with a measured barrier
+
+    // The one energy grammar of every program: FROM:TO:STEP | E1,E2,... | @FILE.
+    m.attr("MAX_ENERGIES") = fmt::kMaxEnergies;
+    m.def("parse_energies", [](const std::string& text) { return parseEnergies(text); }, py::arg("text"));
+    m.def("energy_grid_size", &fmt::energyGridSize, py::arg("start"), py::arg("stop"), py::arg("step"));
+    m.def("energy_grid", &fmt::energyGrid, py::arg("start"), py::arg("stop"), py::arg("step"));
 
     m.def(
         "bundled_mass_table",
