@@ -65,6 +65,22 @@ struct CcNumerics {
     int threads = 0;           // 0: one per core
 };
 
+// One transfer channel (neutron or pair transfer, no charge moved): its
+// threshold lies at -Q above the entrance channel, and it couples to the
+// entrance channel alone by the form factor F dV_N/dr (MeV; V_N the bare
+// Woods-Saxon, F in fm), to no excited state.
+struct TransferChannel {
+    double q = 0.0;         // Q-value (MeV); positive: the channel lies below the entrance channel
+    double strength = 0.0;  // F (fm)
+};
+
+// Elastic and quasi-elastic scattering relative to Rutherford at one
+// c.m. angle, from the S-matrix of the coupled calculation.
+struct QuasiElasticOutput {
+    bool enabled = false;
+    double angle = 180.0;  // degrees, c.m.
+};
+
 struct CcInput {
     double AP = 0.0, ZP = 0.0, AT = 0.0, ZT = 0.0;
     // Absent: hifus's own nuclear potential of the barrier search.
@@ -76,6 +92,8 @@ struct CcInput {
     // false: sigma at the energies asked for only, D left NaN; a third of the
     // work, for fits that need sigma alone.
     bool barrierDistribution = true;
+    std::optional<TransferChannel> transfer;
+    QuasiElasticOutput quasiElastic;
 };
 
 }  // namespace hifus::cc

@@ -218,6 +218,21 @@ class Api(unittest.TestCase):
             headers={"Content-Type": "application/json"})
         self.assertEqual(status, 400, body)
         self.assertIn("hifus-fit --model cc", json.loads(body)["error"])
+        # Quasi-elastic ratios ('# kind: qel'): the workbench's fit of the default model's Sigqel.
+        energies = [56.0, 58.0, 60.0, 62.0, 64.0, 66.0]
+        ratios = [float(f"{r:.6g}") for r in hifus.workbench.DefaultModel((16, 8, 154, 62), masses="ame1995")
+                  .quasi_elastic(energies, dB=-1.0)]
+        qel = "# kind: qel\n" + "".join(f"{e} {r} 0.01\n" for e, r in zip(energies, ratios))
+        expected = hifus.fit(hifus.Measurement((16, 8, 154, 62), energies, ratios, [0.01] * 6, kind="qel",
+                                               name="qel"), model="default", free=["dB"], masses="ame1995")
+        status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(
+            {"reaction": "16O+154Sm", "masses": "ame1995", "data": qel, "free": ["dB"]}).encode(),
+            headers={"Content-Type": "application/json"})
+        self.assertEqual(status, 200, body)
+        answer = json.loads(body)
+        self.assertEqual((answer["kind"], answer["values"]), ("qel", expected.values))
+        self.assertAlmostEqual(answer["values"]["dB"], -1.0, delta=0.01)
+        self.assertIn("D_qel", answer["curve"])
         for bad, message in (({"data": "60 1\n"}, "no reaction"), ({"data": 5}, '"data"'),
                              ({"reaction": "16O+154Sm", "data": "60 1\n", "model": "bogus"}, "not one of default, cc"),
                              ({"reaction": "16O+154Sm", "data": "60 1\n62 2\n64 8\n", "free": ["x"]}, "unknown parameter")):

@@ -431,13 +431,17 @@ class Application:
             return hifus.fit(measurement, model=model, free=free, masses=masses, numerics=numerics)
         result = self.in_slot(work)  # a FitError or MeasurementError is a hifus.HifusError
         curves = result.curves()
+        qel = measurement.quasi_elastic
+        # Quasi-elastic ratios are fitted by the model's ratio; the page draws it with the elastic curves.
+        curve = {"E": [_finite(v) for v in curves["E"].tolist()]}
+        for key, column in ((("ratio", "ratio_fit"), ("D_qel", "D_qel_fit")) if qel else (("sigma", "sigma_fit"),)):
+            curve[key] = [_finite(v) for v in curves[column].tolist()]
         return _json_response({
             "values": result.values, "errors": result.errors, "free": result.free,
             "chi2": result.chi2, "ndof": result.ndof, "chi2_ndof": result.chi2_ndof,
             "valid": result.valid, "message": result.message, "error_policy": result.error_policy,
             "at_limit": result.at_limit,
-            "curve": {"E": [_finite(v) for v in curves["E"].tolist()],
-                      "sigma": [_finite(v) for v in curves["sigma_fit"].tolist()]},
+            "kind": "qel" if qel else "fusion", "curve": curve,
         })
 
     def check_cc_fit(self, reaction, measurement):
