@@ -10,6 +10,7 @@ import json
 import math
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -165,7 +166,7 @@ class Api(unittest.TestCase):
             ("GET", run_path("16O+208Pb", energies="1:1e9:1e-3"), 400, "at most"),
             # Counted, not built: a range of 10^608 energies is refused at once.
             ("GET", run_path("16O+208Pb", energies="1:1e308:1e-300"), 400, "more than 10^15 energies"),
-            ("GET", run_path("16O+208Pb", energies="1:1e12:1"), 400, "asks for 999999999999 energies"),
+            ("GET", run_path("16O+208Pb", energies="1:1e12:1"), 400, "asks for 1000000000000 energies"),
             # Digits of other scripts, and the words float() takes, are not numbers to the program.
             ("GET", run_path("16O+208Pb", energies="\u0666\u0660"), 400, "is not a number"),
             ("GET", run_path("16O+208Pb", energies="inf"), 400, "is not a number"),
@@ -620,10 +621,10 @@ class ShownCommands(unittest.TestCase):
                     self.assertEqual(done.returncode, 0, done.stderr)
                     with open(os.path.join(folder, "hifus-energies.csv"), newline="") as file:
                         table = [row for row in csv.DictReader(line for line in file if not line.startswith("#"))]
+                # hifus-energies.csv holds every double in full: the same numbers, bit for bit.
                 self.assertEqual(len(table), len(rows))
-                sigma = columns.index("sigfus")
-                for printed, row in zip(table, rows):
-                    self.assertAlmostEqual(float(printed["sigfus"]), row[sigma], delta=1e-9 * abs(row[sigma]) + 1e-12)
+                sigma = next(k for k, name in enumerate(columns) if name.lower() == "sigfus")
+                self.assertEqual([float(printed["Sigfus"]) for printed in table], [row[sigma] for row in rows])
                 # The Python call, run as shown: the same doubles.
                 namespace = {}
                 exec(answer["python"], namespace)
@@ -643,22 +644,21 @@ class Guards(unittest.TestCase):
     keeping anyone else out."""
 
     def test_a_computation_past_its_time_limit_is_stopped(self):
-        server = Server("--workers", "1", "--time-limit", "1")
+        server = Server("--workers", "1", "--wait", "0", "--time-limit", "0.5")
         try:
-            # 12 levels of 154Sm at 30 energies (with D): some ten seconds on one core, well within the work cap.
-            tables = {"reaction": "16O + 154Sm", "energies": {"min": 50, "max": 79, "step": 1},
+            # 12 levels of 154Sm at 11 energies (with D, 14 computed): some seconds on one core, within the work cap.
+            tables = {"reaction": "16O + 154Sm", "energies": {"min": 50, "max": 70, "step": 2},
                       "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 12}}}
             started = time.monotonic()
             status, _, body = server.request("POST", "/api/cc", body=json.dumps(tables).encode(),
                                              headers={"Content-Type": "application/json"})
             self.assertEqual(status, 503, body)
-            self.assertIn("longer than this server's limit of 1 s and was stopped", json.loads(body)["error"])
+            self.assertIn("longer than this server's limit of 0.5 s and was stopped", json.loads(body)["error"])
             self.assertLess(time.monotonic() - started, 60)
-            # No computation is left running under the server, and the slot is free.
+            # No computation is left running under the server, and its one slot is free: a run that
+            # may not wait for it (--wait 0) is answered.
             self.assertTrue(wait_until(lambda: not computing(server.process.pid), 30))
-            small = {"reaction": "16O + 208Pb", "energies": {"list": [80.0]}}
-            status, _, body = server.request("POST", "/api/cc", body=json.dumps(small).encode(),
-                                             headers={"Content-Type": "application/json"})
+            status, _, body = server.request("GET", run_path("16O+208Pb"))
             self.assertEqual(status, 200, body)
         finally:
             server.stop()
@@ -735,13 +735,16 @@ class Startup(unittest.TestCase):
                                       r"\(another program has it: choose another --port, or --port 0 for a free one\)\n$")
 
     def test_an_ipv4_mapped_address_is_its_ipv4_address(self):
+        # It serves on 127.0.0.1, without the warning for an address outside this machine.
         server = Server("--host", "::ffff:127.0.0.1")
         try:
             status, _, _ = server.request("GET", "/api/info")
             self.assertEqual(status, 200)
+            os.kill(server.process.pid, signal.SIGTERM)
+            server.process.wait(timeout=30)
+            self.assertEqual(server.process.stderr.read(), "")
         finally:
             server.stop()
-            self.assertEqual(server.process.stderr.read() if not server.process.stderr.closed else "", "")
 
     def test_a_missing_mass_table_stops_the_start(self):
         # A copy of the package finds no bundled table (it looks beside the build's module or under
