@@ -29,9 +29,9 @@ MAX_ENERGY = 1e5           # MeV: far above any energy the model means anything 
 # partial_waves), times channels^3 + 40 (a step of the coupled Numerov is
 # products of channel matrices; the 40 is the part of a step's cost that does
 # not grow with them: 100 ns against 2.5 ns per channel^3), times the grid
-# points r_max / dr. Measured at 2.7 to 3.0 ns per unit on one core of the
-# development machine, busy (6 to 12 channels; 11 ns for one channel with an
-# offset of 8, i.e. 2.4 ns with 40), so MAX_WORK is about 10 s (docs/web.md).
+# points r_max / dr. Measured at 2.4 to 2.9 ns per unit on one core of the
+# development machine, busy (1 to 12 channels), so MAX_WORK is about 10 s
+# (docs/web.md).
 WORK_PER_STEP_OFFSET = 40
 MAX_WORK = 3e9
 
