@@ -438,6 +438,23 @@ class CoupledChannels(unittest.TestCase):
             (toml(energies={"min": 50, "max": 249, "step": 1}, projectile=None,
                   target={**rotor, "rotation": {**rotor["rotation"], "levels": 16}},
                   numerics={"r_max": 300}), "application/json", 400, "too large"),
+            # Counted, not listed: 10^8 and 10^600 energies are refused at once.
+            (toml(energies={"min": 1, "max": 100000001, "step": 1}), "application/json", 400,
+             "100000001 energies asked for"),
+            (toml(energies={"min": 1, "max": 1e300, "step": 1e-300}), "application/json", 400,
+             "more than 10^15 energies"),
+            # Partial waves count: 238U + 238U at 1500 MeV, inert, within every other cap.
+            (toml(reaction="238U + 238U", projectile=None, target=None,
+                  energies={"min": 1500, "max": 1509, "step": 1}, numerics={"j_max": 1000, "r_max": 500, "dr": 0.025}),
+             "application/json", 400, "partial waves"),
+            # Values no number of hifus-cc holds, and what JSON or TOML has that an answer cannot echo.
+            (toml(energies={"list": [60, 10 ** 30]}), "application/json", 400, "energies.list[1]: 1000000000000000000"),
+            (b'{"reaction": "16O + 144Sm", "energies": {"list": [Infinity]}}', "application/json", 400,
+             "Infinity is not a number JSON allows"),
+            (b'reaction = "16O + 144Sm"\nenergies = {list = [60, inf]}\n', "application/toml", 400,
+             "energies.list[1]: inf is not a finite number"),
+            (toml(potential={"V0": None, "r0": 1.1, "a": 0.65}), "application/json", 400,
+             "potential.V0: null is not a value"),
             (b"#" * (64 * 1024 + 1), "application/toml", 413, "at most 65536"),
             (b"[" * 30000, "application/json", 400, "the JSON input"),
         )

@@ -107,8 +107,9 @@ LARGEST_INTEGER = 2 ** 53
 
 def _no_null(value, where):
     """TOML has no null, so neither has the input: a key set to null is
-    refused with its name (leave the key out for its default); so is an
-    integer too large for any number of hifus-cc."""
+    refused with its name (leave the key out for its default); so are an
+    integer too large for any number of hifus-cc and a number that is not
+    finite (the answer echoes the input, and JSON has no such numbers)."""
     if isinstance(value, dict):
         for key, item in value.items():
             _no_null(item, f"{where}.{key}" if where else str(key))
@@ -119,6 +120,8 @@ def _no_null(value, where):
         raise CcRequestError(400, f"{where[:60]}: null is not a value; leave the key out for its default")
     elif isinstance(value, int) and not isinstance(value, bool) and abs(value) > LARGEST_INTEGER:
         raise CcRequestError(400, f"{where[:60]}: {str(value)[:20]}... is too large a number")
+    elif isinstance(value, float) and not math.isfinite(value):  # TOML has inf and nan
+        raise CcRequestError(400, f"{where[:60]}: {value} is not a finite number")
 
 
 def normalise(tables):
