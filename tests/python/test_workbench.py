@@ -450,6 +450,7 @@ class HifusFit(unittest.TestCase):
                 if process.poll() is None:
                     process.kill()
                     process.wait()
+                process.stderr.close()
             self.assertEqual([line for line in lines if "evaluation" not in line],
                              ["hifus-fit: interrupted; the report was not written\n"])
             self.assertEqual(os.listdir(work), [])
