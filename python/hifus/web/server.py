@@ -5,6 +5,7 @@ import errno
 import ipaddress
 import os
 import resource
+import signal
 import sys
 import threading
 import time
@@ -197,6 +198,15 @@ def main(argv=None):
     print(f"hifus-web: serving {url} (Ctrl-C stops)", flush=True)
     if arguments.open:
         threading.Timer(0.5, webbrowser.open, [url]).start()
+
+    def stop(number, frame):
+        # SIGTERM or SIGHUP: the computations' processes are the fork server's children, not
+        # this process's, and would run on to their end; they are stopped first.
+        application.close()
+        raise SystemExit(0)
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        if signal.getsignal(number) != signal.SIG_IGN:
+            signal.signal(number, stop)
     try:
         server.run()
     except KeyboardInterrupt:

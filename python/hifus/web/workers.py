@@ -61,9 +61,10 @@ class Workers:
         return answer
 
     def close(self):
-        for child in self.context.active_children():
+        """Kills the computations still running."""
+        for child in multiprocessing.active_children():
             child.kill()
-            child.join()
+            child.join(timeout=10)
 
 
 def _serve(send, job, arguments):
