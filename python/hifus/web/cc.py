@@ -160,10 +160,6 @@ def _number(value):
     return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
 
 
-# hifus-cc keeps the last point of a range when it is within 1e-9 of a step of max.
-CC_RANGE_SLACK = 1e-9
-
-
 def energy_count(energies):
     """How many energies the table asks for, counted without building them
     (a range of 10^300 energies is a number here, not a list); None when
@@ -172,7 +168,7 @@ def energy_count(energies):
         return len(energies["list"])
     low, high, step = energies.get("min"), energies.get("max"), energies.get("step")
     if _number(low) and _number(high) and _number(step):
-        return range_count(float(low), float(high), float(step), CC_RANGE_SLACK)
+        return range_count(float(low), float(high), float(step))
     return None
 
 
@@ -185,8 +181,7 @@ def energy_values(energies):
         return None
     if isinstance(energies.get("list"), list):
         return energies["list"]
-    low, step = energies["min"], energies["step"]
-    return [low + k * step for k in range(count)]
+    return list(hifus.energy_grid(float(energies["min"]), float(energies["max"]), float(energies["step"])))
 
 
 def states(nucleus):

@@ -4,15 +4,12 @@ range such as 1:1e308:1e-300 is refused at once instead of filling the memory.""
 import math
 import re
 
+import hifus
+
 # Energies are plain decimal numbers as the program's --energies reads them:
 # float() would also take "inf", "nan", "+1", "1_000" and digits of other
 # scripts (Arabic-Indic, full-width), which the program refuses.
 _ENERGY_NUMBER = re.compile(r"-?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?", re.ASCII)
-
-# A range's count is rounded as the program's --energies does: TO belongs to
-# the range when it is within a millionth of a step of a point.
-RANGE_SLACK = 1e-6
-
 
 def _energy_number(text):
     if not _ENERGY_NUMBER.fullmatch(text):
@@ -20,16 +17,16 @@ def _energy_number(text):
     return float(text)
 
 
-def range_count(start, stop, step, slack=RANGE_SLACK):
-    """How many energies FROM:TO:STEP holds, counted without building them;
-    None when it is not a range of finite numbers with FROM <= TO and STEP > 0,
-    and math.inf when the count does not fit a double."""
+def range_count(start, stop, step):
+    """How many energies FROM:TO:STEP holds by the programs' one rule
+    (hifus.energy_grid_size: TO belongs when within a millionth of a step of
+    a point), counted without building them; None when it is not a range of
+    finite numbers with FROM <= TO and STEP > 0, and math.inf when the count
+    is beyond 10^15 (or beyond any double: 1:1e308:1e-300)."""
     if not all(math.isfinite(v) for v in (start, stop, step)) or step <= 0 or stop < start:
         return None
-    span = (stop - start) / step  # finite or +inf, never nan here
-    if not span < 1e15:
-        return math.inf
-    return math.floor(span + slack) + 1
+    count = hifus.energy_grid_size(start, stop, step)
+    return int(count) if count < 1e15 else math.inf
 
 
 def energy_list(text, limit):
@@ -47,7 +44,7 @@ def energy_list(text, limit):
         if count > limit:
             shown = "more than 10^15" if count == math.inf else str(count)
             raise ValueError(f"asks for {shown} energies; at most {limit}")
-        values = [start + k * step for k in range(count)]
+        values = list(hifus.energy_grid(start, stop, step))
     else:
         parts = [part for part in re.split(r"[,\s]+", text) if part]
         if len(parts) > limit:
