@@ -221,7 +221,7 @@ def masses_and_charges(reaction):
     """(A1, Z1, A2, Z2) of a hifus-cc reaction ("16O + 154Sm"); None when it
     cannot be read (hifus.cc then says why)."""
     try:
-        values = hifus._parse_reaction(str(reaction).replace("+", " "))
+        values = hifus.parse_reaction(str(reaction).replace("+", " "))
     except (ValueError, TypeError):
         return None
     return tuple(float(v) for v in values)

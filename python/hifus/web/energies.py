@@ -1,20 +1,12 @@
-"""Energies a request asks for, counted before they are expanded, so that a
-range such as 1:1e308:1e-300 is refused at once instead of filling the memory."""
+"""Energies a request asks for, read by the programs' one grammar
+(hifus.parse_energies: FROM:TO:STEP or a list, MeV) and held to the page's
+own limit. A range is counted by the programs' one rule
+(hifus.energy_grid_size) before it is expanded, so that 1:1e308:1e-300 is
+refused at once instead of filling the memory."""
 
 import math
-import re
 
 import hifus
-
-# Energies are plain decimal numbers as the program's --energies reads them:
-# float() would also take "inf", "nan", "+1", "1_000" and digits of other
-# scripts (Arabic-Indic, full-width), which the program refuses.
-_ENERGY_NUMBER = re.compile(r"-?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?", re.ASCII)
-
-def _energy_number(text):
-    if not _ENERGY_NUMBER.fullmatch(text):
-        raise ValueError(f"{text[:40]!r} is not a number")
-    return float(text)
 
 
 def range_count(start, stop, step):
@@ -29,35 +21,46 @@ def range_count(start, stop, step):
     return int(count) if count < 1e15 else math.inf
 
 
+def _range_numbers(text):
+    """FROM, TO, STEP of a range for counting it, or None when they are not
+    three numbers (the grammar then says what is wrong)."""
+    parts = text.split(":")
+    if len(parts) != 3:
+        return None
+    try:
+        return tuple(float(part) for part in parts)
+    except ValueError:
+        return None
+
+
 def energy_list(text, limit):
-    """The energies (MeV) of FROM:TO:STEP or a list separated by commas or
-    blanks; ValueError when there are more than `limit` or one is not a
-    finite positive number. A range is counted before it is expanded."""
-    if ":" in text:
-        parts = text.split(":")
-        if len(parts) != 3:
-            raise ValueError("write FROM:TO:STEP (MeV), e.g. 55:75:1")
-        start, stop, step = (_energy_number(part.strip()) for part in parts)
-        count = range_count(start, stop, step)
-        if count is None:
-            raise ValueError("FROM <= TO and STEP > 0, all finite")
-        if count > limit:
-            shown = "more than 10^15" if count == math.inf else str(count)
-            raise ValueError(f"asks for {shown} energies; at most {limit}")
-        values = list(hifus.energy_grid(start, stop, step))
-    else:
-        parts = [part for part in re.split(r"[,\s]+", text) if part]
-        if len(parts) > limit:
-            raise ValueError(f"{len(parts)} energies; at most {limit}")
-        values = [_energy_number(part) for part in parts]
-    if not values or not all(math.isfinite(v) and v > 0 for v in values):
-        raise ValueError("energies must be finite and positive (MeV)")
+    """The energies (MeV) of FROM:TO:STEP or of a list separated by commas or
+    blanks, exactly as hifus --energies reads them; ValueError (the message
+    names the text) when the grammar refuses them or there are more than
+    `limit`. A range is counted before it is expanded. @FILE, which the
+    programs read from their own disk, is refused: the page reads no files."""
+    text = text.strip()
+    shown = f"energies {text[:40]!r}"
+    if text.startswith("@"):
+        raise ValueError(f"{shown}: the page reads no files; type a range FROM:TO:STEP or a list")
+    numbers = _range_numbers(text) if ":" in text else None
+    count = None if numbers is None else range_count(*numbers)
+    if count is not None and count > limit:
+        asked = "more than 10^15" if count == math.inf else str(count)
+        raise ValueError(f"{shown}: asks for {asked} energies; at most {limit}")
+    try:
+        values = hifus.parse_energies(text)
+    except hifus.HifusError as error:  # "--energies '...': why", as the programs say it
+        message = str(error)
+        raise ValueError("energies" + message[len("--energies"):] if message.startswith("--energies ")
+                         else f"{shown}: {message}") from None
+    if len(values) > limit:
+        raise ValueError(f"{shown}: {len(values)} energies; at most {limit}")
     return values
 
 
 def energy_range(text):
     """(FROM, TO, STEP) of a range the page was given, None for a list; the
-    text has passed energy_list."""
-    if ":" not in text:
-        return None
-    return tuple(_energy_number(part.strip()) for part in text.strip().split(":"))
+    text has passed energy_list, so that each number is the double the
+    grammar read (both read a decimal number to the nearest double)."""
+    return _range_numbers(text.strip()) if ":" in text else None

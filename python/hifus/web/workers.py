@@ -80,6 +80,8 @@ def _serve(send, job, arguments):
 
 def cc_job(tables):
     """hifus.cc on checked tables and the answer the page shows."""
+    import hifus
+
     from . import cc as cc_web
     started = time.perf_counter()
     try:
@@ -87,7 +89,7 @@ def cc_job(tables):
         return 200, cc_web.answer(tables, result, time.perf_counter() - started)
     except cc_web.CcRequestError as error:
         return error.status, error.message
-    except (ValueError, TypeError) as error:  # hifus.CcInputError names the key; a wrong type is the input's
+    except (hifus.HifusError, TypeError) as error:  # a hifus.CcInputError names the key; a wrong type is the input's
         return 400, str(error)
 
 
@@ -110,20 +112,15 @@ def curve_energies(E, grid, step=2.0):
     return low + spacing * np.arange(count)
 
 
-def fit_job(reaction, points, name, model, free, masses, numerics):
-    """hifus.fit of the model to the points (E, sigma, error or nan) and the
-    fitted sigma on the curve's grid."""
+def fit_job(measurement, model, free, masses, numerics):
+    """hifus.fit of the model to a hifus.Measurement and the fitted sigma on
+    the curve's grid."""
     import hifus
-    from hifus.workbench import FitError, ModelUnavailable
-    E, sigma, error = (list(column) for column in zip(*points))
     try:
-        measurement = hifus.Measurement(reaction, E, sigma, error, name=name)
         result = hifus.fit(measurement, model=model, free=free, masses=masses, numerics=numerics)
         energies = curve_energies(measurement.E, getattr(result.model, "grid", 0.05))
         curve = result.sigma(energies)
-    except ModelUnavailable as failure:
-        return 501, str(failure)
-    except (ValueError, TypeError, FitError) as failure:  # a MeasurementError is a ValueError
+    except hifus.HifusError as failure:  # the input's fault (a FitError, a MeasurementError): said as hifus says it
         return 400, str(failure)
     return 200, {
         "values": result.values, "errors": result.errors, "free": result.free,

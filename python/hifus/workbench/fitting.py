@@ -19,6 +19,7 @@ import math
 
 import numpy as np
 
+from ..errors import HifusError
 from . import quantities
 from .models import make_model
 
@@ -27,8 +28,9 @@ from .models import make_model
 UNCOMPUTABLE = 1e12
 
 
-class FitError(RuntimeError):
-    """A fit that cannot be set up (no usable points, unknown parameters)."""
+class FitError(HifusError, RuntimeError):
+    """A fit that cannot be set up (no usable points, unknown parameters): an
+    input error (hifus.HifusError), and a RuntimeError as it was before."""
 
 
 class FitResult:
@@ -62,7 +64,7 @@ class FitResult:
     def sigma(self, E, parameters=None):
         return self.model.sigma(E, **(parameters or self.parameters()))
 
-    def curves(self, energies=None, step=2.0):
+    def curves(self, energies=None, step=quantities.DEFAULT_STEP):
         """Model curves on a grid (steps of the model's ``grid``, 0.05 MeV for the
         default model and 0.2 MeV for coupled channels, over the measured range
         widened by two steps, unless ``energies`` given): a dict of arrays E,
