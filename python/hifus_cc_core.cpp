@@ -12,6 +12,7 @@
 
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
+#include "cc/work_estimate.hpp"
 #include "cc/input/program_input.hpp"
 
 namespace py = pybind11;
@@ -62,6 +63,10 @@ py::array_t<double> vector(std::size_t size) { return py::array_t<double>(static
 
 py::dict run(const py::dict& arguments) {
     const ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
+    // What would exhaust the memory or run for weeks is refused as hifus-cc refuses it.
+    if (const std::string why = refusal(estimateWork(input.cc), physicalMemory()); !why.empty()) {
+        throw InputError("hifus.cc: " + why);
+    }
     CcResult result;
     {
         py::gil_scoped_release release;

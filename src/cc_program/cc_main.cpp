@@ -1,13 +1,18 @@
 #include "cc_program/cc_main.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cc/constants.hpp"
+#include "cc/input/limits.hpp"
 #include "cc/run_cc.hpp"
+#include "cc/work_estimate.hpp"
 #include "cc/input/cc_csv.hpp"
 #include "cc/input/program_input.hpp"
 #include "commit/output_commit.hpp"
@@ -23,7 +28,25 @@ constexpr const char* kUsage =
     "distribution, written to hifus-cc.csv (E MeV c.m., sigma mb, mean_l hbar, D mb/MeV) in the\n"
     "working folder, with hifus-cc-sigmaJ.csv when [output] sigma_j = true; the files are\n"
     "replaced as a set. --classic reads the nine-line positional format of published\n"
-    "coupled-channels fusion inputs. Exit status 2 on a bad input, 1 when the run fails.\n";
+    "coupled-channels fusion inputs. Exit status 2 on a bad input or one whose work or memory\n"
+    "could not be met, 1 when the run fails.\n";
+
+// Why what cannot finish is refused (empty when it may run); warns on what runs long.
+std::string checkWork(const CcInput& input, std::ostream& err) {
+    const WorkEstimate work = estimateWork(input);
+    if (std::string why = refusal(work, physicalMemory()); !why.empty()) return why;
+    if (work.coreSeconds > kWarnCoreSeconds) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const double threads = std::min(work.energiesSolved,
+                                        static_cast<double>(input.numerics.threads > 0 ? input.numerics.threads : cores));
+        err << "hifus-cc: warning: a long calculation, about " << durationText(work.coreSeconds) << " on one core ("
+            << durationText(work.coreSeconds / std::max(1.0, threads)) << " on " << threads << " threads) and "
+            << bytesText(work.memoryBytes) << ": " << work.channels << " channels, " << work.gridPoints
+            << " grid points, " << work.energiesSolved << " energies solved, " << work.partialWaves
+            << " partial waves in all\n";
+    }
+    return "";
+}
 
 std::string fixed(double v, int decimals) {
     char text[32];
@@ -53,9 +76,22 @@ void summary(std::ostream& out, const ProgramInput& input, const CcResult& resul
     }
 }
 
+int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
 }  // namespace
 
 int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    try {
+        return runProgram(argc, argv, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "hifus-cc: not enough memory for this calculation; no file was written\n";
+        return kExitFailed;
+    }
+}
+
+namespace {
+
+int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out << kUsage;
@@ -82,6 +118,10 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CcResult result;
     try {
         input = classic ? readClassicInput(text.str()) : readTomlInput(text.str(), path);
+        if (const std::string why = checkWork(input.cc, err); !why.empty()) {
+            err << "hifus-cc: " << path << ": " << why << "\n";
+            return kExitBadInput;
+        }
         result = runCc(input.cc);
     } catch (const InputError& e) {
         err << "hifus-cc: " << (classic ? path + ": " : "") << e.what() << "\n";
@@ -102,4 +142,5 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     return 0;
 }
 
+}  // namespace
 }  // namespace hifus::cc

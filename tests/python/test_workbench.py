@@ -227,6 +227,19 @@ class RoundTrip(unittest.TestCase):
         with self.assertRaisesRegex(workbench.FitError, "unknown parameter 'beta'"):
             hifus.fit(m, model=self.model, free=["beta"])
 
+    def test_no_more_points_than_free_parameters_is_not_determined(self):
+        # One point and two parameters gave "converged" with gamma = 1.88 +- 18; two points ndof = 0.
+        full = synthetic(self.model, seed=5, **self.TRUTH)
+        for points, free in ((1, ["dB", "gamma"]), (2, ["dB", "gamma"]), (1, ["dB"])):
+            with self.subTest(points=points, free=free):
+                m = hifus.Measurement(REACTION, full.E[:points], full.sigma[:points], full.dsigma[:points])
+                with self.assertRaisesRegex(workbench.NotDetermined,
+                                            f"not determined: {points} points? to fit for {len(free)} free "
+                                            f"parameters? \\({', '.join(free)}\\)"):
+                    hifus.fit(m, model=self.model, free=free, fixed={} if "gamma" in free else {"gamma": 1.4})
+        m = hifus.Measurement(REACTION, full.E[:2], full.sigma[:2], full.dsigma[:2])
+        self.assertEqual(hifus.fit(m, model=self.model, free=["dB"], fixed={"gamma": 1.4}).ndof, 1)
+
     def test_a_fixed_value_holds_without_free(self):
         # The default free set is dB and gamma; fixing gamma leaves dB alone free and gamma
         # exactly at the value given. Naming it in both is refused.
@@ -392,6 +405,8 @@ class Reading(unittest.TestCase):
             ("# reaction: 16 8 144 62\nEcm_MeV,sigma_mb,dsigma_mb,source\n60,1.5,x,A\n", 3, "'x'"),
             ("# reaction: 16 8 144 62\nEcm_MeV,sigma_mb,dsigma_mb,source\n60,1.5,0.1,A,B,C\n", 3, "6 fields"),
             (b"# reaction: 16O+144Sm\n60 1.5 0.1\n61 \xff 0.1\n", 3, "xff"),
+            # A million rows held a fit for minutes: the table stops where a fit could no longer use it.
+            ("# reaction: 16O+144Sm\n" + "60 1.5 0.1\n" * 10001, 10002, "more than 10000 measured points"),
         ]
         for content, line, token in cases:
             with self.subTest(content=content):
@@ -445,7 +460,10 @@ class HifusFit(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="hifus-fit-") as work:
             bad = Path(work) / "bad.txt"
             bad.write_text("# reaction: 16O+144Sm\n60 1.5 0.1\n61 abc 0.1\n")
+            one = Path(work) / "one.txt"
+            one.write_text("# reaction: 16O+144Sm\n60 1.5 0.1\n")
             cases = [  # (arguments, exit status, stderr)
+                ((one,), 3, "hifus-fit: one: not determined: 1 point to fit for 2 free parameters (dB, gamma)"),
                 ((SM154, "--model", "cc", "--free", "V0,beta3_T"), 1,
                  "unknown parameter 'beta3_T': the cc model has V0, r0, a, beta2_T, beta4_T, dB"),
                 ((SM154, "--model", "cc", "--cc", CA40_TOML), 1, "is not the data's 16O + 154Sm"),
@@ -459,7 +477,7 @@ class HifusFit(unittest.TestCase):
                     done = self.run_fit(*arguments, cwd=work)
                     self.assertEqual(done.returncode, status, done.stderr)
                     self.assertIn(words, done.stderr)
-            self.assertEqual(sorted(os.listdir(work)), ["bad.txt"])
+            self.assertEqual(sorted(os.listdir(work)), ["bad.txt", "one.txt"])
 
     def test_ctrl_c_in_a_coupled_channels_fit_is_one_line_and_status_130(self):
         # A coupled-channels fit of 16O+154Sm takes tens of seconds: the signal lands in the

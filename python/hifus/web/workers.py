@@ -126,6 +126,7 @@ def fit_job(measurement, model, free, masses, numerics):
         "values": result.values, "errors": result.errors, "free": result.free,
         "chi2": _finite(result.chi2), "ndof": result.ndof, "chi2_ndof": _finite(result.chi2_ndof),
         "valid": result.valid, "message": result.message, "error_policy": result.error_policy,
+        "at_limit": result.at_limit,
         "curve": {"E": [_finite(v) for v in energies.tolist()],
                   "sigma": [_finite(v) for v in np.asarray(curve, dtype=float).tolist()]},
     }

@@ -18,6 +18,11 @@ from . import quantities
 # Larger files are not excitation functions; the bound keeps a wrong path
 # (a device, a log file) from being read whole.
 MAX_FILE_BYTES = 16 * 1024 * 1024
+# Measured excitation functions have tens to a few hundred points; a fit costs
+# an evaluation of the model at every point some hundred times, so a table far
+# beyond this (a million rows held a fit for minutes without a word) is refused
+# as it is read.
+MAX_POINTS = 10000
 
 UNITS_MB = {"mb": 1.0, "ub": 1e-3, "b": 1e3}
 
@@ -223,6 +228,10 @@ class Measurement:
                 if tokens and not any(_is_number(t) for t in tokens):
                     heading = tokens
                     continue
+            if len(rows) == MAX_POINTS:
+                raise MeasurementError(f"{where}: more than {MAX_POINTS} measured points; a fit uses at most "
+                                       f"{MAX_POINTS} (an excitation function has tens to hundreds): thin the "
+                                       "table or split it")
             if validation:
                 rows.append(_validation_row(stripped, where))
                 continue

@@ -1,15 +1,44 @@
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
 #include <toml++/toml.h>
 
+#include "cc/input/limits.hpp"
 #include "cc/input/program_input.hpp"
 #include "format/energy_grid.hpp"
 #include "model/reaction_input.hpp"
 
 namespace hifus::cc {
 namespace {
+
+// The values a number may take: from lo (above it when `open`) to hi.
+struct Bounds {
+    double lo, hi;
+    bool open;
+    const char* unit;
+
+    bool contain(double v) const { return (open ? v > lo : v >= lo) && v <= hi; }
+    std::string rule() const {
+        char hiText[32];
+        std::snprintf(hiText, sizeof hiText, "%g", hi);
+        std::string text;
+        if (lo == 0) {
+            text = std::string(open ? "positive" : "0 or more") + ", at most " + hiText;
+        } else {
+            char loText[32];
+            std::snprintf(loText, sizeof loText, "%g", lo);
+            text = std::string("from ") + loText + " to " + hiText;
+        }
+        return *unit ? text + " (" + unit + ")" : text;
+    }
+};
+
+constexpr Bounds kDeformation{-kMaxDeformation, kMaxDeformation, false, ""};
+constexpr Bounds kExcitation{0, kMaxExcitation, false, "MeV"};
+constexpr Bounds kRadiusParameter{0, kMaxRadiusParameter, true, "fm"};
+constexpr Bounds kEnergy{0, kMaxEnergy, true, "MeV"};
 
 class Reader {
 public:
@@ -30,10 +59,10 @@ public:
         }
     }
 
-    // A number, optional (returns `fallback`) unless `required`; `valid` says
-    // what values are possible.
+    // A finite number within `bounds`, optional (returns `fallback`) unless
+    // `required`.
     double number(const toml::table& table, const std::string& prefix, const char* key, bool required, double fallback,
-                  bool (*valid)(double), const char* rule) const {
+                  const Bounds& bounds) const {
         const toml::node* node = table.get(key);
         const std::string name = prefix + key;
         if (!node) {
@@ -48,7 +77,7 @@ public:
         } else {
             fail(node, name, "must be a number");
         }
-        if (!std::isfinite(value) || !valid(value)) fail(node, name, std::string("must be ") + rule);
+        if (!std::isfinite(value) || !bounds.contain(value)) fail(node, name, "must be " + bounds.rule());
         return value;
     }
 
@@ -89,9 +118,6 @@ private:
     std::string file_;
 };
 
-bool positive(double v) { return v > 0; }
-bool nonNegative(double v) { return v >= 0; }
-bool any(double) { return true; }
 
 NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) const {
     const std::string p = name + ".";
@@ -105,17 +131,17 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) 
         if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "an inert nucleus has no modes");
         return n;
     }
-    n.radiusParameter = number(t, p, "radius", true, 0, positive, "positive (fm)");
+    n.radiusParameter = number(t, p, "radius", true, 0, kRadiusParameter);
     if (rot) {
         const std::string q = p + "rotation.";
         onlyKeys(*rot, q, {"e2", "beta2", "beta4", "levels", "beta2_coulomb", "beta4_coulomb"});
         n.kind = NucleusStructure::Kind::Rotational;
         RotationalBand& b = n.band;
-        b.e2 = number(*rot, q, "e2", true, 0, nonNegative, "0 or more (MeV)");
-        b.beta2Nuclear = number(*rot, q, "beta2", true, 0, any, "");
-        b.beta4Nuclear = number(*rot, q, "beta4", false, 0, any, "");
-        b.beta2Coulomb = number(*rot, q, "beta2_coulomb", false, b.beta2Nuclear, any, "");
-        b.beta4Coulomb = number(*rot, q, "beta4_coulomb", false, b.beta4Nuclear, any, "");
+        b.e2 = number(*rot, q, "e2", true, 0, kExcitation);
+        b.beta2Nuclear = number(*rot, q, "beta2", true, 0, kDeformation);
+        b.beta4Nuclear = number(*rot, q, "beta4", false, 0, kDeformation);
+        b.beta2Coulomb = number(*rot, q, "beta2_coulomb", false, b.beta2Nuclear, kDeformation);
+        b.beta4Coulomb = number(*rot, q, "beta4_coulomb", false, b.beta4Nuclear, kDeformation);
         b.levels = integer(*rot, q, "levels", true, 0, 1, 30);
         if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "applies to two vibrational modes");
         return n;
@@ -134,9 +160,9 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) 
         const std::string q = p + "vibration[" + std::to_string(i) + "].";
         onlyKeys(*modes[i], q, {"energy", "beta", "lambda", "phonons", "beta_coulomb"});
         VibrationalMode m;
-        m.energy = number(*modes[i], q, "energy", true, 0, nonNegative, "0 or more (MeV)");
-        m.betaNuclear = number(*modes[i], q, "beta", true, 0, any, "");
-        m.betaCoulomb = number(*modes[i], q, "beta_coulomb", false, m.betaNuclear, any, "");
+        m.energy = number(*modes[i], q, "energy", true, 0, kExcitation);
+        m.betaNuclear = number(*modes[i], q, "beta", true, 0, kDeformation);
+        m.betaCoulomb = number(*modes[i], q, "beta_coulomb", false, m.betaNuclear, kDeformation);
         m.lambda = integer(*modes[i], q, "lambda", true, 0, 1, 6);
         m.phonons = integer(*modes[i], q, "phonons", false, 1, 1, 10);
         n.modes.push_back(m);
@@ -180,9 +206,9 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
 
     if (const toml::table* pot = r.subtable(root, "", "potential")) {
         r.onlyKeys(*pot, "potential.", {"V0", "r0", "a"});
-        const double V0 = r.number(*pot, "potential.", "V0", true, 0, positive, "positive (MeV)");
-        const double r0 = r.number(*pot, "potential.", "r0", true, 0, positive, "positive (fm)");
-        const double a = r.number(*pot, "potential.", "a", true, 0, positive, "positive (fm)");
+        const double V0 = r.number(*pot, "potential.", "V0", true, 0, Bounds{0, kMaxDepth, true, "MeV"});
+        const double r0 = r.number(*pot, "potential.", "r0", true, 0, kRadiusParameter);
+        const double a = r.number(*pot, "potential.", "a", true, 0, Bounds{0, kMaxDiffuseness, true, "fm"});
         cc.potential = BarePotential{V0, r0 * (std::cbrt(cc.AP) + std::cbrt(cc.AT)), a};
     }
     if (const toml::table* t = r.subtable(root, "", "projectile")) cc.projectile = r.nucleus(*t, "projectile");
@@ -199,13 +225,15 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         if (!array || array->empty()) r.fail(list, "energies.list", "must be a list of energies");
         for (auto&& e : *array) {
             auto value = e.value<double>();
-            if (!value || !(*value > 0)) r.fail(&e, "energies.list", "every energy must be a positive number (MeV)");
+            if (!value || !std::isfinite(*value) || !kEnergy.contain(*value)) {
+                r.fail(&e, "energies.list", "every energy must be a number, " + kEnergy.rule());
+            }
             cc.energies.push_back(*value);
         }
     } else {
-        const double min = r.number(*energies, "energies.", "min", true, 0, positive, "positive (MeV)");
-        const double max = r.number(*energies, "energies.", "max", true, 0, positive, "positive (MeV)");
-        const double step = r.number(*energies, "energies.", "step", true, 0, positive, "positive (MeV)");
+        const double min = r.number(*energies, "energies.", "min", true, 0, kEnergy);
+        const double max = r.number(*energies, "energies.", "max", true, 0, kEnergy);
+        const double step = r.number(*energies, "energies.", "step", true, 0, kEnergy);
         if (max < min) r.fail(energies->get("max"), "energies.max", "must not be below energies.min");
         if (fmt::energyGridSize(min, max, step) > static_cast<double>(fmt::kMaxEnergies)) {
             r.fail(energies->get("step"), "energies.step",
@@ -220,12 +248,10 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
     if (const toml::table* n = r.subtable(root, "", "numerics")) {
         r.onlyKeys(*n, "numerics.", {"dr", "r_max", "j_max", "d_step", "incoming", "threads"});
         CcNumerics& num = cc.numerics;
-        num.dr = r.number(*n, "numerics.", "dr", false, num.dr, [](double v) { return v > 0 && v <= 0.5; },
-                          "above 0 and at most 0.5 (fm)");
-        num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax, [](double v) { return v > 0 && v <= 1000; },
-                            "positive, at most 1000 (fm)");
+        num.dr = r.number(*n, "numerics.", "dr", false, num.dr, Bounds{0, 0.5, true, "fm"});
+        num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax, Bounds{0, 1000, true, "fm"});
         num.jMax = r.integer(*n, "numerics.", "j_max", false, num.jMax, 0, 1000);
-        num.dStep = r.number(*n, "numerics.", "d_step", false, num.dStep, positive, "positive (MeV)");
+        num.dStep = r.number(*n, "numerics.", "d_step", false, num.dStep, Bounds{0, kMaxDStep, true, "MeV"});
         num.threads = r.integer(*n, "numerics.", "threads", false, 0, 0, 1024);
         if (const toml::node* in = n->get("incoming")) {
             auto value = in->value<std::string>();
