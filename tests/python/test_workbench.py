@@ -3,8 +3,11 @@ parameters, fits, and hifus-fit."""
 
 import math
 import os
+import signal
 import subprocess
 import tempfile
+import threading
+import time
 import unittest
 from pathlib import Path
 
@@ -543,3 +546,29 @@ class HifusFit(unittest.TestCase):
                     self.assertEqual(done.returncode, status, done.stderr)
                     self.assertIn(words, done.stderr)
             self.assertEqual(sorted(os.listdir(work)), ["bad.txt", "one.txt"])
+
+    def test_ctrl_c_in_a_coupled_channels_fit_is_one_line_and_status_130(self):
+        # A coupled-channels fit of 16O+154Sm takes tens of seconds: the signal lands in the
+        # minimiser or the solver, after the first progress line (20 evaluations) or 20 s.
+        with tempfile.TemporaryDirectory(prefix="hifus-fit-") as work:
+            process = subprocess.Popen([str(HIFUS_FIT), str(SM154), "--model", "cc", "--no-figures"], cwd=work,
+                                       stderr=subprocess.PIPE, text=True)
+            try:
+                lines = []
+                reader = threading.Thread(target=lambda: lines.extend(process.stderr), daemon=True)
+                reader.start()
+                end = time.monotonic() + 20
+                while not any("evaluation" in line for line in lines) and time.monotonic() < end \
+                        and process.poll() is None:
+                    time.sleep(0.1)
+                process.send_signal(signal.SIGINT)
+                self.assertEqual(process.wait(timeout=120), 130, "".join(lines))
+                reader.join(timeout=10)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+                process.stderr.close()
+            self.assertEqual([line for line in lines if "evaluation" not in line],
+                             ["hifus-fit: interrupted; the report was not written\n"])
+            self.assertEqual(os.listdir(work), [])
