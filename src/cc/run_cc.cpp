@@ -37,7 +37,9 @@ std::size_t indexOf(const std::vector<double>& grid, double e) {
 
 }  // namespace
 
-CcResult runCc(const CcInput& input) {
+CcResult runCc(const CcInput& input) { return runCc(input, defaultCcKernel()); }
+
+CcResult runCc(const CcInput& input, CcKernel kernel) {
     const CcNumerics& num = input.numerics;
     const PreparedSystems systems = prepareSystems(input);
     const CoupledSystem& coupled = systems.coupled;
@@ -49,8 +51,8 @@ CcResult runCc(const CcInput& input) {
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i = next++; i < grid.size(); i = next++) {
-            fus[i] = sumPartialWaves(coupled, grid[i], pocketBottom, num);
-            nocc[i] = sumPartialWaves(single, grid[i], pocketBottom, num);
+            fus[i] = sumPartialWaves(coupled, grid[i], pocketBottom, num, kernel);
+            nocc[i] = sumPartialWaves(single, grid[i], pocketBottom, num, kernel);
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
