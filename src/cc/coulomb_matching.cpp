@@ -80,7 +80,8 @@ ChannelMatch matchChannel(const CoupledSystem& s, double E, int J, int n) {
 // F_J and G_J of an open channel for J = 0 .. jMax at both points from one
 // recurrence each (F downward, G upward: each the stable way); false where
 // a value needs an exponent or is not finite, and the caller then goes J by J.
-bool openChannelAllJ(const CoupledSystem& s, double e, int jMax, int n, std::vector<std::vector<ChannelMatch>>& out) {
+bool openChannelAllJ(const CoupledSystem& s, double E, int jMax, int n, std::vector<std::vector<ChannelMatch>>& out) {
+    const double e = E - s.thresholds[n];
     const int m = s.matchIndex();
     const double r0 = s.r(m), r1 = s.r(m + 1);
     const double k = std::sqrt(s.kappa * e);
@@ -97,15 +98,17 @@ bool openChannelAllJ(const CoupledSystem& s, double e, int jMax, int n, std::vec
         if (!(std::isfinite(F0[J]) && std::isfinite(G0[J]) && std::isfinite(F1[J]) && std::isfinite(G1[J]))) return false;
     }
     for (int J = 0; J <= jMax; ++J) {
-        ChannelMatch& c = out[J][n];
-        // The same rule as matchChannel's.
+        // The same rule as matchChannel's; a channel closed by its barrier
+        // takes its decay from the single call, whose G is the more accurate
+        // there (the two differ by up to 1e-5 at J ~ 100 deep under the
+        // centrifugal barrier, where such a channel carries no flux anyway).
         if (std::abs(F0[J]) > kUnderBarrier * std::abs(G0[J])) {
+            ChannelMatch& c = out[J][n];
             c.open = true;
             c.out0 = {G0[J], F0[J]};
             c.out1 = {G1[J], F1[J]};
         } else {
-            c.open = false;
-            c.decayRatio = G0[J] > 0 && G1[J] > 0 ? G1[J] / G0[J] : wkbDecay(-s.kappa * e, r0, r1, s, J);
+            out[J][n] = matchChannel(s, E, J, n);
         }
     }
     return true;
@@ -126,7 +129,7 @@ std::vector<std::vector<ChannelMatch>> coulombMatchingUpTo(const CoupledSystem& 
                                                std::vector<ChannelMatch>(s.channels));
     for (int n = 0; n < s.channels; ++n) {
         const double e = E - s.thresholds[n];
-        if (e > 0 && openChannelAllJ(s, e, jMax, n, out)) continue;
+        if (e > 0 && openChannelAllJ(s, E, jMax, n, out)) continue;
         for (int J = 0; J <= jMax; ++J) out[J][n] = matchChannel(s, E, J, n);
     }
     return out;
