@@ -24,7 +24,7 @@
 #include "cc/partial_wave_sum.hpp"
 #include "cc/prepare_systems.hpp"
 #include "cc/run_cc.hpp"
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/program_input.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
-#include "cc_program/cc_csv.hpp"
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/cc_csv.hpp"
+#include "cc/input/program_input.hpp"
 #include "commit/output_commit.hpp"
 #include "version/version.hpp"
 

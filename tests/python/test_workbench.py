@@ -203,6 +203,17 @@ class RoundTrip(unittest.TestCase):
         with self.assertRaisesRegex(workbench.FitError, "unknown parameter 'beta'"):
             hifus.fit(m, model=self.model, free=["beta"])
 
+    def test_a_fixed_value_holds_without_free(self):
+        # The default free set is dB and gamma; fixing gamma leaves dB alone free and gamma
+        # exactly at the value given. Naming it in both is refused.
+        m = synthetic(self.model, seed=11, **self.TRUTH)
+        result = hifus.fit(m, model=self.model, fixed={"gamma": 1.25})
+        self.assertEqual(result.fixed, {"gamma": 1.25})
+        self.assertEqual(result.parameters()["gamma"], 1.25)
+        self.assertEqual(list(result.errors), ["dB"])
+        with self.assertRaisesRegex(workbench.FitError, "'gamma' is both free and fixed"):
+            hifus.fit(m, model=self.model, free=["dB", "gamma"], fixed={"gamma": 1.25})
+
 
 # A light system with one strong octupole vibration and coarse numerics: about 20 ms per
 # hifus.cc call. The potential is hifus's own for 16O+40Ca (hifus.cc without a potential:

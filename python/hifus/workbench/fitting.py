@@ -127,7 +127,15 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
 
     if isinstance(model, str):
         model = make_model(model, measurement.reaction, masses=masses, cc_file=cc_file, numerics=numerics)
-    free = list(model.default_free if free is None else free)
+    # A value given with --fix holds: the default free set leaves it out, and
+    # naming it free as well is a contradiction, not a choice between the two.
+    if free is None:
+        free = [name for name in model.default_free if name not in (fixed or {})]
+    else:
+        free = list(free)
+        both = [name for name in free if name in (fixed or {})]
+        if both:
+            raise FitError(f"{both[0]!r} is both free and fixed: name it in one of them")
     unknown = [name for name in free + list(fixed or {}) if name not in model.parameters]
     if unknown:
         raise FitError(f"unknown parameter {unknown[0]!r}: the {model.name} model has "

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include <toml++/toml.h>
@@ -11,9 +10,9 @@ namespace hifus::cc {
 
 // A bad input file: the message names the key and line (TOML) or the line and
 // token (classic).
-class InputError : public std::runtime_error {
+class InputError : public hifus::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using hifus::Error::Error;
 };
 
 // What the program needs beyond the calculation.
@@ -22,14 +21,6 @@ struct ProgramInput {
     std::string reaction;  // as printed, e.g. "16O + 154Sm"
     bool sigmaJ = false;   // also write hifus-cc-sigmaJ.csv
 };
-
-// Energies min, min + step, ... up to max (within 1e-9 of a step), as both
-// input forms give them.
-std::vector<double> energyRange(double min, double max, double step);
-
-// Mass and charge numbers of "16O", "154Sm", "p", "d", "t", "a"; false if the
-// text is none.
-bool parseNuclide(const std::string& text, double& A, double& Z);
 
 ProgramInput readTomlInput(const std::string& text, const std::string& fileName);
 // The same from a table already parsed or built (the Python module's keyword
