@@ -59,7 +59,11 @@ struct CcNumerics {
     double dr = 0.05;          // fm
     double rMax = 50.0;        // fm; see the convergence test for why not less
     int jMax = 300;            // largest partial wave summed
-    double jTolerance = 1e-9;  // the sum ends when (2J+1) P_J falls below this share
+    // The sum ends when (2J+1) P_J falls below this share of the sum so far.
+    // Against a share of 1e-9, on the seven cases of bench/cc-cases: sigma
+    // within 3e-5, D within 4e-4 wherever it is above 5 % of its peak, with
+    // 2-20 % fewer partial waves (docs/speed.md).
+    double jTolerance = 1e-5;
     double dStep = 2.0;        // MeV, step of the barrier distribution
     IncomingBasis incoming = IncomingBasis::Channels;
     int threads = 0;           // 0: one per core

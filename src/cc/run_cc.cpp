@@ -40,7 +40,9 @@ std::size_t indexOf(const std::vector<double>& grid, double e) {
 
 }  // namespace
 
-CcResult runCc(const CcInput& input) {
+CcResult runCc(const CcInput& input) { return runCc(input, defaultCcKernel()); }
+
+CcResult runCc(const CcInput& input, CcKernel kernel) {
     const CcNumerics& num = input.numerics;
     const PreparedSystems systems = prepareSystems(input);
     const CoupledSystem& coupled = systems.coupled;
@@ -57,8 +59,8 @@ CcResult runCc(const CcInput& input) {
     auto worker = [&] {
         for (std::size_t i = next++; i < grid.size(); i = next++) {
             try {
-                fus[i] = sumPartialWaves(coupled, grid[i], pocketBottom, num);
-                nocc[i] = sumPartialWaves(single, grid[i], pocketBottom, num);
+                fus[i] = sumPartialWaves(coupled, grid[i], pocketBottom, num, kernel);
+                nocc[i] = sumPartialWaves(single, grid[i], pocketBottom, num, kernel);
                 if (!qel.empty()) qel[i] = quasiElasticRatios(coupled, grid[i], input.quasiElastic.angle, num);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(errorLock);
