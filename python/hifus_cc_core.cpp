@@ -93,6 +93,21 @@ py::dict run(const py::dict& arguments) {
     out["mean_l"] = l;
     out["D_fus"] = dFus;
     out["D_bare"] = dBare;
+    if (input.cc.quasiElastic.enabled) {
+        py::array_t<double> el = vector(n), qel = vector(n), eEff = vector(n), dQel = vector(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const CcEnergyResult& row = result.energies[i];
+            el.mutable_at(i) = row.ratioEl;
+            qel.mutable_at(i) = row.ratioQel;
+            eEff.mutable_at(i) = row.eEff;
+            dQel.mutable_at(i) = row.dQel;
+        }
+        out["sigma_el_ratio"] = el;
+        out["sigma_qel_ratio"] = qel;
+        out["E_eff"] = eEff;
+        out["D_qel"] = dQel;
+        out["angle"] = input.cc.quasiElastic.angle;
+    }
     out["channels"] = result.channels;
     out["r_abs"] = result.rAbsorption;
     out["potential"] = py::make_tuple(result.potential.depth, result.potential.radius, result.potential.diffuseness);

@@ -229,7 +229,7 @@ class WriteSafety(unittest.TestCase):
                     self.result.write(self.folder)
                 self.assertEqual(str(raised.exception), f"cannot write {name}: {reason}")
                 self.assertEqual({n: (self.folder / n).read_bytes() for n in ALL_FILES}, earlier)
-                self.assertEqual(sorted(os.listdir(self.folder)), sorted(ALL_FILES + (".hifus.lock",)))
+                self.assertEqual(sorted(os.listdir(self.folder)), sorted(ALL_FILES))  # no lock file left
                 undo()
 
 

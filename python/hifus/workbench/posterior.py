@@ -415,8 +415,10 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
     t_start = time.perf_counter()
     if not isinstance(measurements, (list, tuple)):
         measurements = [measurements]
-    if space == "auto":
-        space = "log"  # a posterior has no convergence of Migrad to lose: the likelihood of the data's errors
+    if space in (None, "auto"):
+        # A posterior has no convergence of Migrad to lose: ln sigma for cross sections, R for
+        # quasi-elastic ratios, as the fits' defaults.
+        space = "linear" if any(getattr(m, "quasi_elastic", False) for m in measurements) else "log"
     if scatter not in ("sample", "fixed"):
         raise PosteriorError(f"scatter must be 'sample' or 'fixed', not {scatter!r}")
     problem = Problem(measurements, model, free, fixed, space, prior_table)

@@ -15,6 +15,11 @@ inline constexpr double kMaxDepth = 1.0e4;         // MeV, V0
 inline constexpr double kMaxDiffuseness = 5.0;     // fm, a
 inline constexpr double kMaxDStep = 100.0;         // MeV, step of the barrier distribution
 inline constexpr double kMaxMassNumber = 500.0;    // A of the classic form
+// The transfer channel's Q-value and form-factor strength F (F dV_N/dr): with
+// dr = 0.05 fm the integrator follows a closed channel up to |Q| of about
+// 1000 MeV; F of a few fm is already far past any measured coupling.
+inline constexpr double kMaxTransferQ = 1000.0;      // MeV
+inline constexpr double kMaxTransferStrength = 10.0; // fm
 
 // The work a calculation may ask for, estimated before it starts
 // (cc/work_estimate.hpp). Beyond the refusal cap it would run for weeks on one

@@ -51,7 +51,12 @@ public:
         }
     }
 
-    // The numbers of input line `number` (1..9): at least `count` of them.
+    // Whether line `number` exists and holds anything but blanks and comments.
+    bool present(int number) const {
+        return static_cast<std::size_t>(number) <= lines_.size() && !tokens(lines_[number - 1]).empty();
+    }
+
+    // The numbers of input line `number` (1..10): exactly `count` of them.
     std::vector<double> read(int number, std::size_t count, const char* what) {
         if (static_cast<std::size_t>(number) > lines_.size()) {
             throw InputError("line " + std::to_string(number) + ": missing (" + what + ")");
@@ -130,6 +135,31 @@ void readModes(NucleusStructure& n, int kind, const std::vector<double>& v, int 
     }
 }
 
+constexpr const char* kCoulombLine =
+    "Coulomb deformations: target beta_C (or beta2_C), target second beta_C (or beta4_C), projectile beta_C (or "
+    "beta2_C), projectile beta4_C";
+
+// Optional line 10, after the nine lines of the classic form: the Coulomb
+// deformations where they differ from the nuclear ones of lines 3 to 5, in
+// the order of those lines; 0 where a nucleus has no such mode.
+void readCoulombDeformations(CcInput& cc, const std::vector<double>& v) {
+    auto apply = [](NucleusStructure& n, double first, double second, const char* who) {
+        if (n.kind == NucleusStructure::Kind::Rotational) {
+            n.band.beta2Coulomb = first;
+            n.band.beta4Coulomb = second;
+            return;
+        }
+        const std::size_t modes = n.kind == NucleusStructure::Kind::Vibrational ? n.modes.size() : 0;
+        if ((modes < 1 && first != 0) || (modes < 2 && second != 0)) {
+            bad(10, std::string(who) + " has no such mode: its Coulomb deformation must be 0");
+        }
+        if (modes >= 1) n.modes[0].betaCoulomb = first;
+        if (modes >= 2) n.modes[1].betaCoulomb = second;
+    };
+    apply(cc.target, v[0], v[1], "the target");
+    apply(cc.projectile, v[2], v[3], "the projectile");
+}
+
 }  // namespace
 
 ProgramInput readClassicInput(const std::string& text) {
@@ -169,7 +199,7 @@ ProgramInput readClassicInput(const std::string& text) {
     readModes(cc.projectile, projectileKind, lines.read(5, 4, "projectile: as line 3"), 5);
     const auto transfer = lines.read(6, 3, "N_trans, Q_trans, F_trans");
     const int nTransfer = wholeNumber(transfer[0], 6, "N_trans", 0, 1);
-    if (nTransfer == 1) bad(6, "N_trans = 1: the pair-transfer channel is not available; use 0");
+    if (nTransfer == 1) cc.transfer = TransferChannel{transfer[1], transfer[2]};
     const auto pot = lines.read(7, 3, "V0, r0, a");
     if (!(pot[0] > 0 && pot[0] <= kMaxDepth && pot[1] > 0 && pot[1] <= kMaxRadiusParameter && pot[2] > 0 &&
           pot[2] <= kMaxDiffuseness)) {
@@ -193,6 +223,7 @@ ProgramInput readClassicInput(const std::string& text) {
     }
     cc.numerics.rMax = grid[0];
     cc.numerics.dr = grid[1];
+    if (lines.present(10)) readCoulombDeformations(cc, lines.read(10, 4, kCoulombLine));
     return input;
 }
 

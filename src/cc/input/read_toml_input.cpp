@@ -187,7 +187,7 @@ ProgramInput readTomlInput(const std::string& text, const std::string& fileName)
 
 ProgramInput readTomlTable(const toml::table& root, const std::string& fileName) {
     const Reader r(fileName);
-    r.onlyKeys(root, "", {"reaction", "potential", "projectile", "target", "energies", "numerics", "output"});
+    r.onlyKeys(root, "", {"reaction", "potential", "projectile", "target", "transfer", "energies", "numerics", "output"});
     ProgramInput input;
     CcInput& cc = input.cc;
 
@@ -213,6 +213,13 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
     }
     if (const toml::table* t = r.subtable(root, "", "projectile")) cc.projectile = r.nucleus(*t, "projectile");
     if (const toml::table* t = r.subtable(root, "", "target")) cc.target = r.nucleus(*t, "target");
+    if (const toml::table* t = r.subtable(root, "", "transfer")) {
+        r.onlyKeys(*t, "transfer.", {"q", "strength"});
+        cc.transfer = TransferChannel{
+            r.number(*t, "transfer.", "q", true, 0, Bounds{-kMaxTransferQ, kMaxTransferQ, false, "MeV"}),
+            r.number(*t, "transfer.", "strength", true, 0,
+                     Bounds{-kMaxTransferStrength, kMaxTransferStrength, false, "fm"})};
+    }
 
     const toml::table* energies = r.subtable(root, "", "energies");
     if (!energies) r.fail(nullptr, "energies", "missing (min, max, step or list, in MeV)");
@@ -265,8 +272,14 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         }
     }
     if (const toml::table* out = r.subtable(root, "", "output")) {
-        r.onlyKeys(*out, "output.", {"sigma_j", "barrier_distribution"});
+        r.onlyKeys(*out, "output.", {"sigma_j", "barrier_distribution", "quasi_elastic", "angle"});
         input.sigmaJ = r.flag(*out, "output.", "sigma_j");
+        input.cc.quasiElastic.enabled = r.flag(*out, "output.", "quasi_elastic");
+        if (out->contains("angle")) {
+            if (!input.cc.quasiElastic.enabled) r.fail(out->get("angle"), "output.angle", "needs quasi_elastic = true");
+            input.cc.quasiElastic.angle =
+                r.number(*out, "output.", "angle", true, 0, Bounds{0, 180, true, "degrees, c.m."});
+        }
         if (out->contains("barrier_distribution")) {
             input.cc.barrierDistribution = r.flag(*out, "output.", "barrier_distribution");
         }

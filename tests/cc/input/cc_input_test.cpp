@@ -144,6 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"MaxBelowMin", "max = 64", "max = 50", "case.toml:23: energies.max: must not be below"},
                     BadInput{"MissingStep", "step = 3\n", "", "energies.step: missing"},
                     BadInput{"Syntax", "r0 = 1.1", "r0 = = 1.1", "case.toml:4:"},
+                    BadInput{"TransferWithoutQ", "[energies]", "[transfer]\nstrength = 0.3\n[energies]", "case.toml:21: transfer.q: missing"},
+                    BadInput{"AngleAlone", "[energies]", "[output]\nangle = 170\n[energies]", "case.toml:22: output.angle: needs quasi_elastic = true"},
+                    BadInput{"AngleRange", "[energies]", "[output]\nquasi_elastic = true\nangle = 190\n[energies]",
+                             "case.toml:23: output.angle: must be above 0 and at most 180"},
                     BadInput{"BothKinds", "[target]\nradius = 1.06\n", "[target]\nradius = 1.06\nrotation = { e2 = 0.1, beta2 = 0.2, levels = 3 }\n",
                              "target.vibration: a nucleus is either vibrational or rotational"},
                     // Values that are no numbers of this physics: once accepted, they gave an empty row.
@@ -177,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"TooFew", "20,0.05\n", "20\n", "line 9: 2 numbers expected (r_max, dr), 1 found"},
                     BadInput{"Extra", "0,0,0\n", "0,0,0,7\n", "line 6, column 7: unexpected '7'"},
                     BadInput{"Missing", "58,64,3\n20,0.05\n", "58,64,3\n", "line 9: missing"},
-                    BadInput{"Transfer", "0,0,0\n", "1,2.5,0.3\n", "line 6: N_trans = 1: the pair-transfer channel is not available"},
+                    BadInput{"Transfer", "0,0,0\n", "2,2.5,0.3\n", "line 6: N_trans must be a whole number from 0 to 1"},
+                    BadInput{"CoulombLineShort", "20,0.05\n", "20,0.05\n0.11,0.21\n", "line 10: 4 numbers expected"},
+                    BadInput{"CoulombNoSuchMode", "20,0.05\n", "20,0.05\n0.11,0.21,0.73,0.1\n",
+                             "line 10: the projectile has no such mode"},
                     BadInput{"Mode", "1.2, 0, 1.06, 0", "1.2, 0, 1.06, 2", "line 2: the target's mode"},
                     BadInput{"Phonons", "1.66 0.11 2 1", "1.66 0.11 2 1.5", "line 3: the number of phonons must be a whole number"},
                     BadInput{"Energies", "58,64,3", "58,64,0", "line 8: energies need"},
@@ -289,14 +296,52 @@ TEST(CcProgram, AllocationFailureIsExitOne) {
 TEST(CcProgram, WritesTheCsvOrRefusesWithExitTwo) {
     const test::TempDir dir;
     test::writeFile(dir.path() / "good.toml", kToml);
-    test::writeFile(dir.path() / "bad.inp", edited(kClassic, ClassicErrors::ParamType{"", "0,0,0\n", "1,2.5,0.3\n", ""}));
+    test::writeFile(dir.path() / "bad.inp", edited(kClassic, ClassicErrors::ParamType{"", "0,0,0\n", "2,2.5,0.3\n", ""}));
+    // The quasi-elastic sum needs the orbit to 170 degrees inside r_max/2: 26 fm at 56 MeV.
+    test::writeFile(dir.path() / "transfer.inp",
+                    edited(edited(kClassic, {"", "0,0,0\n", "1,2.5,0.3\n", ""}), {"", "20,0.05", "26,0.1", ""}));
     const std::string cd = "cd '" + dir.path().string() + "' && ";
     EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY " --classic bad.inp 2>err.txt").c_str()), 2 << 8);
-    EXPECT_THAT(test::readFile(dir.path() / "err.txt"), testing::HasSubstr("bad.inp: line 6: N_trans = 1"));
+    EXPECT_THAT(test::readFile(dir.path() / "err.txt"), testing::HasSubstr("bad.inp: line 6: N_trans must be"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "hifus-cc.csv"));
+    for (const char* args : {" --angle 170 good.toml", " --qel --angle 0 good.toml", " --qel --qel good.toml"}) {
+        EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY + args + " 2>err.txt").c_str()), 2 << 8) << args;
+    }
     EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY " good.toml >out.txt").c_str()), 0);
     EXPECT_THAT(test::readFile(dir.path() / "hifus-cc.csv"), testing::HasSubstr("E,sigma_fus,sigma_bare,mean_l,D_fus,D_bare\n"));
     EXPECT_THAT(test::readFile(dir.path() / "out.txt"), testing::HasSubstr("sigma_fus (mb)"));
+    // N_trans = 1 runs, with the quasi-elastic columns asked for on the command line.
+    EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY " --classic --qel --angle 170 transfer.inp >out.txt").c_str()), 0);
+    EXPECT_THAT(test::readFile(dir.path() / "hifus-cc.csv"),
+                testing::HasSubstr("D_fus,D_bare,sigma_el_ratio,sigma_qel_ratio,E_eff,D_qel\n"));
+    EXPECT_THAT(test::readFile(dir.path() / "out.txt"), testing::HasSubstr("transfer channel: Q = 2.5 MeV, F = 0.3 fm"));
+}
+
+// The transfer channel and the Coulomb deformations in both forms; Coulomb
+// deformations given equal to the nuclear ones change no bit.
+TEST(CcInput, TransferAndCoulombDeformationsInBothForms) {
+    // The quasi-elastic sum needs the orbit to 180 degrees inside r_max/2: 26 fm at 56 MeV.
+    const std::string toml = edited(edited(kToml, {"", "[energies]", "[transfer]\nq = 2.5\nstrength = 0.3\n[output]\nquasi_elastic = true\n[energies]", ""}),
+                                    {"", "dr = 0.05\nr_max = 20", "dr = 0.1\nr_max = 26", ""});
+    const std::string classic = edited(edited(kClassic, {"", "0,0,0\n", "1,2.5,0.3\n", ""}), {"", "20,0.05", "26,0.1", ""});
+    const ProgramInput fromToml = readTomlInput(toml, "case.toml");
+    ProgramInput fromClassic = readClassicInput(classic);
+    fromClassic.cc.quasiElastic.enabled = true;
+    ASSERT_TRUE(fromClassic.cc.transfer.has_value());
+    const std::string csv = ccCsv(runCc(fromToml.cc), 2.0, fromToml.cc.quasiElastic);
+    EXPECT_EQ(csv, ccCsv(runCc(fromClassic.cc), 2.0, fromClassic.cc.quasiElastic));
+
+    ProgramInput equal = readClassicInput(classic + "0.11, 0.21, 0.73, 0\n");
+    equal.cc.quasiElastic.enabled = true;
+    EXPECT_EQ(csv, ccCsv(runCc(equal.cc), 2.0, equal.cc.quasiElastic));
+
+    // Line 10 in the order of lines 3 to 5: the target's two modes, then the projectile.
+    const ProgramInput apart = readClassicInput(classic + "0.2, 0.3, 0.5, 0\n");
+    EXPECT_EQ(apart.cc.target.modes[0].betaCoulomb, 0.2);
+    EXPECT_EQ(apart.cc.target.modes[1].betaCoulomb, 0.3);
+    EXPECT_EQ(apart.cc.projectile.modes[0].betaCoulomb, 0.5);
+    EXPECT_EQ(apart.cc.target.modes[0].betaNuclear, 0.11);
+    EXPECT_EQ(apart.cc.projectile.modes[0].betaNuclear, 0.73);
 }
 
 }  // namespace
