@@ -5,7 +5,9 @@
 
 #include <toml++/toml.h>
 
+#include "cc/bare_potentials.hpp"
 #include "cc/cc_input.hpp"
+#include "cc/structure/collective_states.hpp"
 
 namespace hifus::cc {
 
@@ -21,7 +23,20 @@ struct ProgramInput {
     CcInput cc;
     std::string reaction;  // as printed, e.g. "16O + 154Sm"
     bool sigmaJ = false;   // also write hifus-cc-sigmaJ.csv
+    // Where the numbers came from (the TOML form; the classic form gives all
+    // of them, so its lookups stay empty and its potential is "given").
+    std::string potentialName = "given";  // "calibrated", "aw", "hifus" or "given"
+    std::string potentialChanged;         // the keys of [potential] that replaced the named one's, e.g. "a"
+    StructureLookup projectileLookup, targetLookup;
+    bool projectileGiven = false, targetGiven = false;  // the input's own table changed the lookup
+    BareBarrier bareBarrier;              // of the bare potential used
+    bool energiesDefault = false;         // the grid around the barrier, none given
+    std::vector<std::string> warnings;    // printed as "hifus-cc: warning: ..."
 };
+
+// The default energies when none are given: c.m. from 0.9 B to 1.25 B of the
+// bare barrier B, in steps of 1, 2 or 3 MeV for B below 60, 150 and above.
+std::vector<double> energiesAroundBarrier(double B);
 
 // Energies min, min + step, ... up to max (within 1e-9 of a step), as both
 // input forms give them.
