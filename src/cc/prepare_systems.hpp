@@ -25,9 +25,10 @@ struct PreparedSystems {
     double rInner = 0.0;               // fm
 };
 
-// MeV/fm^2: steep enough that the continuation reaches 100 MeV below the
-// pocket within 2.3 fm.
-inline constexpr double kPocketSlope = 20.0;
+// MeV/fm^2: steep, so that the continuation adds little tunnelling of its
+// own (10 MeV below the pocket within 0.32 fm, 100 MeV within 1 fm), yet
+// smooth (V and V' continuous at r_p) for the incoming-wave start.
+inline constexpr double kPocketSlope = 100.0;
 
 // The bare potential of the input, or hifus's own nuclear potential of the
 // barrier search when none is given.

@@ -25,8 +25,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: hifus-cc REACTION [--energies FROM:TO:STEP|E1,E2,...|@FILE] [--lab] [--potential NAME]\n"
-    "                [--json] [--write-toml FILE]\n"
-    "       hifus-cc FILE.toml [--json] [--write-toml FILE]\n"
+    "                [--json | --describe] [--write-toml FILE]\n"
+    "       hifus-cc FILE.toml [--json | --describe] [--write-toml FILE]\n"
     "       hifus-cc --classic FILE [--json]\n"
     "Coupled-channels fusion: sigma with and without the couplings, mean l and the barrier\n"
     "distribution, written to hifus-cc.csv (E MeV c.m., sigma mb, mean_l hbar, D mb/MeV) in the\n"
@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "1.25 times the bare barrier. --potential: calibrated (the default: its s-wave barrier is a\n"
     "formula fitted to 122 measured barriers), aw (Akyuz-Winther) or hifus (hifus's own, ~4 MeV\n"
     "high). --json prints the run (structure with sources, potential, bare barrier, arrays) instead\n"
-    "of the table. --write-toml writes the input with every number explicit; it reruns the same.\n"
+    "of the table; --describe prints it before the run (no arrays) and solves nothing.\n"
+    "--write-toml writes the input with every number explicit; it reruns the same.\n"
     "--classic reads the nine-line positional format of published coupled-channels fusion inputs\n"
     "(its N_rot counts the band's levels ABOVE the ground state; TOML's rotation.levels counts the\n"
     "states of the band, ground state included). Exit status 2 on a bad input, 1 when the run fails.\n";
@@ -156,7 +157,7 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         out << "hifus-cc " << hifusVersion() << " (" << hifusCommit() << ")\n";
         return 0;
     }
-    bool classic = false, json = false, lab = false;
+    bool classic = false, json = false, lab = false, describe = false;
     std::optional<std::string> energies, potential, writeToml;
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -172,6 +173,8 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             classic = true;
         } else if (a == "--json") {
             json = true;
+        } else if (a == "--describe") {
+            describe = true;
         } else if (a == "--lab") {
             lab = true;
         } else if (a == "--energies") {
@@ -234,6 +237,10 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             const std::filesystem::path path(*writeToml);
             commitOutputs(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."),
                           {{path.filename().string(), text.str()}});
+        }
+        if (describe) {
+            out << describeJson(input);
+            return 0;
         }
         result = runCc(input.cc);
     } catch (const InputError& e) {

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <initializer_list>
 #include <string>
@@ -170,6 +172,21 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name, 
 
 }  // namespace
 
+double lowestExcitation(const NucleusStructure& projectile, const NucleusStructure& target) {
+    double lowest = std::numeric_limits<double>::infinity();
+    for (const NucleusStructure* n : {&projectile, &target}) {
+        if (n->kind == NucleusStructure::Kind::Rotational && n->band.levels > 1) lowest = std::min(lowest, n->band.e2);
+        if (n->kind == NucleusStructure::Kind::Vibrational)
+            for (const VibrationalMode& m : n->modes) lowest = std::min(lowest, m.energy);
+    }
+    return lowest;
+}
+
+double rMaxForExcitation(double lowest) {
+    if (!(lowest < kLowExcitation)) return CcNumerics{}.rMax;
+    return std::min(kLongestRMax, std::ceil(kRMaxPerInverseMeV / lowest / 10) * 10);
+}
+
 std::vector<double> energiesAroundBarrier(double B) {
     const double step = B < 60 ? 1.0 : B < 150 ? 2.0 : 3.0;
     return energyRange(std::floor(0.9 * B), std::ceil(1.25 * B), step);
@@ -297,6 +314,7 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
                           "above 0 and at most 0.5 (fm)");
         num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax, [](double v) { return v > 0 && v <= 1000; },
                             "positive, at most 1000 (fm)");
+        input.rMaxGiven = n->contains("r_max");
         num.jMax = r.integer(*n, "numerics.", "j_max", false, num.jMax, 0, 1000);
         num.dStep = r.number(*n, "numerics.", "d_step", false, num.dStep, positive, "positive (MeV)");
         num.threads = r.integer(*n, "numerics.", "threads", false, 0, 0, 1024);
@@ -309,6 +327,17 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
             } else {
                 r.fail(in, "numerics.incoming", "must be \"channels\" or \"eigenchannels\"");
             }
+        }
+    }
+    if (!input.rMaxGiven) {
+        const double lowest = lowestExcitation(cc.projectile, cc.target);
+        const double rMax = rMaxForExcitation(lowest);
+        if (rMax > cc.numerics.rMax) {
+            input.warnings.push_back("r_max = " + std::to_string(static_cast<int>(rMax)) + " fm instead of " +
+                                     std::to_string(static_cast<int>(cc.numerics.rMax)) +
+                                     " fm: the lowest excited state lies at " + std::to_string(lowest) +
+                                     " MeV and is Coulomb-excited far outside the barrier (set numerics.r_max to choose)");
+            cc.numerics.rMax = rMax;
         }
     }
     if (const toml::table* out = r.subtable(root, "", "output")) {

@@ -1,8 +1,11 @@
 #include "cc_program/run_report.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+
+#include "cc/channel_space.hpp"
 
 namespace hifus::cc {
 namespace {
@@ -13,11 +16,12 @@ std::string fixed(double v, int decimals) {
     return text;
 }
 
+// The shortest text that reads back as v.
 std::string exact(double v) {
     if (!std::isfinite(v)) return "null";
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    return std::string(text, end);
 }
 
 std::string quoted(const std::string& s) {
@@ -152,6 +156,8 @@ toml::table nucleusToml(const NucleusStructure& n) {
 
 }  // namespace
 
+std::string jsonOfRun(const ProgramInput& input, const CcResult* run);
+
 std::vector<std::string> structureLines(const ProgramInput& input) {
     return {nucleusLine("projectile", input.cc.projectile, input.projectileLookup, input.projectileGiven),
             nucleusLine("target", input.cc.target, input.targetLookup, input.targetGiven)};
@@ -186,11 +192,18 @@ std::vector<std::string> resultWarnings(const CcResult& result) {
             fixed(result.rInner, 3) + " fm (docs/coupled-channels.md)"};
 }
 
-std::string runJson(const ProgramInput& input, const CcResult& result) {
+std::string runJson(const ProgramInput& input, const CcResult& result) { return jsonOfRun(input, &result); }
+
+std::string describeJson(const ProgramInput& input) { return jsonOfRun(input, nullptr); }
+
+std::string jsonOfRun(const ProgramInput& input, const CcResult* run) {
+    const int channels = static_cast<int>(
+        productSpace(nucleusSpace(input.cc.projectile, input.cc.AP), nucleusSpace(input.cc.target, input.cc.AT))
+            .thresholds.size());
     const BarePotential& p = *input.cc.potential;
     const BareBarrier& b = input.bareBarrier;
     std::ostringstream out;
-    out << "{\n  \"reaction\": " << quoted(input.reaction) << ",\n  \"channels\": " << result.channels
+    out << "{\n  \"reaction\": " << quoted(input.reaction) << ",\n  \"channels\": " << channels
         << ",\n  \"structure\": {\"projectile\": "
         << nucleusJson(input.cc.projectile, input.projectileLookup, input.projectileGiven)
         << ",\n                \"target\": " << nucleusJson(input.cc.target, input.targetLookup, input.targetGiven)
@@ -202,10 +215,18 @@ std::string runJson(const ProgramInput& input, const CcResult& result) {
         << ", \"hbar_omega\": " << exact(b.found ? b.hbarOmega : NAN) << "},\n  \"units\": {\"E\": \"MeV (c.m.)\", "
         << "\"sigma\": \"mb\", \"mean_l\": \"hbar\", \"D\": \"mb/MeV\", \"V0\": \"MeV\", \"R\": \"fm\", \"a\": \"fm\"},\n";
     std::vector<std::string> warnings = input.warnings;
-    for (const std::string& w : resultWarnings(result)) warnings.push_back(w);
+    if (run)
+        for (const std::string& w : resultWarnings(*run)) warnings.push_back(w);
     out << "  \"warnings\": [";
     for (std::size_t i = 0; i < warnings.size(); ++i) out << (i ? ", " : "") << quoted(warnings[i]);
     out << "],\n  \"energies_default\": " << (input.energiesDefault ? "true" : "false");
+    if (!run) {
+        out << ",\n  \"E\": [";
+        for (std::size_t i = 0; i < input.cc.energies.size(); ++i) out << (i ? ", " : "") << exact(input.cc.energies[i]);
+        out << "]\n}\n";
+        return out.str();
+    }
+    const CcResult& result = *run;
     auto array = [&](const char* name, auto get) {
         out << ",\n  \"" << name << "\": [";
         for (std::size_t i = 0; i < result.energies.size(); ++i) out << (i ? ", " : "") << exact(get(result.energies[i]));

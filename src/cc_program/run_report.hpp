@@ -21,6 +21,8 @@ std::vector<std::string> potentialLines(const ProgramInput& input);
 // The run as JSON: reaction, channels, structure, potential, bare_barrier,
 // warnings and the arrays of hifus-cc.csv.
 std::string runJson(const ProgramInput& input, const CcResult& result);
+// The same before the run: no arrays but the energies, nothing solved.
+std::string describeJson(const ProgramInput& input);
 
 // The input as a TOML table with every number explicit (structure,
 // potential by name or V0/r0/a, c.m. energies, numerics): read back, it runs

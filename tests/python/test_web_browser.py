@@ -153,9 +153,9 @@ class Page(unittest.TestCase):
         if not driver.execute_script("return state.info.features.cc"):
             self.skipTest("hifus.cc is not in this build")
         field = lambda id: driver.find_element("id", id)  # noqa: E731
-        # Prefilled from the table of collective states: 154Sm's ground band, 16O inert.
+        # Prefilled from the table of collective states: 154Sm's ground band, 16O's 2+ and 3- vibrations.
         self.wait(lambda: field("cc-t-mode").get_attribute("value") == "rotation")
-        self.assertEqual(field("cc-p-mode").get_attribute("value"), "inert")
+        self.assertEqual(field("cc-p-mode").get_attribute("value"), "vibration")
         self.assertEqual(field("cc-t-e2").get_attribute("value"), "0.082")
         self.assertTrue(field("cc-t-levels").is_displayed())
         self.assertFalse(field("cc-t-v1-energy").is_displayed())

@@ -184,9 +184,9 @@ class CoupledChannelsModel:
         else:
             arguments = structure.cc_arguments(self.reaction, ELEMENT_SYMBOLS, structure.read_table())
             if arguments is None:
-                target = structure.nucleus_name(A2, Z2, ELEMENT_SYMBOLS)
-                raise ModelInputError(f"{target} is not in the table of collective states ({structure.TABLE}): "
-                                      "give its structure with --cc FILE.toml (the input of hifus-cc)")
+                raise ModelInputError(f"neither {self.reaction_text.replace(' + ', ' nor ')} has collective states "
+                                      f"in the table ({structure.TABLE}): give their structure with --cc FILE.toml "
+                                      "(the input of hifus-cc)")
             tables = {"potential": None, "numerics": None, **arguments}
             self.source = "the table of collective states"
         self.nuclei = {side: copy.deepcopy(tables.get(side)) for side in ("projectile", "target")}
