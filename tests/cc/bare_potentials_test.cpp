@@ -32,7 +32,9 @@ Deviation againstMeasured(PotentialName name) {
 // potential (+4.04, 4.59 MeV) and of Akyuz-Winther's (+1.22, 1.75 MeV) as the
 // issue that asked for named potentials measured them; the calibrated one's
 // are those of its barrier formula's fit (0, 1.214 MeV, tools/fit-barrier-formula),
-// since its depth is set to reach that formula.
+// since its depth is set to reach that formula. Tolerance 0.04 MeV: the
+// issue's figures are rounded to 0.01 MeV and hifus-cc's e^2 = hbar c / 137 =
+// 1.44036 MeV fm lifts a 100 MeV barrier by about 0.03 MeV against 1.44.
 TEST(BarePotentials, BarriersAgainstTheMeasuredOnes) {
     const struct {
         PotentialName name;
@@ -41,8 +43,8 @@ TEST(BarePotentials, BarriersAgainstTheMeasuredOnes) {
                  {PotentialName::Calibrated, 0.0, 1.214}};
     for (const auto& c : cases) {
         const Deviation d = againstMeasured(c.name);
-        EXPECT_NEAR(d.bias, c.bias, 0.02) << potentialName(c.name);
-        EXPECT_NEAR(d.rms, c.rms, 0.02) << potentialName(c.name);
+        EXPECT_NEAR(d.bias, c.bias, 0.04) << potentialName(c.name);
+        EXPECT_NEAR(d.rms, c.rms, 0.04) << potentialName(c.name);
     }
 }
 

@@ -44,7 +44,9 @@ void expectSmoothRise(const CcResult& result) {
         }
         for (std::size_t i = 0; i < slopes.size(); ++i) {
             EXPECT_GT(slopes[i], 0.0) << i << (coupled ? " coupled" : " bare");
-            if (i > 0) EXPECT_LT(std::max(slopes[i] / slopes[i - 1], slopes[i - 1] / slopes[i]), 3.0) << i;
+            if (i > 0) {
+                EXPECT_LT(std::max(slopes[i] / slopes[i - 1], slopes[i - 1] / slopes[i]), 3.0) << i;
+            }
         }
     }
 }

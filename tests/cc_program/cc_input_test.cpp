@@ -207,7 +207,7 @@ TEST(CcProgram, ReactionAloneEqualsItsWrittenToml) {
     EXPECT_THAT(first, testing::HasSubstr(": 16O + 144Sm\n"));
     EXPECT_THAT(first, testing::HasSubstr("# bare s-wave barrier: B = "));
     EXPECT_THAT(first, testing::HasSubstr("# target 144Sm: lambda = 2 vibration"));
-    EXPECT_THAT(test::readFile(dir.path() / "run.toml"), testing::HasSubstr("name = \"calibrated\""));
+    EXPECT_THAT(test::readFile(dir.path() / "run.toml"), testing::HasSubstr("name = 'calibrated'"));
     ASSERT_EQ(std::system((cd + HIFUS_CC_BINARY " run.toml >b.txt 2>b.err").c_str()), 0);
     EXPECT_EQ(test::readFile(dir.path() / "hifus-cc.csv"), first);
 }
