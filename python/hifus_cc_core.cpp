@@ -165,7 +165,9 @@ py::dict lookup(int A, int Z) {
     d["taken_from"] = found.takenFrom.empty() ? py::object(py::none()) : py::object(py::str(found.takenFrom));
     d["rule"] = found.rule;
     d["warning"] = found.warning;
-    d["notes"] = py::cast(found.notes);
+    py::list notes;
+    for (const std::string& note : found.notes) notes.append(note);
+    d["notes"] = notes;
     d["arguments"] = structureArguments(found.structure);
     py::list rows;
     for (const CollectiveRow& row : found.rows) rows.append(rowDict(row));
