@@ -12,7 +12,7 @@
 
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/program_input.hpp"
 #include "cc/structure/collective_states.hpp"
 
 namespace py = pybind11;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commit/output_commit.hpp"
+#include "format/energy_grid.hpp"
 #include "masses/element_tables.hpp"
 #include "masses/mass_table.hpp"
 #include "masses/bundled_tables.hpp"
@@ -257,6 +258,12 @@ PYBIND11_MODULE(_core, m) {
     py::list measured;
     for (const EmpiricalBarrier& row : EmpiricalBarrierTable) measured.append(py::make_tuple(row.A1, row.Z1, row.A2, row.Z2));
     m.attr("MEASURED_REACTIONS") = measured;  // (A1, Z1, A2, Z2) of every reaction with a measured barrier
+
+    // The one energy grammar of every program: FROM:TO:STEP | E1,E2,... | @FILE.
+    m.attr("MAX_ENERGIES") = fmt::kMaxEnergies;
+    m.def("parse_energies", [](const std::string& text) { return parseEnergies(text); }, py::arg("text"));
+    m.def("energy_grid_size", &fmt::energyGridSize, py::arg("start"), py::arg("stop"), py::arg("step"));
+    m.def("energy_grid", &fmt::energyGrid, py::arg("start"), py::arg("stop"), py::arg("step"));
 
     m.def(
         "bundled_mass_table",

@@ -41,6 +41,11 @@ __all__ = ["run", "scan", "scan_iter", "read", "read_scan", "cc", "CcResult", "C
            "XSEC_DTYPE", "ENERGIES_DTYPE", "DEFF_DTYPE", "POTENTIAL_DTYPE"]
 
 MassTableError = _core.MassTableError
+# The energy grammar of the programs (FROM:TO:STEP | E1,E2,... | @FILE, MeV) and
+# its range rule, for the page and the workbench.
+parse_energies = _core.parse_energies
+energy_grid = _core.energy_grid
+energy_grid_size = _core.energy_grid_size
 MassTableError.__doc__ = ("A mass table that cannot be read: the message names the file, the line "
                           "and the offending token. A ValueError.")
 MassTableError.__module__ = __name__

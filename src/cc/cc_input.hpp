@@ -1,15 +1,16 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <vector>
+
+#include "error.hpp"
 
 namespace hifus::cc {
 
 // An input the calculation cannot run with; the message says why.
-class CcError : public std::runtime_error {
+class CcError : public hifus::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using hifus::Error::Error;
 };
 
 // One harmonic vibrational mode of multipolarity lambda: states of 0..phonons

@@ -13,10 +13,11 @@
 
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
-#include "cc_program/cc_csv.hpp"
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/cc_csv.hpp"
+#include "cc/input/program_input.hpp"
 #include "cc_program/run_report.hpp"
-#include "masses/element_tables.hpp"
+#include "format/energy_grid.hpp"
+#include "model/reaction_input.hpp"
 #include "commit/output_commit.hpp"
 #include "version/version.hpp"
 
@@ -111,38 +112,25 @@ std::vector<double> parseEnergies(const std::string& spec) {
         const std::vector<double> v = numberList(parts, "--energies " + spec);
         if (v.size() != 3) throw InputError("--energies " + spec + ": FROM:TO:STEP takes three numbers");
         if (v[1] < v[0]) throw InputError("--energies " + spec + ": TO is below FROM");
-        if ((v[1] - v[0]) / v[2] > 1e5) throw InputError("--energies " + spec + ": more than 100000 energies");
-        return energyRange(v[0], v[1], v[2]);
+        if (fmt::energyGridSize(v[0], v[1], v[2]) > static_cast<double>(fmt::kMaxEnergies))
+            throw InputError("--energies " + spec + ": more than " + std::to_string(fmt::kMaxEnergies) + " energies");
+        return fmt::energyGrid(v[0], v[1], v[2]);
     }
     return numberList(spec, "--energies " + spec);
 }
 
-// "40Ca+96Zr", "40Ca 96Zr" (the words of the command line joined by
-// blanks), "40 20 96 40": "40Ca + 96Zr".
-std::string parseReaction(const std::string& text) {
-    std::string spaced;
-    for (char c : text) spaced += c == '+' ? ' ' : c;
-    std::istringstream in(spaced);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    double AP = 0, ZP = 0, AT = 0, ZT = 0;
-    if (words.size() == 2 && parseNuclide(words[0], AP, ZP) && parseNuclide(words[1], AT, ZT)) {
-        return nuclideName(static_cast<int>(AP), static_cast<int>(ZP)) + " + " +
-               nuclideName(static_cast<int>(AT), static_cast<int>(ZT));
+// The command line's words by hifus's own reader ("40Ca+96Zr", "40Ca 96Zr",
+// "40 20 96 40"), as "40Ca + 96Zr".
+std::string reactionOfWords(const std::vector<std::string>& words) {
+    try {
+        const Reaction r = parseReactionWords(words);
+        if (r.A1 != std::floor(r.A1) || r.A2 != std::floor(r.A2) || r.Z1 != std::floor(r.Z1) || r.Z2 != std::floor(r.Z2))
+            throw InputError("coupled channels need whole mass and charge numbers");
+        return nuclideName(static_cast<int>(r.A1), static_cast<int>(r.Z1)) + " + " +
+               nuclideName(static_cast<int>(r.A2), static_cast<int>(r.Z2));
+    } catch (const hifus::InputError& e) {
+        throw InputError(std::string(e.what()) + "; give 40Ca+96Zr, \"40Ca 96Zr\" or \"40 20 96 40\"");
     }
-    if (words.size() == 4) {
-        int n[4];
-        bool ok = true;
-        for (int i = 0; i < 4; ++i) {
-            char* end = nullptr;
-            const long v = std::strtol(words[i].c_str(), &end, 10);
-            ok = ok && end == words[i].c_str() + words[i].size() && v > 0 && v < 400;
-            n[i] = static_cast<int>(v);
-        }
-        if (ok && n[1] <= n[0] && n[3] <= n[2] && n[1] <= kHeaviestElement && n[3] <= kHeaviestElement)
-            return nuclideName(n[0], n[1]) + " + " + nuclideName(n[2], n[3]);
-    }
-    throw InputError("'" + text + "' is not a reaction: give 40Ca+96Zr, \"40Ca 96Zr\" or \"40 20 96 40\"");
 }
 
 }  // namespace
@@ -194,8 +182,6 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             return kExitBadInput;
         }
     }
-    std::string joined;
-    for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + w;
     const bool file = classic || (words.size() == 1 && (words[0].ends_with(".toml") || std::filesystem::is_regular_file(words[0])));
     if (words.empty() || (file && (energies || potential || lab)) || (classic && writeToml)) {
         err << (words.empty() ? "" : "hifus-cc: --energies, --lab and --potential go with a reaction; "
@@ -218,7 +204,7 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             input = classic ? readClassicInput(text.str()) : readTomlInput(text.str(), words[0]);
         } else {
             toml::table table;
-            table.insert("reaction", parseReaction(joined));
+            table.insert("reaction", reactionOfWords(words));
             if (energies) {
                 toml::array list;
                 for (double e : parseEnergies(*energies)) list.push_back(e);

@@ -6,7 +6,7 @@
 #include <toml++/toml.h>
 
 #include "cc/cc_result.hpp"
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/program_input.hpp"
 
 namespace hifus::cc {
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "error.hpp"
+
 namespace hifus {
 
 // One record of the mass-excess table (MeV).
@@ -36,9 +38,9 @@ struct SelectedMass {
 // A token that is not a number or not finite, a negative uncertainty, an
 // incomplete last record, a value or line beyond the reader's limits, or a file that exists but cannot
 // be read (not a regular file, too large, a failed read).
-class MassTableError : public std::runtime_error {
+class MassTableError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // A mass table (Mexcess95.dat by default), read once per run and held in

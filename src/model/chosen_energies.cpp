@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "format/energy_grid.hpp"
 #include "format/printable_text.hpp"
 #include "model/reaction_input.hpp"
 #include "model/run_result.hpp"
@@ -21,9 +22,7 @@ namespace {
 constexpr double kAtomicMassUnit = 931.49410242;
 constexpr double kElectronMass = 0.51099895000;
 
-// Enough for any excitation function; the bound keeps a typo such as
-// 1:1000:0.0001 from filling the memory.
-constexpr std::size_t kMaxEnergies = 100000;
+using fmt::kMaxEnergies;
 constexpr std::uintmax_t kMaxFileBytes = 4 * 1024 * 1024;
 
 std::string shown(std::string_view text) { return "'" + fmt::printableText(text) + "'"; }
@@ -50,15 +49,10 @@ std::vector<double> range(std::string_view spec) {
     const double to = number(spec.substr(first + 1, second - first - 1), spec);
     const double step = number(spec.substr(second + 1), spec);
     if (to < from) throw InputError("--energies " + shown(spec) + ": the range ends below its start");
-    // TO belongs to the range when it is within a millionth of a step of a
-    // point, so that 55:75:0.1 ends at 75.
-    const double steps = std::floor((to - from) / step + 1e-6);
-    if (steps + 1 > static_cast<double>(kMaxEnergies)) {
+    if (fmt::energyGridSize(from, to, step) > static_cast<double>(kMaxEnergies)) {
         throw InputError("--energies " + shown(spec) + ": more than " + std::to_string(kMaxEnergies) + " energies");
     }
-    std::vector<double> energies;
-    for (long k = 0; k <= static_cast<long>(steps); ++k) energies.push_back(from + static_cast<double>(k) * step);
-    return energies;
+    return fmt::energyGrid(from, to, step);
 }
 
 std::vector<double> list(std::string_view text, std::string_view spec) {

@@ -2,19 +2,19 @@
 
 #include <istream>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "error.hpp"
 #include "reaction.hpp"
 
 namespace hifus {
 
 // Input that cannot be a reaction; what() names the offending value and says
 // what is expected.
-class InputError : public std::runtime_error {
+class InputError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // The one reader of reactions, shared by hifus, hifus-scan and Python. A

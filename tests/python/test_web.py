@@ -116,8 +116,11 @@ class Api(unittest.TestCase):
 
     def test_energies_chosen_are_the_modules_cross_sections(self):
         result = hifus.run(16, 8, 208, 82, masses="ame1995")
-        # FROM:TO:STEP is FROM + k STEP up to TO; a list is taken as it is.
-        for energies, values in (("60:80:5", [60.0, 65.0, 70.0, 75.0, 80.0]), ("72.5, 61", [72.5, 61.0])):
+        # FROM:TO:STEP is FROM + k STEP up to TO, which belongs to the range
+        # within a millionth of a step as in hifus --energies (60.99999999 is
+        # 1e-7 of a step below 61: 11 energies); a list is taken as it is.
+        for energies, values in (("60:80:5", [60.0, 65.0, 70.0, 75.0, 80.0]), ("72.5, 61", [72.5, 61.0]),
+                                 ("60:60.99999999:0.1", [60 + k * 0.1 for k in range(11)])):
             with self.subTest(energies):
                 status, _, answer = self.server.get_json(run_path("16O+208Pb", energies=energies))
                 self.assertEqual(status, 200, answer)
@@ -429,6 +432,15 @@ class CoupledChannels(unittest.TestCase):
 
 
 class Tables(unittest.TestCase):
+    def test_one_range_rule_for_the_programs_and_the_page(self):
+        # 1.99999999 is 1e-7 of a step below 2 (11 energies); 1.9999 is 1e-3 below (10).
+        from hifus.web import cc
+        for stop, count in ((1.99999999, 11), (1.9999, 10)):
+            with self.subTest(stop):
+                values = hifus.parse_energies(f"1:{stop}:0.1")
+                self.assertEqual(len(values), count)
+                self.assertEqual(cc.energy_values({"min": 1, "max": stop, "step": 0.1}), values)
+
     def test_the_work_of_a_cc_request_counts_the_energies_of_d(self):
         from hifus.web import cc
         cases = (

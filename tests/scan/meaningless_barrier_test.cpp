@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,13 +75,21 @@ TEST(MeaninglessBarrier, TheReportedReactionsWarn) {
     EXPECT_EQ(rows[9].at("status"), "ok");                  // 16O+208Pb: a barrier that means what it says
 }
 
-// Across the chart and beyond it (A 1 to 397, Z 1 to 110 on seven targets,
-// 273 reactions): no meaningless barrier without its warning.
+// Across the chart and beyond it (A 1 to 397, Z 1 to 110 on seven targets):
+// no meaningless barrier without its warning. The suite takes four mass
+// numbers, the light edge, the middle and the superheavy end (84 reactions,
+// the costly heavy ones few); bench/sweep-warnings sets HIFUS_SWEEP_ALL for
+// every 33rd mass number (273 reactions, a minute of CPU).
 TEST(MeaninglessBarrier, SweepOfTheChart) {
+    std::vector<int> masses = {1, 34, 133, 397};
+    if (std::getenv("HIFUS_SWEEP_ALL") != nullptr) {
+        masses.clear();
+        for (int A = 1; A <= 400; A += 33) masses.push_back(A);
+    }
     std::string input;
     const int targets[][2] = {{1, 1}, {4, 2}, {16, 8}, {58, 28}, {120, 50}, {208, 82}, {400, 110}};
     int count = 0;
-    for (int A = 1; A <= 400; A += 33) {
+    for (const int A : masses) {
         for (const int Z : {1, (A + 1) / 2 > 110 ? 110 : (A + 1) / 2, A > 110 ? 110 : A}) {
             for (const auto& target : targets) {
                 input += std::to_string(A) + " " + std::to_string(Z) + " " + std::to_string(target[0]) + " " +

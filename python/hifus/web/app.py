@@ -280,10 +280,10 @@ class Application:
             start, stop, step = (_number(part, "energies") for part in parts)
             if not all(math.isfinite(v) for v in (start, stop, step)) or step <= 0 or stop < start:
                 raise HttpError(400, f"energies={text[:40]!r}: FROM <= TO and STEP > 0, all finite")
-            count = math.floor((stop - start) / step + 1e-9) + 1
+            count = int(hifus.energy_grid_size(start, stop, step))
             if count > MAX_ENERGIES:
                 raise HttpError(400, f"energies={text[:40]!r} asks for {count} energies; at most {MAX_ENERGIES}")
-            values = [start + k * step for k in range(count)]
+            values = hifus.energy_grid(start, stop, step)
         else:
             values = [_number(part, "energies") for part in re.split(r"[,\s]+", text) if part]
             if len(values) > MAX_ENERGIES:

@@ -119,8 +119,8 @@ def energy_values(energies):
         return energies["list"]
     low, high, step = energies.get("min"), energies.get("max"), energies.get("step")
     if _number(low) and _number(high) and _number(step) and step > 0 and high >= low:
-        count = math.floor((high - low) / step + 1e-9) + 1
-        return [low + k * step for k in range(count)] if count <= MAX_ENERGIES else [low] * count
+        count = int(hifus.energy_grid_size(low, high, step))
+        return hifus.energy_grid(low, high, step) if count <= MAX_ENERGIES else [low] * count
     return None
 
 

@@ -2,13 +2,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "cc/run_cc.hpp"
-#include "cc_program/cc_csv.hpp"
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/cc_csv.hpp"
+#include "cc/input/program_input.hpp"
+#include "model/chosen_energies.hpp"
 #include "test_support.hpp"
 
 namespace hifus::cc {
@@ -64,6 +67,22 @@ TEST(CcInput, ClassicAndTomlFormsGiveTheSameCsv) {
     EXPECT_THAT(csv, testing::HasSubstr("\nE,sigma_fus,sigma_bare,mean_l,D_fus,D_bare\n58,"));
 }
 
+// One range rule for every program: TO belongs to the range within a
+// millionth of a step. 1.99999999 lies 1e-7 of a step below 2, so both input
+// forms end at 2 as hifus --energies does (11 energies); 1.9999 lies 1e-3 of
+// a step below and ends the range at 1.9 (10 energies).
+TEST(CcInput, EnergyRangesEndAsHifussDo) {
+    for (const auto& [to, count] : {std::pair<std::string, std::size_t>{"1.99999999", 11}, {"1.9999", 10}}) {
+        std::string toml = kToml, classic = kClassic;
+        toml.replace(toml.find("min = 58\nmax = 64\nstep = 3"), 26, "min = 1\nmax = " + to + "\nstep = 0.1");
+        classic.replace(classic.find("58,64,3"), 7, "1," + to + ",0.1");
+        const std::vector<double> hifus = parseEnergies("1:" + to + ":0.1");
+        EXPECT_EQ(hifus.size(), count) << to;
+        EXPECT_EQ(readTomlInput(toml, "case.toml").cc.energies, hifus) << to;
+        EXPECT_EQ(readClassicInput(classic).cc.energies, hifus) << to;
+    }
+}
+
 // Laboratory energies become c.m. energies with E_cm = E_lab A_T / (A_P + A_T).
 TEST(CcInput, LabEnergiesAreConverted) {
     std::string text = kToml;
@@ -106,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"NegativeRadius", "radius = 1.06", "radius = -1", "case.toml:10: target.radius: must be positive"},
                     BadInput{"NotANumber", "V0 = 105.1", "V0 = \"deep\"", "case.toml:3: potential.V0: must be a number"},
                     BadInput{"Lambda", "lambda = 2", "lambda = 0", "case.toml:14: target.vibration[0].lambda: must be from 1 to 6"},
-                    BadInput{"Reaction", "16O + 144Sm", "16Q + 144Sm", "case.toml:1: reaction: must name two nuclides"},
+                    BadInput{"Reaction", "16O + 144Sm", "16Q + 144Sm", "case.toml:1: reaction: '16Q' is not a nuclide"},
                     BadInput{"MaxBelowMin", "max = 64", "max = 50", "case.toml:23: energies.max: must not be below"},
                     BadInput{"MissingStep", "step = 3\n", "", "energies.step: missing"},
                     BadInput{"Syntax", "r0 = 1.1", "r0 = = 1.1", "case.toml:4:"},

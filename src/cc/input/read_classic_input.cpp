@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/program_input.hpp"
+#include "format/energy_grid.hpp"
 
 namespace hifus::cc {
 namespace {
@@ -148,8 +149,10 @@ ProgramInput readClassicInput(const std::string& text) {
     if (!(energies[0] > 0 && energies[1] >= energies[0] && energies[2] > 0)) {
         bad(8, "energies need 0 < E_min <= E_max and dE > 0");
     }
-    if ((energies[1] - energies[0]) / energies[2] > 1e5) bad(8, "more than 100000 energies");
-    cc.energies = energyRange(energies[0], energies[1], energies[2]);
+    if (fmt::energyGridSize(energies[0], energies[1], energies[2]) > static_cast<double>(fmt::kMaxEnergies)) {
+        bad(8, "more than " + std::to_string(fmt::kMaxEnergies) + " energies");
+    }
+    cc.energies = fmt::energyGrid(energies[0], energies[1], energies[2]);
     const auto grid = lines.read(9, 2, "r_max, dr");
     if (!(grid[0] > 0 && grid[0] <= 1000 && grid[1] > 0 && grid[1] <= 0.5)) {
         bad(9, "r_max must be positive (at most 1000 fm) and dr above 0, at most 0.5 fm");

@@ -7,7 +7,9 @@
 
 #include <toml++/toml.h>
 
-#include "cc_program/cc_program_input.hpp"
+#include "cc/input/program_input.hpp"
+#include "format/energy_grid.hpp"
+#include "model/reaction_input.hpp"
 
 namespace hifus::cc {
 namespace {
@@ -189,7 +191,7 @@ double rMaxForExcitation(double lowest) {
 
 std::vector<double> energiesAroundBarrier(double B) {
     const double step = B < 60 ? 1.0 : B < 150 ? 2.0 : 3.0;
-    return energyRange(std::floor(0.9 * B), std::ceil(1.25 * B), step);
+    return fmt::energyGrid(std::floor(0.9 * B), std::ceil(1.25 * B), step);
 }
 
 ProgramInput readTomlInput(const std::string& text, const std::string& fileName) {
@@ -212,10 +214,13 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
     const toml::node* reaction = root.get("reaction");
     if (!reaction) r.fail(nullptr, "reaction", "missing (e.g. reaction = \"16O + 154Sm\")");
     auto reactionText = reaction->value<std::string>();
-    const std::size_t plus = reactionText ? reactionText->find('+') : std::string::npos;
-    if (plus == std::string::npos || !parseNuclide(reactionText->substr(0, plus), cc.AP, cc.ZP) ||
-        !parseNuclide(reactionText->substr(plus + 1), cc.AT, cc.ZT)) {
-        r.fail(reaction, "reaction", "must name two nuclides, projectile first, e.g. \"16O + 154Sm\"");
+    if (!reactionText) r.fail(reaction, "reaction", "must name two nuclides, projectile first, e.g. \"16O + 154Sm\"");
+    // hifus's own reader: the same names, forms and checks as hifus and hifus-scan.
+    try {
+        const Reaction nuclei = parseReaction(*reactionText);
+        cc.AP = nuclei.A1, cc.ZP = nuclei.Z1, cc.AT = nuclei.A2, cc.ZT = nuclei.Z2;
+    } catch (const hifus::InputError& error) {
+        r.fail(reaction, "reaction", std::string(error.what()) + "; projectile first, e.g. \"16O + 154Sm\"");
     }
     input.reaction = *reactionText;
 
@@ -300,8 +305,11 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         const double max = r.number(*energies, "energies.", "max", true, 0, positive, "positive (MeV)");
         const double step = r.number(*energies, "energies.", "step", true, 0, positive, "positive (MeV)");
         if (max < min) r.fail(energies->get("max"), "energies.max", "must not be below energies.min");
-        if ((max - min) / step > 1e5) r.fail(energies->get("step"), "energies.step", "gives more than 100000 energies");
-        cc.energies = energyRange(min, max, step);
+        if (fmt::energyGridSize(min, max, step) > static_cast<double>(fmt::kMaxEnergies)) {
+            r.fail(energies->get("step"), "energies.step",
+                   "gives more than " + std::to_string(fmt::kMaxEnergies) + " energies");
+        }
+        cc.energies = fmt::energyGrid(min, max, step);
     }
     if (energies && r.flag(*energies, "energies.", "lab")) {
         for (double& e : cc.energies) e *= cc.AT / (cc.AP + cc.AT);

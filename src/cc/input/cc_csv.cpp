@@ -1,4 +1,4 @@
-#include "cc_program/cc_csv.hpp"
+#include "cc/input/cc_csv.hpp"
 
 #include <cmath>
 #include <cstdio>

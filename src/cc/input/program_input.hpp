@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include <toml++/toml.h>
@@ -13,9 +12,9 @@ namespace hifus::cc {
 
 // A bad input file: the message names the key and line (TOML) or the line and
 // token (classic).
-class InputError : public std::runtime_error {
+class InputError : public hifus::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using hifus::Error::Error;
 };
 
 // What the program needs beyond the calculation.
@@ -51,14 +50,6 @@ double rMaxForExcitation(double lowestExcitation);
 // The default energies when none are given: c.m. from 0.9 B to 1.25 B of the
 // bare barrier B, in steps of 1, 2 or 3 MeV for B below 60, 150 and above.
 std::vector<double> energiesAroundBarrier(double B);
-
-// Energies min, min + step, ... up to max (within 1e-9 of a step), as both
-// input forms give them.
-std::vector<double> energyRange(double min, double max, double step);
-
-// Mass and charge numbers of "16O", "154Sm", "p", "d", "t", "a"; false if the
-// text is none.
-bool parseNuclide(const std::string& text, double& A, double& Z);
 
 ProgramInput readTomlInput(const std::string& text, const std::string& fileName);
 // The same from a table already parsed or built (the Python module's keyword
