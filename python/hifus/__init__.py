@@ -676,8 +676,7 @@ def cc(reaction, *, energies, potential=None, projectile=None, target=None, nume
         energies    {"min", "max", "step"} or {"list"} (MeV, c.m.; "lab": True
                     for laboratory energies), or a list of c.m. energies
         potential   {"name": "calibrated" | "aw" | "hifus"} and/or {"V0", "r0",
-                    "a"}; None: the calibrated potential (its s-wave barrier
-                    fitted to 122 measured barriers)
+                    "a"}; None: Akyuz-Winther's
         projectile, target
                     {"radius", "vibration": {"energy", "beta", "lambda",
                     "phonons"} or a list of two, "mutual"} or {"radius",

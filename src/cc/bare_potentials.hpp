@@ -14,7 +14,13 @@ enum class PotentialName {
     AkyuzWinther,   // "aw"
     Hifus,          // "hifus": the Woods-Saxon of hifus's own barrier search
 };
-inline constexpr PotentialName kDefaultPotential = PotentialName::Calibrated;
+// The default, chosen by measurement (docs/agreement.md): with Akyuz-Winther
+// coupled channels predict the 35 shown excitation functions best (median
+// calc/measured 1.5 below the barrier, 1.6 around, 1.2 above); the calibrated
+// one, whose bare barrier is the measured mean barrier, overshoots below the
+// barrier 4-fold, since the couplings put the centroid of the barrier
+// distribution below the bare barrier.
+inline constexpr PotentialName kDefaultPotential = PotentialName::AkyuzWinther;
 
 std::optional<PotentialName> potentialByName(std::string_view name);
 std::string_view potentialName(PotentialName name);

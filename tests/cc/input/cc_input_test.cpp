@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"Energies", "58,64,3", "58,64,0", "line 8: energies need"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A TOML with the reaction alone: both nuclei looked up, the calibrated
+// A TOML with the reaction alone: both nuclei looked up, the Akyuz-Winther
 // potential, energies from 0.9 to 1.25 B of its bare barrier (floor and
 // ceiling, 2 MeV steps for 60 <= B < 150 MeV). A key given replaces only its
 // own number of the looked-up structure; inert = true switches a nucleus off.
@@ -166,7 +166,7 @@ TEST(CcInput, ReactionAloneLooksUpBothNucleiAndKeysOverrideParts) {
     const ProgramInput alone = readTomlInput("reaction = \"40Ca + 96Zr\"\n", "alone.toml");
     EXPECT_EQ(alone.cc.projectile.kind, NucleusStructure::Kind::Vibrational);
     EXPECT_EQ(alone.cc.target.modes.size(), 2u);
-    EXPECT_EQ(alone.potentialName, "calibrated");
+    EXPECT_EQ(alone.potentialName, "aw");
     ASSERT_TRUE(alone.bareBarrier.found);
     const double B = alone.bareBarrier.height;
     EXPECT_TRUE(alone.energiesDefault);
@@ -226,7 +226,7 @@ TEST(CcProgram, ReactionAloneEqualsItsWrittenToml) {
     EXPECT_THAT(first, testing::HasSubstr(": 16O + 144Sm\n"));
     EXPECT_THAT(first, testing::HasSubstr("# bare s-wave barrier: B = "));
     EXPECT_THAT(first, testing::HasSubstr("# target 144Sm: lambda = 2 vibration"));
-    EXPECT_THAT(test::readFile(dir.path() / "run.toml"), testing::HasSubstr("name = 'calibrated'"));
+    EXPECT_THAT(test::readFile(dir.path() / "run.toml"), testing::HasSubstr("name = 'aw'"));
     ASSERT_EQ(std::system((cd + HIFUS_CC_BINARY " run.toml >b.txt 2>b.err").c_str()), 0);
     EXPECT_EQ(test::readFile(dir.path() / "hifus-cc.csv"), first);
 }
