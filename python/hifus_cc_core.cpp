@@ -13,6 +13,7 @@
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
 #include "cc/input/program_input.hpp"
+#include "cc/structure/collective_states.hpp"
 
 namespace py = pybind11;
 
@@ -110,6 +111,76 @@ py::dict run(const py::dict& arguments) {
     return out;
 }
 
+py::dict rowDict(const CollectiveRow& row) {
+    py::dict d;
+    d["nucleus"] = row.nucleus;
+    d["A"] = row.A;
+    d["Z"] = row.Z;
+    d["mode"] = row.rotation ? "rotation" : "vibration";
+    d["lambda"] = row.lambda;
+    d["energy_MeV"] = row.energy;
+    d["beta"] = row.beta;
+    d["source"] = row.source;
+    d["flags"] = row.flags;
+    return d;
+}
+
+// hifus.cc's dict of one nucleus: {"inert": True} or radius with rotation or
+// vibration, as the TOML input's table.
+py::dict structureArguments(const NucleusStructure& n) {
+    py::dict d;
+    if (n.kind == NucleusStructure::Kind::Inert) {
+        d["inert"] = true;
+        return d;
+    }
+    d["radius"] = n.radiusParameter;
+    if (n.kind == NucleusStructure::Kind::Rotational) {
+        py::dict band;
+        band["e2"] = n.band.e2;
+        band["beta2"] = n.band.beta2Nuclear;
+        band["beta4"] = n.band.beta4Nuclear;
+        band["levels"] = n.band.levels;
+        d["rotation"] = band;
+        return d;
+    }
+    py::list modes;
+    for (const VibrationalMode& m : n.modes) {
+        py::dict mode;
+        mode["energy"] = m.energy;
+        mode["beta"] = m.betaNuclear;
+        mode["lambda"] = m.lambda;
+        mode["phonons"] = m.phonons;
+        modes.append(mode);
+    }
+    d["vibration"] = modes;
+    return d;
+}
+
+// The structure hifus-cc gives nucleus (A, Z) and why (the rules of
+// cc/structure/collective_states.hpp).
+py::dict lookup(int A, int Z) {
+    const StructureLookup found = CollectiveStates::builtIn().lookup(A, Z);
+    py::dict d;
+    d["nucleus"] = found.nucleus;
+    d["taken_from"] = found.takenFrom.empty() ? py::object(py::none()) : py::object(py::str(found.takenFrom));
+    d["rule"] = found.rule;
+    d["warning"] = found.warning;
+    py::list notes;
+    for (const std::string& note : found.notes) notes.append(note);
+    d["notes"] = notes;
+    d["arguments"] = structureArguments(found.structure);
+    py::list rows;
+    for (const CollectiveRow& row : found.rows) rows.append(rowDict(row));
+    d["rows"] = rows;
+    return d;
+}
+
+py::list tableRows() {
+    py::list rows;
+    for (const CollectiveRow& row : CollectiveStates::builtIn().rows()) rows.append(rowDict(row));
+    return rows;
+}
+
 }  // namespace
 }  // namespace hifus::cc
 
@@ -120,4 +191,6 @@ PYBIND11_MODULE(_cc, m) {
     py::register_exception<hifus::cc::InputError>(m, "CcInputError", base);
     py::register_exception<hifus::cc::CcError>(m, "CcError", base);
     m.def("run", &hifus::cc::run, py::arg("arguments"));
+    m.def("lookup", &hifus::cc::lookup, py::arg("A"), py::arg("Z"));
+    m.def("table_rows", &hifus::cc::tableRows);
 }

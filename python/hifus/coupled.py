@@ -44,11 +44,15 @@ def cc(reaction, *, energies, potential=None, projectile=None, target=None, nume
         reaction    "16O + 154Sm", projectile first
         energies    {"min", "max", "step"} or {"list"} (MeV, c.m.; "lab": True
                     for laboratory energies), or a list of c.m. energies
-        potential   {"V0", "r0", "a"}; None: hifus's own nuclear potential
+        potential   {"name": "calibrated" | "aw" | "hifus"} and/or {"V0", "r0",
+                    "a"}; None: Akyuz-Winther's
         projectile, target
                     {"radius", "vibration": {"energy", "beta", "lambda",
                     "phonons"} or a list of two, "mutual"} or {"radius",
-                    "rotation": {"e2", "beta2", "beta4", "levels"}}; None: inert
+                    "rotation": {"e2", "beta2", "beta4", "levels"}} or
+                    {"inert": True}; each key replaces that number of the
+                    nucleus's collective states looked up in hifus-cc's table
+                    (hifus.structure.lookup); None: the looked-up states
         numerics    {"dr", "r_max", "j_max", "d_step", "incoming", "threads"}
         per_j       also P_J and sigma_J
         barrier_distribution

@@ -8,13 +8,16 @@
 namespace hifus::cc {
 
 PartialWaveSum sumPartialWaves(const CoupledSystem& system, double E, const std::vector<double>& pocketBottom,
-                               const CcNumerics& numerics) {
+                               const CcNumerics& numerics, const CoupledSystem* inner) {
     PartialWaveSum result;
     if (!(E > 0)) return result;
     double weighted = 0, weightedL = 0;
     for (int J = 0; J <= numerics.jMax && J < static_cast<int>(pocketBottom.size()); ++J) {
-        if (!(pocketBottom[J] < E)) break;
-        const PartialWave wave = solvePartialWave(system, E, J, numerics.incoming, coulombMatching(system, E, J));
+        const bool below = !(pocketBottom[J] < E);
+        if (below && !inner) break;
+        const CoupledSystem& s = below ? *inner : system;
+        result.belowPocket += below ? 1 : 0;
+        const PartialWave wave = solvePartialWave(s, E, J, numerics.incoming, coulombMatching(s, E, J));
         const double term = (2 * J + 1.0) * wave.penetrability;
         result.penetrability.push_back(wave.penetrability);
         weighted += term;

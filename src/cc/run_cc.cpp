@@ -49,8 +49,9 @@ CcResult runCc(const CcInput& input) {
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i = next++; i < grid.size(); i = next++) {
-            fus[i] = sumPartialWaves(coupled, grid[i], pocketBottom, num);
-            nocc[i] = sumPartialWaves(single, grid[i], pocketBottom, num);
+            const bool inner = systems.innerCoupled.channels > 0;
+            fus[i] = sumPartialWaves(coupled, grid[i], pocketBottom, num, inner ? &systems.innerCoupled : nullptr);
+            nocc[i] = sumPartialWaves(single, grid[i], pocketBottom, num, inner ? &systems.innerBare : nullptr);
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -63,6 +64,8 @@ CcResult runCc(const CcInput& input) {
     CcResult result;
     result.potential = systems.potential;
     result.rAbsorption = systems.rAbsorption;
+    result.rInner = systems.rInner;
+    result.pocketBottom = pocketBottom.empty() ? std::numeric_limits<double>::quiet_NaN() : pocketBottom[0];
     result.channels = coupled.channels;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (double e : input.energies) {
@@ -75,6 +78,7 @@ CcResult runCc(const CcInput& input) {
             row.meanL = fus[i].meanL;
             row.penetrability = fus[i].penetrability;
             row.penetrabilityBare = nocc[i].penetrability;
+            row.belowPocket = fus[i].belowPocket;
         }
         row.dFus = row.dBare = nan;
         if (input.barrierDistribution && e - num.dStep > 0) {

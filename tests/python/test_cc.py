@@ -13,7 +13,7 @@ import hifus
 CC_BINARY = os.environ["HIFUS_CC_BINARY"]
 
 # A projectile with a rotational band and a target with two vibrational
-# modes, hifus's own potential, and laboratory energies: every reading path.
+# modes, the default potential, and laboratory energies: every reading path.
 TOML = """reaction = "16O + 144Sm"
 [projectile]
 radius = 1.2
@@ -52,7 +52,9 @@ def program_files(toml):
     with tempfile.TemporaryDirectory(prefix="hifus-cc-py-") as folder:
         (Path(folder) / "case.toml").write_text(toml)
         subprocess.run([CC_BINARY, "case.toml"], cwd=folder, check=True, capture_output=True, timeout=600)
-        return ((Path(folder) / "hifus-cc.csv").read_text().splitlines()[2:],
+        # Past the comment lines (the run's description, the units) and the column names.
+        return ([line for line in (Path(folder) / "hifus-cc.csv").read_text().splitlines()
+                 if not line.startswith("#")][1:],
                 (Path(folder) / "hifus-cc-sigmaJ.csv").read_text().splitlines()[2:])
 
 
@@ -83,13 +85,14 @@ class CcModule(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="hifus-cc-py-") as folder:
             (Path(folder) / "case.toml").write_text(toml)
             subprocess.run([CC_BINARY, "case.toml"], cwd=folder, check=True, capture_output=True, timeout=600)
-            rows = (Path(folder) / "hifus-cc.csv").read_text().splitlines()[2:]
+            rows = [line for line in (Path(folder) / "hifus-cc.csv").read_text().splitlines()
+                    if not line.startswith("#")][1:]
         self.assertEqual(rows, [",".join(printed(v) for v in (bare.E[i], bare.sigma_fus[i], bare.sigma_bare[i],
                                                                bare.mean_l[i], math.nan, math.nan))
                                 for i in range(3)])
 
     def test_energies_as_a_list_and_errors_name_the_key(self):
-        c = hifus.cc("16O + 144Sm", energies=[60.0, 64.0])
+        c = hifus.cc("16O + 144Sm", energies=[60.0, 64.0], projectile={"inert": True}, target={"inert": True})
         self.assertEqual(list(c.E), [60.0, 64.0])
         self.assertTrue(all(c.sigma_fus == c.sigma_bare))  # both nuclei inert: no coupling
         cases = [({"target": {"radius": 1.06, "rotation": {"e2": "x", "beta2": 0.3, "levels": 3}}},

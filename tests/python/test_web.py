@@ -428,7 +428,7 @@ class CoupledChannels(unittest.TestCase):
         from hifus import structure
         table = structure.read_table()
         for typed, name, mode in (("154sm", "154Sm", "rotation"), ("144Sm", "144Sm", "vibration"),
-                                  ("16O", "16O", "inert")):
+                                  ("16O", "16O", "vibration"), ("4He", "4He", "inert")):
             with self.subTest(typed):
                 status, _, answer = self.server.get_json("/api/structure?nucleus=" + typed)
                 self.assertEqual(status, 200, answer)

@@ -314,8 +314,9 @@ class CoupledChannelsFits(unittest.TestCase):
             unknown = Path(work) / "unknown.toml"
             unknown.write_text(CA40_TOML.read_text() + "\n[transfer]\nq = 1\n")
             cases = [  # (reaction, cc_file, error, words)
-                ((16, 8, 58, 28), None, workbench.ModelInputError, "58Ni is not in the table .* --cc FILE.toml"),
-                (CA40, None, workbench.ModelInputError, "40Ca is not in the table"),
+                # Both nuclei lighter than the table's (A < 12): nothing to couple without a file.
+                ((4, 2, 10, 4), None, workbench.ModelInputError,
+                 "neither 4He nor 10Be has collective states .* --cc FILE.toml"),
                 (CA40, other, workbench.ModelInputError, "reaction '16O \\+ 48Ca' is not the data's 16O \\+ 40Ca"),
                 (CA40, unknown, workbench.ModelInputError, "unknown key 'transfer'"),
             ]

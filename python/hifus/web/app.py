@@ -382,8 +382,9 @@ class Application:
             raise HttpError(error.status, error.message) from None
 
     def structure(self, environ):
-        """The collective states of a nucleus from data/collective-states.csv as
-        hifus.cc's argument, or inert when the table does not have it."""
+        """The collective states of a nucleus by hifus-cc's rules (its table
+        data/collective-states.csv, odd nuclei from an even-even neighbour) as
+        hifus.cc's argument, or inert, with the warning that says why."""
         text = _one(_query(environ), "nucleus").strip()
         if not text or len(text) > 20:
             raise HttpError(400, "give nucleus=154Sm (mass number and element symbol)")
@@ -392,12 +393,14 @@ class Application:
         except hifus.HifusError:
             raise HttpError(400, f"nucleus={text!r}: not a nuclide; write e.g. 154Sm, 16O, a") from None
         name = collective.nucleus_name(A, Z, hifus.ELEMENT_SYMBOLS)
-        rows = self.collective_states.get(name)
-        if rows is None:
-            return _json_response({"nucleus": name, "mode": "inert", "arguments": None, "sources": []})
-        arguments = collective.structure(rows)
+        found = collective.lookup(A, Z)
+        arguments = found["arguments"]
+        if arguments.get("inert"):
+            return _json_response({"nucleus": name, "mode": "inert", "arguments": None, "sources": [],
+                                   "warning": found["warning"]})
         return _json_response({"nucleus": name, "mode": "rotation" if "rotation" in arguments else "vibration",
-                               "arguments": arguments, "sources": sorted({row["source"] for row in rows})})
+                               "arguments": arguments, "sources": sorted({row["source"] for row in found["rows"]}),
+                               "taken_from": found["taken_from"], "warning": found["warning"]})
 
     def fit(self, environ):
         """The workbench's fit of the default model to a table sent as JSON:

@@ -177,9 +177,9 @@ class CoupledChannelsModel:
         else:
             arguments = cc_arguments(self.reaction, ELEMENT_SYMBOLS, read_table())
             if arguments is None:
-                target = nucleus_name(A2, Z2, ELEMENT_SYMBOLS)
-                raise ModelInputError(f"{target} is not in the table of collective states ({TABLE}): "
-                                      "give its structure with --cc FILE.toml (the input of hifus-cc)")
+                raise ModelInputError(f"neither {self.reaction_text.replace(' + ', ' nor ')} has collective states "
+                                      f"in the table ({TABLE}): give their structure with --cc FILE.toml "
+                                      "(the input of hifus-cc)")
             tables = {"potential": None, "numerics": None, **arguments}
             self.source = "the table of collective states"
         self.nuclei = {side: copy.deepcopy(tables.get(side)) for side in ("projectile", "target")}

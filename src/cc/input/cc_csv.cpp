@@ -27,6 +27,12 @@ std::string ccCsv(const CcResult& result, double dStep) {
     return out;
 }
 
+std::string ccCsv(const CcResult& result, double dStep, const std::vector<std::string>& header) {
+    std::string out;
+    for (const std::string& line : header) out += "# " + line + "\n";
+    return out + ccCsv(result, dStep);
+}
+
 std::string sigmaJCsv(const CcResult& result, double kappa) {
     std::string out = "# E: c.m. energy (MeV); P_J: penetrability of partial wave J; sigma_J = (pi/k^2)(2J+1) P_J (mb)\n";
     out += "E,J,P_J,sigma_J\n";
