@@ -10,6 +10,7 @@
 
 #include <toml++/toml.h>
 
+#include "cc/bare_potentials.hpp"
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
 #include "cc/input/program_input.hpp"
@@ -181,6 +182,14 @@ py::list tableRows() {
     return rows;
 }
 
+// The s-wave barrier hifus-cc prints, of Z_P Z_T e^2/r + the Woods-Saxon
+// (V0 MeV, R fm, a fm): (B MeV, R_B fm, hbar omega MeV), NaN where the
+// potential has no maximum.
+py::tuple bareBarrierOf(double V0, double R, double a, double AP, double ZP, double AT, double ZT) {
+    const BareBarrier b = bareBarrier(BarePotential{V0, R, a}, AP, ZP, AT, ZT);
+    return py::make_tuple(b.height, b.radius, b.hbarOmega);
+}
+
 }  // namespace
 }  // namespace hifus::cc
 
@@ -193,4 +202,6 @@ PYBIND11_MODULE(_cc, m) {
     m.def("run", &hifus::cc::run, py::arg("arguments"));
     m.def("lookup", &hifus::cc::lookup, py::arg("A"), py::arg("Z"));
     m.def("table_rows", &hifus::cc::tableRows);
+    m.def("bare_barrier", &hifus::cc::bareBarrierOf, py::arg("V0"), py::arg("R"), py::arg("a"), py::arg("AP"),
+          py::arg("ZP"), py::arg("AT"), py::arg("ZT"));
 }
