@@ -14,6 +14,7 @@
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
 #include "cc/input/program_input.hpp"
+#include "cc_program/run_report.hpp"
 #include "cc/structure/collective_states.hpp"
 
 namespace py = pybind11;
@@ -93,6 +94,12 @@ py::dict run(const py::dict& arguments) {
     out["channels"] = result.channels;
     out["r_abs"] = result.rAbsorption;
     out["potential"] = py::make_tuple(result.potential.depth, result.potential.radius, result.potential.diffuseness);
+    // What hifus-cc --json says of the run beside its arrays (structure and
+    // its sources, the named potential, the bare barrier), from the same writer.
+    out["description"] = describeJson(input);
+    py::list warnings;
+    for (const std::string& warning : resultWarnings(result)) warnings.append(warning);
+    out["run_warnings"] = warnings;
     if (input.sigmaJ) {
         // Beyond the last partial wave summed at an energy, P_J = 0.
         py::array_t<double> P({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(partialWaves)});

@@ -1,6 +1,8 @@
 """Coupled-channels fusion, the calculation of hifus-cc, with the input
 file's tables as keyword arguments."""
 
+import json
+
 from ._cc import CcInputError, run as run_cc
 
 __all__ = ["cc", "CcResult", "CcInputError"]
@@ -17,7 +19,15 @@ class CcResult:
     E - step <= 0); with per_j, P_J and sigma_J (mb) of the coupled
     calculation, one row per energy and one column per J (0 beyond the last
     partial wave summed). channels, r_abs (fm) and potential (V0 MeV, R fm,
-    a fm: the bare potential used)."""
+    a fm: the bare potential used).
+
+    As hifus-cc --json writes them: reaction; structure {"projectile",
+    "target"}, each with its modes (lambda, energy MeV, beta, phonons,
+    source, flags), the rule that chose them and a warning (None, or why the
+    nucleus is inert); bare_potential {"name", "changed", "V0" MeV, "r0",
+    "R", "a" fm}; bare_barrier {"B" MeV, "R" fm, "hbar_omega" MeV} of the
+    s-wave barrier (NaN where there is none); warnings, as hifus-cc prints
+    them."""
 
     def __init__(self, values):
         self.E = values["E"]
@@ -31,21 +41,28 @@ class CcResult:
         self.channels = values["channels"]
         self.r_abs = values["r_abs"]
         self.potential = values["potential"]
+        described = json.loads(values["description"])
+        self.reaction = described["reaction"]
+        self.structure = described["structure"]
+        self.bare_potential = described["potential"]
+        self.bare_barrier = described["bare_barrier"]
+        self.warnings = list(described["warnings"]) + list(values["run_warnings"])
 
     def __repr__(self):
         return f"CcResult({len(self.E)} energies, {self.channels} channels)"
 
 
-def cc(reaction, *, energies, potential=None, projectile=None, target=None, numerics=None, per_j=False,
+def cc(reaction, *, energies=None, potential=None, projectile=None, target=None, numerics=None, per_j=False,
        barrier_distribution=True):
     """Coupled-channels fusion, the calculation of hifus-cc FILE.toml with the
     file's tables as keyword arguments (dicts, keys as in the file):
 
-        reaction    "16O + 154Sm", projectile first
+        reaction    "16O + 154Sm", "40Ca+96Zr", projectile first
         energies    {"min", "max", "step"} or {"list"} (MeV, c.m.; "lab": True
-                    for laboratory energies), or a list of c.m. energies
-        potential   {"name": "calibrated" | "aw" | "hifus"} and/or {"V0", "r0",
-                    "a"}; None: Akyuz-Winther's
+                    for laboratory energies), or a list of c.m. energies; None:
+                    hifus-cc's grid around the bare barrier
+        potential   "calibrated" | "aw" | "hifus", or {"name"} and/or {"V0",
+                    "r0", "a"}; None: Akyuz-Winther's
         projectile, target
                     {"radius", "vibration": {"energy", "beta", "lambda",
                     "phonons"} or a list of two, "mutual"} or {"radius",
@@ -60,9 +77,13 @@ def cc(reaction, *, energies, potential=None, projectile=None, target=None, nume
                     D_bare NaN (a third of the work)
 
     Returns a CcResult; a bad input raises CcInputError naming the key."""
-    if not isinstance(energies, dict):
+    if energies is not None and not isinstance(energies, dict):
         energies = {"list": [float(e) for e in energies]}
-    tables = {"reaction": reaction, "energies": energies}
+    if isinstance(potential, str):
+        potential = {"name": potential}
+    tables = {"reaction": reaction}
+    if energies is not None:
+        tables["energies"] = energies
     for name, value in (("potential", potential), ("projectile", projectile), ("target", target),
                         ("numerics", numerics)):
         if value is not None:

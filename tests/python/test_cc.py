@@ -1,6 +1,7 @@
 """hifus.cc against the program hifus-cc on the same input: every value of
 the module, printed as hifus-cc.csv prints it (%.10g), is the file's text."""
 
+import json
 import math
 import os
 import subprocess
@@ -90,6 +91,26 @@ class CcModule(unittest.TestCase):
         self.assertEqual(rows, [",".join(printed(v) for v in (bare.E[i], bare.sigma_fus[i], bare.sigma_bare[i],
                                                                bare.mean_l[i], math.nan, math.nan))
                                 for i in range(3)])
+
+    def test_a_reaction_alone_runs_as_hifus_cc_reaction(self):
+        # The same look-up of both nuclei, named potential, bare barrier and default
+        # energies as the program given only the reaction: its --json, number for number
+        # (it prints shortest round-trip doubles).
+        for energies, potential, options in (([58.0, 64.0], "calibrated", ["--energies", "58,64", "--potential",
+                                                                            "calibrated"]),
+                                             (None, None, [])):
+            with self.subTest(options=options):
+                shown = subprocess.run([CC_BINARY, "16O+144Sm", "--json", *options], check=True, capture_output=True,
+                                       text=True, timeout=600).stdout
+                program = json.loads(shown)
+                c = hifus.cc("16O+144Sm", energies=energies, potential=potential)
+                self.assertEqual(c.channels, program["channels"])
+                self.assertEqual(c.structure, program["structure"])
+                self.assertEqual(c.bare_potential, program["potential"])
+                self.assertEqual(c.bare_barrier, program["bare_barrier"])
+                self.assertEqual(c.warnings, program["warnings"])
+                for name in ("E", "sigma_fus", "sigma_bare", "mean_l"):
+                    self.assertEqual(list(getattr(c, name)), program[name], name)
 
     def test_energies_as_a_list_and_errors_name_the_key(self):
         c = hifus.cc("16O + 144Sm", energies=[60.0, 64.0], projectile={"inert": True}, target={"inert": True})
