@@ -12,8 +12,8 @@ Fits need iminuit (Debian python3-iminuit), figures matplotlib.
 
 from .fitting import FitError, FitResult, fit
 from .measurement import Measurement, MeasurementError
-from .models import CoupledChannelsModel, DefaultModel, ModelInputError, ModelUnavailable, make_model
+from .models import CoupledChannelsModel, DefaultModel, ModelInputError, make_model
 from .report import write_report
 
 __all__ = ["Measurement", "MeasurementError", "fit", "FitResult", "FitError", "DefaultModel",
-           "CoupledChannelsModel", "ModelUnavailable", "ModelInputError", "make_model", "write_report"]
+           "CoupledChannelsModel", "ModelInputError", "make_model", "write_report"]

@@ -19,6 +19,7 @@ import math
 
 import numpy as np
 
+from ..errors import HifusError
 from . import quantities
 from .models import make_model
 
@@ -27,8 +28,9 @@ from .models import make_model
 UNCOMPUTABLE = 1e12
 
 
-class FitError(RuntimeError):
-    """A fit that cannot be set up (no usable points, unknown parameters)."""
+class FitError(HifusError, RuntimeError):
+    """A fit that cannot be set up (no usable points, unknown parameters): an
+    input error (hifus.HifusError), and a RuntimeError as it was before."""
 
 
 class FitResult:
@@ -62,7 +64,7 @@ class FitResult:
     def sigma(self, E, parameters=None):
         return self.model.sigma(E, **(parameters or self.parameters()))
 
-    def curves(self, energies=None, step=2.0):
+    def curves(self, energies=None, step=quantities.DEFAULT_STEP):
         """Model curves on a grid (steps of the model's ``grid``, 0.05 MeV for the
         default model and 0.2 MeV for coupled channels, over the measured range
         widened by two steps, unless ``energies`` given): a dict of arrays E,
@@ -127,7 +129,15 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
 
     if isinstance(model, str):
         model = make_model(model, measurement.reaction, masses=masses, cc_file=cc_file, numerics=numerics)
-    free = list(model.default_free if free is None else free)
+    # A value given with --fix holds: the default free set leaves it out, and
+    # naming it free as well is a contradiction, not a choice between the two.
+    if free is None:
+        free = [name for name in model.default_free if name not in (fixed or {})]
+    else:
+        free = list(free)
+        both = [name for name in free if name in (fixed or {})]
+        if both:
+            raise FitError(f"{both[0]!r} is both free and fixed: name it in one of them")
     unknown = [name for name in free + list(fixed or {}) if name not in model.parameters]
     if unknown:
         raise FitError(f"unknown parameter {unknown[0]!r}: the {model.name} model has "
