@@ -61,7 +61,7 @@ def cc(reaction, *, energies=None, potential=None, projectile=None, target=None,
         energies    {"min", "max", "step"} or {"list"} (MeV, c.m.; "lab": True
                     for laboratory energies), or a list of c.m. energies; None:
                     hifus-cc's grid around the bare barrier
-        potential   "calibrated" | "aw" | "hifus", or {"name"} and/or {"V0",
+        potential   "aw" | "calibrated" | "hifus", or {"name"} and/or {"V0",
                     "r0", "a"}; None: Akyuz-Winther's
         projectile, target
                     {"radius", "vibration": {"energy", "beta", "lambda",

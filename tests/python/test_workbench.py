@@ -470,7 +470,7 @@ class HifusFit(unittest.TestCase):
             bad.write_text("# reaction: 16O+144Sm\n60 1.5 0.1\n61 abc 0.1\n")
             cases = [  # (arguments, exit status, stderr)
                 ((SM154, "--model", "cc", "--free", "V0,beta3_T"), 1,
-                 "unknown parameter 'beta3_T': the cc model has V0, r0, a, beta2_T, beta4_T, dB"),
+                 "unknown parameter 'beta3_T': the cc model has V0, r0, a, beta2_P, beta3_P, beta2_T, beta4_T, dB"),
                 ((SM154, "--model", "cc", "--cc", CA40_TOML), 1, "is not the data's 16O + 154Sm"),
                 ((bad,), 1, f"hifus-fit: {bad}:3: cross section 'abc' is not a number"),
                 ((SM154, "--free", "dB,beta"), 1, "unknown parameter 'beta'"),
