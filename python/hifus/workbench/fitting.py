@@ -105,7 +105,8 @@ def weights(measurement):
 
 
 def fit(measurement, model="default", free=None, fixed=None, start=None, space="log", minos=False,
-        profile=None, masses=None, cc_file=None, numerics=None, progress=None):
+        profile=None, masses=None, cc_file=None, numerics=None, progress=None, posterior=False,
+        posterior_options=None):
     """Fits a model's cross sections to ``measurement``.
 
     model    'default' (hifus's model; parameters dB, gamma), 'cc' (coupled
@@ -121,6 +122,11 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
              for model='cc': a hifus-cc TOML input (structure, potential,
              numerics) and numerics that override its
     progress a function called after every evaluation with (count, chi2, parameters)
+    posterior
+             also sample the posterior of the free parameters from the best
+             fit on (posterior.sample; posterior_options are its keywords:
+             out, walkers, steps, seed, resume, pool, prior_table, ...); the
+             result's ``posterior`` is then a PosteriorResult, else None
 
     Returns a FitResult; a fit that does not converge is returned with
     valid = False and its message, not raised.
@@ -248,7 +254,14 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
                 if min(abs(values[name] - lim) for lim in model.parameters[name].limits)
                 <= 1e-3 * max(1.0, abs(values[name]))]
     chi2_min = float(minuit.fval) / (scale * scale)
-    return FitResult(measurement=measurement, model=model, free=free, values=values, errors=errors,
+    sampled = None
+    if posterior:
+        from .posterior import sample
+        options = dict(posterior_options or {})
+        options.setdefault("prior_table", getattr(model, "prior_table", None))
+        sampled = sample([measurement], model, free=free, fixed=fixed, space=space, fit_values=values,
+                         reference_errors=errors, **options)
+    return FitResult(posterior=sampled, measurement=measurement, model=model, free=free, values=values, errors=errors,
                      minos=minos_errors, fixed={k: v for k, v in held.items() if k not in free}, start=starting,
                      covariance=covariance, correlation=correlation, chi2=chi2_min, ndof=ndof,
                      chi2_ndof=chi2_min / ndof if ndof > 0 else None, error_scale=weight[0] * scale,

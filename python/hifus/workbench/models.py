@@ -120,7 +120,7 @@ def read_cc_file(path, reaction, symbols):
         except tomllib.TOMLDecodeError as error:
             raise ModelInputError(f"{path}: {error}") from None
     unknown = sorted(set(tables) - {"reaction", "potential", "projectile", "target", "energies", "numerics",
-                                     "output"})
+                                     "output", "priors"})
     if unknown:
         raise ModelInputError(f"{path}: unknown key {unknown[0]!r}")
     if "reaction" not in tables:
@@ -132,7 +132,7 @@ def read_cc_file(path, reaction, symbols):
     if own != tuple(float(v) for v in reaction):
         raise ModelInputError(f"{path}: reaction {tables['reaction']!r} is not the data's "
                               f"{reaction_name(reaction, symbols)}")
-    return {name: tables.get(name) for name in ("potential", "projectile", "target", "numerics")}
+    return {name: tables.get(name) for name in ("potential", "projectile", "target", "numerics", "priors")}
 
 
 class CoupledChannelsModel:
@@ -147,7 +147,7 @@ class CoupledChannelsModel:
     dB          a rigid barrier shift as in the default model, 0 unless fitted
 
     The structure comes from a hifus-cc TOML input (cc_file; its energies and
-    output tables are ignored) or from the table of collective states
+    output tables are ignored; its [priors] are those of a posterior) or from the table of collective states
     (hifus.structure); the start potential from that input or, without one,
     hifus's own nuclear potential as the Woods-Saxon hifus.cc uses for it. A
     beta fitted moves the nuclear deformation, and the Coulomb one where the
@@ -182,6 +182,7 @@ class CoupledChannelsModel:
             tables = {"potential": None, "numerics": None, **arguments}
             self.source = "the table of collective states"
         self.nuclei = {side: copy.deepcopy(tables.get(side)) for side in ("projectile", "target")}
+        self.prior_table = tables.get("priors")
         self.numerics = dict(tables.get("numerics") or {})
         self.numerics.update(numerics or {})
         self.numerics.pop("d_step", None)  # set per call: the step of D where curves are drawn
