@@ -97,6 +97,7 @@ py::dict run(const py::dict& arguments) {
     // What hifus-cc --json says of the run beside its arrays (structure and
     // its sources, the named potential, the bare barrier), from the same writer.
     out["description"] = describeJson(input);
+    out["csv"] = ccCsvOfRun(input, result);
     py::list warnings;
     for (const std::string& warning : resultWarnings(result)) warnings.append(warning);
     out["run_warnings"] = warnings;
@@ -197,6 +198,11 @@ py::tuple bareBarrierOf(double V0, double R, double a, double AP, double ZP, dou
     return py::make_tuple(b.height, b.radius, b.hbarOmega);
 }
 
+// hifus-cc --describe of the input's tables: the run as JSON without solving.
+std::string describe(const py::dict& arguments) {
+    return describeJson(readTomlTable(table(arguments), "hifus.cc"));
+}
+
 }  // namespace
 }  // namespace hifus::cc
 
@@ -209,6 +215,7 @@ PYBIND11_MODULE(_cc, m) {
     m.def("run", &hifus::cc::run, py::arg("arguments"));
     m.def("lookup", &hifus::cc::lookup, py::arg("A"), py::arg("Z"));
     m.def("table_rows", &hifus::cc::tableRows);
+    m.def("describe", &hifus::cc::describe, py::arg("arguments"));
     m.def("bare_barrier", &hifus::cc::bareBarrierOf, py::arg("V0"), py::arg("R"), py::arg("a"), py::arg("AP"),
           py::arg("ZP"), py::arg("AT"), py::arg("ZT"));
 }

@@ -26,8 +26,8 @@ class CcResult:
     source, flags), the rule that chose them and a warning (None, or why the
     nucleus is inert); bare_potential {"name", "changed", "V0" MeV, "r0",
     "R", "a" fm}; bare_barrier {"B" MeV, "R" fm, "hbar_omega" MeV} of the
-    s-wave barrier (NaN where there is none); warnings, as hifus-cc prints
-    them."""
+    s-wave barrier (None where there is none); warnings, as hifus-cc prints
+    them; csv, the text of hifus-cc.csv (its description above the table)."""
 
     def __init__(self, values):
         self.E = values["E"]
@@ -41,6 +41,7 @@ class CcResult:
         self.channels = values["channels"]
         self.r_abs = values["r_abs"]
         self.potential = values["potential"]
+        self.csv = values["csv"]
         described = json.loads(values["description"])
         self.reaction = described["reaction"]
         self.structure = described["structure"]

@@ -240,11 +240,7 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kExitFailed;
     }
     for (const std::string& w : resultWarnings(result)) err << "hifus-cc: warning: " << w << "\n";
-    std::vector<std::string> header{"hifus-cc " + std::string(hifusVersion()) + ": " + input.reaction};
-    for (const std::string& line : potentialLines(input)) header.push_back(line);
-    for (const std::string& line : structureLines(input)) header.push_back(line);
-    header.push_back("channels: " + std::to_string(result.channels));
-    std::vector<OutputFile> files{{"hifus-cc.csv", ccCsv(result, input.cc.numerics.dStep, header)}};
+    std::vector<OutputFile> files{{"hifus-cc.csv", ccCsvOfRun(input, result)}};
     if (input.sigmaJ) files.push_back({"hifus-cc-sigmaJ.csv", sigmaJCsv(result, twoMuOverHbar2(input.cc.AP, input.cc.AT))});
     try {
         commitOutputs(".", files);

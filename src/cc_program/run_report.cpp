@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "cc/channel_space.hpp"
+#include "cc/input/cc_csv.hpp"
+#include "version/version.hpp"
 
 namespace hifus::cc {
 namespace {
@@ -264,6 +266,14 @@ toml::table resolvedToml(const ProgramInput& input) {
                                         {"incoming", n.incoming == IncomingBasis::Channels ? "channels" : "eigenchannels"}});
     root.insert("output", toml::table{{"sigma_j", input.sigmaJ}, {"barrier_distribution", cc.barrierDistribution}});
     return root;
+}
+
+std::string ccCsvOfRun(const ProgramInput& input, const CcResult& result) {
+    std::vector<std::string> header{"hifus-cc " + std::string(hifusVersion()) + ": " + input.reaction};
+    for (const std::string& line : potentialLines(input)) header.push_back(line);
+    for (const std::string& line : structureLines(input)) header.push_back(line);
+    header.push_back("channels: " + std::to_string(result.channels));
+    return ccCsv(result, input.cc.numerics.dStep, header);
 }
 
 }  // namespace hifus::cc

@@ -29,6 +29,10 @@ std::string describeJson(const ProgramInput& input);
 // the same calculation.
 toml::table resolvedToml(const ProgramInput& input);
 
+// hifus-cc.csv of the run: its description ("hifus-cc VERSION: REACTION",
+// the potential and its barrier, the structure and sources, the number of
+// channels) as comment lines above the table.
+std::string ccCsvOfRun(const ProgramInput& input, const CcResult& result);
 // Warnings the run itself adds: energies whose partial waves were absorbed
 // inside the pocket.
 std::vector<std::string> resultWarnings(const CcResult& result);

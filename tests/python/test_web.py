@@ -368,7 +368,7 @@ class CoupledChannels(unittest.TestCase):
         # The arrays are the module's doubles exactly (JSON keeps every bit of a
         # double); printed as the program prints them (%.10g) they are its text.
         module = hifus.cc(CC_TABLES["reaction"], **{k: v for k, v in CC_TABLES.items() if k != "reaction"})
-        rows = list(csv.DictReader(program.splitlines()[1:]))
+        rows = list(csv.DictReader(line for line in program.splitlines() if not line.startswith("#")))
         for name in ("E", "sigma_fus", "sigma_bare", "mean_l", "D_fus", "D_bare"):
             expected = [float(v) if math.isfinite(v) else None for v in getattr(module, name)]
             self.assertEqual(answer[name], expected, name)
@@ -437,6 +437,21 @@ class CoupledChannels(unittest.TestCase):
                 self.assertEqual(answer["arguments"], expected)
         status, _, answer = self.server.get_json("/api/structure?nucleus=../etc")
         self.assertEqual(status, 400, answer)
+
+    def test_a_reaction_prefills_both_nuclei_and_the_default_potential(self):
+        # Both nuclei as their own look-ups, the potential and bare barrier as hifus.cc's run of
+        # the reaction alone (hifus-cc's default potential, hifus-cc's barrier search).
+        status, _, answer = self.server.get_json("/api/structure?reaction=40ca%2B96Zr")
+        self.assertEqual(status, 200, answer)
+        for side, nucleus in (("projectile", "40Ca"), ("target", "96Zr")):
+            status, _, alone = self.server.get_json("/api/structure?nucleus=" + nucleus)
+            self.assertEqual(answer[side], alone)
+        run = hifus.cc("40Ca + 96Zr", energies=[95.0], barrier_distribution=False)
+        self.assertEqual((answer["potential"], answer["bare_barrier"]), (run.bare_potential, run.bare_barrier))
+        for query in ("reaction=40Ca%2B", "reaction=", "reaction=a&reaction=b"):
+            with self.subTest(query):
+                status, _, answer = self.server.get_json("/api/structure?" + query)
+                self.assertEqual(status, 400, answer)
 
 
 class Tables(unittest.TestCase):
