@@ -268,8 +268,9 @@ class CoupledChannels(unittest.TestCase):
         rows = read_csv(os.path.join(out, "cc-points.csv"))
         used = [row for row in read_csv(os.path.join(out, "excitation-points.csv")) if row["status"] == "used"]
         self.assertEqual({row["system"] for row in rows}, {"16O+154Sm", "16O+92Zr"})
-        self.assertEqual([row["Ecm_MeV"] for row in rows],
-                         [row["Ecm_MeV"] for row in used if row["system"] == "16O+154Sm"])
+        for system in ("16O+154Sm", "16O+92Zr"):
+            self.assertEqual([row["Ecm_MeV"] for row in rows if row["system"] == system],
+                             [row["Ecm_MeV"] for row in used if row["system"] == system])
         for row in rows:
             self.assertAlmostEqual(float(row["ratio_cc"]), float(row["sigma_cc"]) / float(row["sigma_mb"]),
                                    delta=1e-5 * float(row["ratio_cc"]))
