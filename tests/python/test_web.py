@@ -363,10 +363,8 @@ class CoupledChannels(unittest.TestCase):
         status, _, answer = self.post(CC_TOML.encode(), "application/toml")
         self.assertEqual(status, 200, answer)
         program = cc_program(CC_TOML)
-        # The CSV offered for download is hifus-cc.csv byte for byte after the program's description of the run
-        # (its first comment lines; the units line and the table follow).
-        described = program.split("\n# E: ", 1)
-        self.assertEqual(answer["csv"], "# E: " + described[1] if len(described) == 2 else program)
+        # The CSV offered for download is hifus-cc.csv byte for byte, the description of the run included.
+        self.assertEqual(answer["csv"], program)
         # The arrays are the module's doubles exactly (JSON keeps every bit of a
         # double); printed as the program prints them (%.10g) they are its text.
         module = hifus.cc(CC_TABLES["reaction"], **{k: v for k, v in CC_TABLES.items() if k != "reaction"})
