@@ -370,7 +370,7 @@ class CoupledChannels(unittest.TestCase):
         # The arrays are the module's doubles exactly (JSON keeps every bit of a
         # double); printed as the program prints them (%.10g) they are its text.
         module = hifus.cc(CC_TABLES["reaction"], **{k: v for k, v in CC_TABLES.items() if k != "reaction"})
-        rows = list(csv.DictReader(program.splitlines()[1:]))
+        rows = list(csv.DictReader(line for line in program.splitlines() if not line.startswith("#")))
         for name in ("E", "sigma_fus", "sigma_bare", "mean_l", "D_fus", "D_bare"):
             expected = [float(v) if math.isfinite(v) else None for v in getattr(module, name)]
             self.assertEqual(answer[name], expected, name)
