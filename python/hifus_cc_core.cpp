@@ -13,6 +13,7 @@
 #include "cc/bare_potentials.hpp"
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
+#include "cc/work_estimate.hpp"
 #include "cc/input/program_input.hpp"
 #include "cc_program/run_report.hpp"
 #include "cc/structure/collective_states.hpp"
@@ -65,6 +66,10 @@ py::array_t<double> vector(std::size_t size) { return py::array_t<double>(static
 
 py::dict run(const py::dict& arguments) {
     const ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
+    // What would exhaust the memory or run for weeks is refused as hifus-cc refuses it.
+    if (const std::string why = refusal(estimateWork(input.cc), physicalMemory()); !why.empty()) {
+        throw InputError("hifus.cc: " + why);
+    }
     CcResult result;
     {
         py::gil_scoped_release release;
@@ -91,6 +96,21 @@ py::dict run(const py::dict& arguments) {
     out["mean_l"] = l;
     out["D_fus"] = dFus;
     out["D_bare"] = dBare;
+    if (input.cc.quasiElastic.enabled) {
+        py::array_t<double> el = vector(n), qel = vector(n), eEff = vector(n), dQel = vector(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const CcEnergyResult& row = result.energies[i];
+            el.mutable_at(i) = row.ratioEl;
+            qel.mutable_at(i) = row.ratioQel;
+            eEff.mutable_at(i) = row.eEff;
+            dQel.mutable_at(i) = row.dQel;
+        }
+        out["sigma_el_ratio"] = el;
+        out["sigma_qel_ratio"] = qel;
+        out["E_eff"] = eEff;
+        out["D_qel"] = dQel;
+        out["angle"] = input.cc.quasiElastic.angle;
+    }
     out["channels"] = result.channels;
     out["r_abs"] = result.rAbsorption;
     out["potential"] = py::make_tuple(result.potential.depth, result.potential.radius, result.potential.diffuseness);

@@ -6,7 +6,8 @@ class CcError(HifusError): ...
 
 # The tables of hifus-cc's TOML input as dicts; returns the columns of
 # hifus-cc.csv as arrays (E, sigma_fus, sigma_bare, mean_l, D_fus, D_bare,
-# P_J and sigma_J with output.sigma_j) and channels, r_abs, potential;
+# P_J and sigma_J with output.sigma_j; sigma_el_ratio, sigma_qel_ratio, E_eff,
+# D_qel and angle with output.quasi_elastic) and channels, r_abs, potential;
 # description (hifus-cc's --describe JSON of the run), csv (hifus-cc.csv's
 # text) and run_warnings.
 def run(arguments: dict[str, object]) -> dict[str, object]: ...

@@ -4,6 +4,7 @@
 
 #include "cc/cc_input.hpp"
 #include "cc/coupled_system.hpp"
+#include "cc/numerov_kernel.hpp"
 
 namespace hifus::cc {
 
@@ -22,5 +23,9 @@ struct PartialWaveSum {
 // prepare_systems.hpp) when given, and ends the sum when not.
 PartialWaveSum sumPartialWaves(const CoupledSystem& system, double E, const std::vector<double>& pocketBottom,
                                const CcNumerics& numerics, const CoupledSystem* inner = nullptr);
+// The same on a kernel of choice (the one above takes defaultCcKernel()); every
+// kernel gives the same sum.
+PartialWaveSum sumPartialWaves(const CoupledSystem& system, double E, const std::vector<double>& pocketBottom,
+                               const CcNumerics& numerics, CcKernel kernel, const CoupledSystem* inner = nullptr);
 
 }  // namespace hifus::cc

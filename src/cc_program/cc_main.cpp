@@ -1,18 +1,24 @@
 #include "cc_program/cc_main.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
+#include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cc/constants.hpp"
+#include "cc/input/limits.hpp"
 #include "cc/run_cc.hpp"
+#include "cc/work_estimate.hpp"
 #include "cc/input/cc_csv.hpp"
 #include "cc/input/program_input.hpp"
 #include "cc_program/run_report.hpp"
@@ -26,9 +32,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: hifus-cc REACTION [--energies FROM:TO:STEP|E1,E2,...|@FILE] [--lab] [--potential NAME]\n"
-    "                [--json | --describe] [--write-toml FILE]\n"
-    "       hifus-cc FILE.toml [--json | --describe] [--write-toml FILE]\n"
-    "       hifus-cc --classic FILE [--json]\n"
+    "                [--qel [--angle DEG]] [--json | --describe] [--write-toml FILE]\n"
+    "       hifus-cc FILE.toml [--qel [--angle DEG]] [--json | --describe] [--write-toml FILE]\n"
+    "       hifus-cc --classic FILE [--qel [--angle DEG]] [--json]\n"
     "Coupled-channels fusion: sigma with and without the couplings, mean l and the barrier\n"
     "distribution, written to hifus-cc.csv (E MeV c.m., sigma mb, mean_l hbar, D mb/MeV) in the\n"
     "working folder, with hifus-cc-sigmaJ.csv when [output] sigma_j = true; the files are\n"
@@ -44,7 +50,29 @@ constexpr const char* kUsage =
     "--write-toml writes the input with every number explicit; it reruns the same.\n"
     "--classic reads the nine-line positional format of published coupled-channels fusion inputs\n"
     "(its N_rot counts the band's levels ABOVE the ground state; TOML's rotation.levels counts the\n"
-    "states of the band, ground state included). Exit status 2 on a bad input, 1 when the run fails.\n";
+    "states of the band, ground state included); a tenth line may give Coulomb deformations.\n"
+    "--qel (or [output] quasi_elastic = true) adds the elastic and quasi-elastic cross\n"
+    "sections relative to Rutherford at the c.m. angle DEG (default 180) and D_qel (1/MeV).\n"
+    "Exit status 2 on a bad input or one whose work or memory could not be met, 1 when the\n"
+    "run fails.\n";
+
+// Why what cannot finish is refused (empty when it may run); warns on what runs long.
+std::string checkWork(const CcInput& input, std::ostream& err) {
+    const WorkEstimate work = estimateWork(input);
+    if (std::string why = refusal(work, physicalMemory()); !why.empty()) return why;
+    if (work.coreSeconds > kWarnCoreSeconds) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const double threads = std::min(work.energiesSolved,
+                                        static_cast<double>(input.numerics.threads > 0 ? input.numerics.threads : cores));
+        err << "hifus-cc: warning: a long calculation, about " << durationText(work.coreSeconds) << " on one core ("
+            << durationText(work.coreSeconds / std::max(1.0, threads)) << " on " << threads << " threads) and "
+            << bytesText(work.memoryBytes) << ": " << work.channels << " channels, " << work.gridPoints
+            << " grid points, " << work.energiesSolved << " energies solved, " << work.partialWaves
+            << " partial waves in all\n";
+    }
+    return "";
+}
+
 
 std::string general(double v) {
     char text[32];
@@ -65,12 +93,23 @@ void summary(std::ostream& out, const ProgramInput& input, const CcResult& resul
     out << "channels: " << result.channels << "; absorption at r = " << fixedNumber(result.rAbsorption, 3)
         << " fm; dr = " << general(input.cc.numerics.dr) << " fm, r_max = " << general(input.cc.numerics.rMax) << " fm"
         << (input.energiesDefault ? "; energies: around the bare barrier (none given)" : "") << "\n";
-    out << "    E (MeV)   sigma_fus (mb)  sigma_bare (mb)  <l> (hbar)\n";
+    if (input.cc.transfer) {
+        out << "transfer channel: Q = " << general(input.cc.transfer->q) << " MeV, F = "
+            << general(input.cc.transfer->strength) << " fm (coupling F dV_N/dr to the entrance channel)\n";
+    }
+    const bool qel = input.cc.quasiElastic.enabled;
+    if (qel) out << "quasi-elastic at theta = " << general(input.cc.quasiElastic.angle) << " deg (c.m.)\n";
+    out << "    E (MeV)   sigma_fus (mb)  sigma_bare (mb)  <l> (hbar)" << (qel ? "   el/Ruth   qel/Ruth" : "") << "\n";
     for (const CcEnergyResult& row : result.energies) {
-        char line[128];
-        std::snprintf(line, sizeof line, "%11.3f %16.6g %16.6g %11.3f\n", row.energy, row.sigmaFus, row.sigmaBare,
+        char line[160];
+        std::snprintf(line, sizeof line, "%11.3f %16.6g %16.6g %11.3f", row.energy, row.sigmaFus, row.sigmaBare,
                       row.meanL);
         out << line;
+        if (qel) {
+            std::snprintf(line, sizeof line, " %10.6f %10.6f", row.ratioEl, row.ratioQel);
+            out << line;
+        }
+        out << "\n";
     }
 }
 
@@ -133,9 +172,22 @@ std::string reactionOfWords(const std::vector<std::string>& words) {
     }
 }
 
+int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
 }  // namespace
 
 int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    try {
+        return runProgram(argc, argv, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "hifus-cc: not enough memory for this calculation; no file was written\n";
+        return kExitFailed;
+    }
+}
+
+namespace {
+
+int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out << kUsage;
@@ -145,8 +197,9 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         out << "hifus-cc " << hifusVersion() << " (" << hifusCommit() << ")\n";
         return 0;
     }
-    bool classic = false, json = false, lab = false, describe = false;
+    bool classic = false, json = false, lab = false, describe = false, qel = false;
     std::optional<std::string> energies, potential, writeToml;
+    std::optional<double> angle;
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -163,6 +216,22 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             json = true;
         } else if (a == "--describe") {
             describe = true;
+        } else if (a == "--qel") {
+            ok = !qel;
+            qel = true;
+        } else if (a == "--angle") {
+            ok = !angle && i + 1 < args.size();
+            if (ok) {
+                const std::string& text = args[++i];
+                double value = 0;
+                const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+                if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !(value > 0 && value <= 180)) {
+                    err << "hifus-cc: --angle " << text
+                        << ": the c.m. angle must be a number above 0, at most 180 (degrees)\n";
+                    return kExitBadInput;
+                }
+                angle = value;
+            }
         } else if (a == "--lab") {
             lab = true;
         } else if (a == "--energies") {
@@ -181,6 +250,10 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             err << "hifus-cc: " << a << " given twice or without its value\n" << kUsage;
             return kExitBadInput;
         }
+    }
+    if (angle && !qel) {
+        err << "hifus-cc: --angle needs --qel\n" << kUsage;
+        return kExitBadInput;
     }
     const bool file = classic || (words.size() == 1 && (words[0].ends_with(".toml") || std::filesystem::is_regular_file(words[0])));
     if (words.empty() || (file && (energies || potential || lab)) || (classic && writeToml)) {
@@ -215,6 +288,10 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             if (potential) table.insert("potential", toml::table{{"name", *potential}});
             input = readTomlTable(table, "the command line");
         }
+        if (qel) {
+            input.cc.quasiElastic.enabled = true;
+            if (angle) input.cc.quasiElastic.angle = *angle;
+        }
         for (const std::string& w : input.warnings) err << "hifus-cc: warning: " << w << "\n";
         if (writeToml) {
             std::ostringstream text;
@@ -227,6 +304,10 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         if (describe) {
             out << describeJson(input);
             return 0;
+        }
+        if (const std::string why = checkWork(input.cc, err); !why.empty()) {
+            err << "hifus-cc: " << source << ": " << why << "\n";
+            return kExitBadInput;
         }
         result = runCc(input.cc);
     } catch (const InputError& e) {
@@ -256,4 +337,5 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     return 0;
 }
 
+}  // namespace
 }  // namespace hifus::cc

@@ -264,7 +264,13 @@ toml::table resolvedToml(const ProgramInput& input) {
     const CcNumerics& n = cc.numerics;
     root.insert("numerics", toml::table{{"dr", n.dr}, {"r_max", n.rMax}, {"j_max", n.jMax}, {"d_step", n.dStep},
                                         {"incoming", n.incoming == IncomingBasis::Channels ? "channels" : "eigenchannels"}});
-    root.insert("output", toml::table{{"sigma_j", input.sigmaJ}, {"barrier_distribution", cc.barrierDistribution}});
+    if (cc.transfer) root.insert("transfer", toml::table{{"q", cc.transfer->q}, {"strength", cc.transfer->strength}});
+    toml::table output{{"sigma_j", input.sigmaJ}, {"barrier_distribution", cc.barrierDistribution}};
+    if (cc.quasiElastic.enabled) {
+        output.insert("quasi_elastic", true);
+        output.insert("angle", cc.quasiElastic.angle);
+    }
+    root.insert("output", std::move(output));
     return root;
 }
 
@@ -273,7 +279,7 @@ std::string ccCsvOfRun(const ProgramInput& input, const CcResult& result) {
     for (const std::string& line : potentialLines(input)) header.push_back(line);
     for (const std::string& line : structureLines(input)) header.push_back(line);
     header.push_back("channels: " + std::to_string(result.channels));
-    return ccCsv(result, input.cc.numerics.dStep, header);
+    return ccCsv(result, input.cc.numerics.dStep, header, input.cc.quasiElastic);
 }
 
 }  // namespace hifus::cc

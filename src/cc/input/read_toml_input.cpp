@@ -1,18 +1,49 @@
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <optional>
-#include <initializer_list>
 #include <string>
 
 #include <toml++/toml.h>
 
+#include "cc/input/limits.hpp"
 #include "cc/input/program_input.hpp"
 #include "format/energy_grid.hpp"
 #include "model/reaction_input.hpp"
 
 namespace hifus::cc {
 namespace {
+
+// The values a number may take: from lo (above it when `open`) to hi.
+struct Bounds {
+    double lo, hi;
+    bool open;
+    const char* unit;
+
+    bool contain(double v) const { return (open ? v > lo : v >= lo) && v <= hi; }
+    std::string rule() const {
+        char hiText[32];
+        std::snprintf(hiText, sizeof hiText, "%g", hi);
+        std::string text;
+        if (lo == 0) {
+            text = std::string(open ? "positive" : "0 or more") + ", at most " + hiText;
+        } else {
+            char loText[32];
+            std::snprintf(loText, sizeof loText, "%g", lo);
+            text = std::string("from ") + loText + " to " + hiText;
+        }
+        return *unit ? text + " (" + unit + ")" : text;
+    }
+};
+
+constexpr Bounds kDeformation{-kMaxDeformation, kMaxDeformation, false, ""};
+constexpr Bounds kExcitation{0, kMaxExcitation, false, "MeV"};
+constexpr Bounds kRadiusParameter{0, kMaxRadiusParameter, true, "fm"};
+constexpr Bounds kEnergy{0, kMaxEnergy, true, "MeV"};
+constexpr Bounds kDepth{0, kMaxDepth, true, "MeV"};
+constexpr Bounds kDiffuseness{0, kMaxDiffuseness, true, "fm"};
 
 class Reader {
 public:
@@ -33,10 +64,10 @@ public:
         }
     }
 
-    // A number, optional (returns `fallback`) unless `required`; `valid` says
-    // what values are possible.
+    // A finite number within `bounds`, optional (returns `fallback`) unless
+    // `required`.
     double number(const toml::table& table, const std::string& prefix, const char* key, bool required, double fallback,
-                  bool (*valid)(double), const char* rule) const {
+                  const Bounds& bounds) const {
         const toml::node* node = table.get(key);
         const std::string name = prefix + key;
         if (!node) {
@@ -51,7 +82,7 @@ public:
         } else {
             fail(node, name, "must be a number");
         }
-        if (!std::isfinite(value) || !valid(value)) fail(node, name, std::string("must be ") + rule);
+        if (!std::isfinite(value) || !bounds.contain(value)) fail(node, name, "must be " + bounds.rule());
         return value;
     }
 
@@ -92,9 +123,6 @@ private:
     std::string file_;
 };
 
-bool positive(double v) { return v > 0; }
-bool nonNegative(double v) { return v >= 0; }
-bool any(double) { return true; }
 
 // Any key the user gives overrides the looked-up structure `base` (inert
 // when the table has nothing): a mode's numbers fall back on those of the
@@ -118,7 +146,7 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name, 
             return n;
         }
         n = base;
-        n.radiusParameter = number(t, p, "radius", false, base.radiusParameter, positive, "positive (fm)");
+        n.radiusParameter = number(t, p, "radius", false, base.radiusParameter, kRadiusParameter);
         if (t.get("mutual")) {
             n.mutualExcitation = flag(t, p, "mutual");
             if (n.kind != Kind::Vibrational || n.modes.size() < 2)
@@ -127,7 +155,7 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name, 
         return n;
     }
     const bool hasBase = base.kind != Kind::Inert;
-    n.radiusParameter = number(t, p, "radius", !hasBase, base.radiusParameter, positive, "positive (fm)");
+    n.radiusParameter = number(t, p, "radius", !hasBase, base.radiusParameter, kRadiusParameter);
     if (rot) {
         const std::string q = p + "rotation.";
         onlyKeys(*rot, q, {"e2", "beta2", "beta4", "levels", "beta2_coulomb", "beta4_coulomb"});
@@ -135,11 +163,11 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name, 
         const RotationalBand& from = base.band;
         n.kind = Kind::Rotational;
         RotationalBand& b = n.band;
-        b.e2 = number(*rot, q, "e2", !same, from.e2, nonNegative, "0 or more (MeV)");
-        b.beta2Nuclear = number(*rot, q, "beta2", !same, from.beta2Nuclear, any, "");
-        b.beta4Nuclear = number(*rot, q, "beta4", false, same ? from.beta4Nuclear : 0, any, "");
-        b.beta2Coulomb = number(*rot, q, "beta2_coulomb", false, b.beta2Nuclear, any, "");
-        b.beta4Coulomb = number(*rot, q, "beta4_coulomb", false, b.beta4Nuclear, any, "");
+        b.e2 = number(*rot, q, "e2", !same, from.e2, kExcitation);
+        b.beta2Nuclear = number(*rot, q, "beta2", !same, from.beta2Nuclear, kDeformation);
+        b.beta4Nuclear = number(*rot, q, "beta4", false, same ? from.beta4Nuclear : 0, kDeformation);
+        b.beta2Coulomb = number(*rot, q, "beta2_coulomb", false, b.beta2Nuclear, kDeformation);
+        b.beta4Coulomb = number(*rot, q, "beta4_coulomb", false, b.beta4Nuclear, kDeformation);
         b.levels = integer(*rot, q, "levels", !same, from.levels, 1, 30);
         if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "applies to two vibrational modes");
         return n;
@@ -160,9 +188,9 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name, 
         const bool same = base.kind == Kind::Vibrational && i < base.modes.size();
         const VibrationalMode from = same ? base.modes[i] : VibrationalMode{};
         VibrationalMode m;
-        m.energy = number(*modes[i], q, "energy", !same, from.energy, nonNegative, "0 or more (MeV)");
-        m.betaNuclear = number(*modes[i], q, "beta", !same, from.betaNuclear, any, "");
-        m.betaCoulomb = number(*modes[i], q, "beta_coulomb", false, same && !modes[i]->get("beta") ? from.betaCoulomb : m.betaNuclear, any, "");
+        m.energy = number(*modes[i], q, "energy", !same, from.energy, kExcitation);
+        m.betaNuclear = number(*modes[i], q, "beta", !same, from.betaNuclear, kDeformation);
+        m.betaCoulomb = number(*modes[i], q, "beta_coulomb", false, same && !modes[i]->get("beta") ? from.betaCoulomb : m.betaNuclear, kDeformation);
         m.lambda = integer(*modes[i], q, "lambda", !same, from.lambda, 1, 6);
         m.phonons = integer(*modes[i], q, "phonons", false, same ? from.phonons : 1, 1, 10);
         n.modes.push_back(m);
@@ -207,7 +235,7 @@ ProgramInput readTomlInput(const std::string& text, const std::string& fileName)
 
 ProgramInput readTomlTable(const toml::table& root, const std::string& fileName) {
     const Reader r(fileName);
-    r.onlyKeys(root, "", {"reaction", "potential", "projectile", "target", "energies", "numerics", "output"});
+    r.onlyKeys(root, "", {"reaction", "potential", "projectile", "target", "transfer", "energies", "numerics", "output"});
     ProgramInput input;
     CcInput& cc = input.cc;
 
@@ -254,9 +282,9 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
     }
     const double radiusSum = std::cbrt(cc.AP) + std::cbrt(cc.AT);
     if (pot && pot->get("V0") && pot->get("r0") && pot->get("a") && !pot->get("name")) {
-        cc.potential = BarePotential{r.number(*pot, "potential.", "V0", true, 0, positive, "positive (MeV)"),
-                                     r.number(*pot, "potential.", "r0", true, 0, positive, "positive (fm)") * radiusSum,
-                                     r.number(*pot, "potential.", "a", true, 0, positive, "positive (fm)")};
+        cc.potential = BarePotential{r.number(*pot, "potential.", "V0", true, 0, kDepth),
+                                     r.number(*pot, "potential.", "r0", true, 0, kRadiusParameter) * radiusSum,
+                                     r.number(*pot, "potential.", "a", true, 0, kDiffuseness)};
     } else {
         input.potentialName = std::string(potentialName(named));
         try {
@@ -268,7 +296,8 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         if (pot) {
             for (const char* key : {"V0", "r0", "a"}) {
                 if (!pot->get(key)) continue;
-                const double value = r.number(*pot, "potential.", key, true, 0, positive, "positive");
+                const double value = r.number(*pot, "potential.", key, true, 0,
+                                              key[0] == 'V' ? kDepth : key[0] == 'r' ? kRadiusParameter : kDiffuseness);
                 (key[0] == 'V' ? p.depth : key[0] == 'r' ? p.radius : p.diffuseness) =
                     key[0] == 'r' ? value * radiusSum : value;
                 input.potentialChanged += (input.potentialChanged.empty() ? "" : ", ") + std::string(key);
@@ -280,6 +309,13 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         }
     }
     input.bareBarrier = bareBarrier(*cc.potential, cc.AP, cc.ZP, cc.AT, cc.ZT);
+    if (const toml::table* t = r.subtable(root, "", "transfer")) {
+        r.onlyKeys(*t, "transfer.", {"q", "strength"});
+        cc.transfer = TransferChannel{
+            r.number(*t, "transfer.", "q", true, 0, Bounds{-kMaxTransferQ, kMaxTransferQ, false, "MeV"}),
+            r.number(*t, "transfer.", "strength", true, 0,
+                     Bounds{-kMaxTransferStrength, kMaxTransferStrength, false, "fm"})};
+    }
 
     const toml::table* energies = r.subtable(root, "", "energies");
     if (!energies) {
@@ -297,13 +333,15 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         if (!array || array->empty()) r.fail(list, "energies.list", "must be a list of energies");
         for (auto&& e : *array) {
             auto value = e.value<double>();
-            if (!value || !(*value > 0)) r.fail(&e, "energies.list", "every energy must be a positive number (MeV)");
+            if (!value || !std::isfinite(*value) || !kEnergy.contain(*value)) {
+                r.fail(&e, "energies.list", "every energy must be a number, " + kEnergy.rule());
+            }
             cc.energies.push_back(*value);
         }
     } else {
-        const double min = r.number(*energies, "energies.", "min", true, 0, positive, "positive (MeV)");
-        const double max = r.number(*energies, "energies.", "max", true, 0, positive, "positive (MeV)");
-        const double step = r.number(*energies, "energies.", "step", true, 0, positive, "positive (MeV)");
+        const double min = r.number(*energies, "energies.", "min", true, 0, kEnergy);
+        const double max = r.number(*energies, "energies.", "max", true, 0, kEnergy);
+        const double step = r.number(*energies, "energies.", "step", true, 0, kEnergy);
         if (max < min) r.fail(energies->get("max"), "energies.max", "must not be below energies.min");
         if (fmt::energyGridSize(min, max, step) > static_cast<double>(fmt::kMaxEnergies)) {
             r.fail(energies->get("step"), "energies.step",
@@ -318,13 +356,11 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
     if (const toml::table* n = r.subtable(root, "", "numerics")) {
         r.onlyKeys(*n, "numerics.", {"dr", "r_max", "j_max", "d_step", "incoming", "threads"});
         CcNumerics& num = cc.numerics;
-        num.dr = r.number(*n, "numerics.", "dr", false, num.dr, [](double v) { return v > 0 && v <= 0.5; },
-                          "above 0 and at most 0.5 (fm)");
-        num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax, [](double v) { return v > 0 && v <= 1000; },
-                            "positive, at most 1000 (fm)");
+        num.dr = r.number(*n, "numerics.", "dr", false, num.dr, Bounds{0, 0.5, true, "fm"});
+        num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax, Bounds{0, 1000, true, "fm"});
         input.rMaxGiven = n->contains("r_max");
         num.jMax = r.integer(*n, "numerics.", "j_max", false, num.jMax, 0, 1000);
-        num.dStep = r.number(*n, "numerics.", "d_step", false, num.dStep, positive, "positive (MeV)");
+        num.dStep = r.number(*n, "numerics.", "d_step", false, num.dStep, Bounds{0, kMaxDStep, true, "MeV"});
         num.threads = r.integer(*n, "numerics.", "threads", false, 0, 0, 1024);
         if (const toml::node* in = n->get("incoming")) {
             auto value = in->value<std::string>();
@@ -349,8 +385,14 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         }
     }
     if (const toml::table* out = r.subtable(root, "", "output")) {
-        r.onlyKeys(*out, "output.", {"sigma_j", "barrier_distribution"});
+        r.onlyKeys(*out, "output.", {"sigma_j", "barrier_distribution", "quasi_elastic", "angle"});
         input.sigmaJ = r.flag(*out, "output.", "sigma_j");
+        input.cc.quasiElastic.enabled = r.flag(*out, "output.", "quasi_elastic");
+        if (out->contains("angle")) {
+            if (!input.cc.quasiElastic.enabled) r.fail(out->get("angle"), "output.angle", "needs quasi_elastic = true");
+            input.cc.quasiElastic.angle =
+                r.number(*out, "output.", "angle", true, 0, Bounds{0, 180, true, "degrees, c.m."});
+        }
         if (out->contains("barrier_distribution")) {
             input.cc.barrierDistribution = r.flag(*out, "output.", "barrier_distribution");
         }

@@ -1,3 +1,5 @@
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include "cc/run_cc.hpp"
 #include "cc/input/cc_csv.hpp"
 #include "cc/input/program_input.hpp"
+#include "error.hpp"
+#include "format/energy_grid.hpp"
 #include "model/chosen_energies.hpp"
 #include "test_support.hpp"
 
@@ -83,6 +87,17 @@ TEST(CcInput, EnergyRangesEndAsHifussDo) {
     }
 }
 
+// The shared grid refuses what its callers must refuse first: more energies
+// than the cap, an empty or reversed range, a step that is not a number. A
+// range of 1e308 / 1e-300 points would otherwise reach an integer conversion
+// that is undefined past its range.
+TEST(CcInput, EnergyGridRefusesRangesPastItsBound) {
+    const struct { double from, to, step; } cases[] = {
+        {1, 1e308, 1e-300}, {1, 100000001, 1}, {2, 1, 0.1}, {1, 2, std::nan("")}, {1, 2, -0.1}};
+    for (const auto& c : cases) EXPECT_THROW(fmt::energyGrid(c.from, c.to, c.step), hifus::Error) << c.to << " " << c.step;
+    EXPECT_EQ(fmt::energyGrid(1, 100000, 1).size(), fmt::kMaxEnergies);  // the cap itself is allowed
+}
+
 // Laboratory energies become c.m. energies with E_cm = E_lab A_T / (A_P + A_T).
 TEST(CcInput, LabEnergiesAreConverted) {
     std::string text = kToml;
@@ -129,8 +144,22 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"MaxBelowMin", "max = 64", "max = 50", "case.toml:23: energies.max: must not be below"},
                     BadInput{"MissingStep", "step = 3\n", "", "energies.step: missing"},
                     BadInput{"Syntax", "r0 = 1.1", "r0 = = 1.1", "case.toml:4:"},
+                    BadInput{"TransferWithoutQ", "[energies]", "[transfer]\nstrength = 0.3\n[energies]", "case.toml:21: transfer.q: missing"},
+                    BadInput{"AngleAlone", "[energies]", "[output]\nangle = 170\n[energies]", "case.toml:22: output.angle: needs quasi_elastic = true"},
+                    BadInput{"AngleRange", "[energies]", "[output]\nquasi_elastic = true\nangle = 190\n[energies]",
+                             "case.toml:23: output.angle: must be above 0 and at most 180"},
                     BadInput{"BothKinds", "[target]\nradius = 1.06\n", "[target]\nradius = 1.06\nrotation = { e2 = 0.1, beta2 = 0.2, levels = 3 }\n",
-                             "target.vibration: a nucleus is either vibrational or rotational"}),
+                             "target.vibration: a nucleus is either vibrational or rotational"},
+                    // Values that are no numbers of this physics: once accepted, they gave an empty row.
+                    BadInput{"InfiniteEnergy", "min = 58\nmax = 64\nstep = 3\n", "list = [60, inf]\n",
+                             "case.toml:22: energies.list: every energy must be a number, positive, at most 10000 (MeV)"},
+                    BadInput{"NanEnergy", "min = 58\nmax = 64\nstep = 3\n", "list = [nan]\n", "case.toml:22: energies.list"},
+                    BadInput{"HugeBeta", "beta = 0.11", "beta = 1e300",
+                             "case.toml:13: target.vibration[0].beta: must be from -2 to 2"},
+                    BadInput{"InfiniteCoulombBeta", "beta = 0.73,", "beta = 0.73, beta_coulomb = -inf,",
+                             "case.toml:8: projectile.vibration[0].beta_coulomb: must be from -2 to 2"},
+                    BadInput{"HugeEnergy", "max = 64", "max = 1e20", "case.toml:23: energies.max: must be positive, at most 10000 (MeV)"},
+                    BadInput{"HugeDepth", "V0 = 105.1", "V0 = 1e300", "case.toml:3: potential.V0: must be positive, at most 10000 (MeV)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ClassicErrors : public testing::TestWithParam<BadInput> {};
@@ -152,10 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"TooFew", "20,0.05\n", "20\n", "line 9: 2 numbers expected (r_max, dr), 1 found"},
                     BadInput{"Extra", "0,0,0\n", "0,0,0,7\n", "line 6, column 7: unexpected '7'"},
                     BadInput{"Missing", "58,64,3\n20,0.05\n", "58,64,3\n", "line 9: missing"},
-                    BadInput{"Transfer", "0,0,0\n", "1,2.5,0.3\n", "line 6: N_trans = 1: the pair-transfer channel is not available"},
+                    BadInput{"Transfer", "0,0,0\n", "2,2.5,0.3\n", "line 6: N_trans must be a whole number from 0 to 1"},
+                    BadInput{"CoulombLineShort", "20,0.05\n", "20,0.05\n0.11,0.21\n", "line 10: 4 numbers expected"},
+                    BadInput{"CoulombNoSuchMode", "20,0.05\n", "20,0.05\n0.11,0.21,0.73,0.1\n",
+                             "line 10: the projectile has no such mode"},
                     BadInput{"Mode", "1.2, 0, 1.06, 0", "1.2, 0, 1.06, 2", "line 2: the target's mode"},
                     BadInput{"Phonons", "1.66 0.11 2 1", "1.66 0.11 2 1.5", "line 3: the number of phonons must be a whole number"},
-                    BadInput{"Energies", "58,64,3", "58,64,0", "line 8: energies need"}),
+                    BadInput{"Energies", "58,64,3", "58,64,0", "line 8: energies need"},
+                    BadInput{"HugeBeta", "1.66 0.11 2 1", "1.66 1e300 2 1", "line 3: a deformation beta must be from -2 to 2"},
+                    BadInput{"InfiniteEnergy", "58,64,3", "58,inf,3", "line 8, column 4: 'inf' is not a number"},
+                    BadInput{"HugeEnergy", "58,64,3", "58,1e9,3", "line 8: energies need 0 < E_min <= E_max <= 10000 MeV"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A TOML with the reaction alone: both nuclei looked up, the Akyuz-Winther
@@ -201,18 +236,155 @@ TEST(CcInput, ClassicNRotIsLevelsAboveTheGroundState) {
     EXPECT_EQ(input.reaction, "16O + 154Sm");
 }
 
+// A byte-order mark, as editors on some systems write, starts either form.
+TEST(CcInput, AByteOrderMarkIsAccepted) {
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(readClassicInput(bom + kClassic).cc.energies, readClassicInput(kClassic).cc.energies);
+    EXPECT_EQ(readTomlInput(bom + kToml, "case.toml").cc.energies, readTomlInput(kToml, "case.toml").cc.energies);
+}
+
+// What the program prints and its exit status for an input in a folder of
+// its own.
+struct ProgramRun {
+    int status = -1;
+    std::string err;
+    bool wroteCsv = false;
+};
+
+ProgramRun runCcProgram(const std::string& input, const std::string& arguments = "m.toml", const std::string& limit = "") {
+    const test::TempDir dir;
+    test::writeFile(dir.path() / arguments.substr(arguments.rfind(' ') + 1), input);
+    const std::string command = "cd '" + dir.path().string() + "' && " + limit + "timeout 120 " HIFUS_CC_BINARY " " +
+                                arguments + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), test::readFile(dir.path() / "err.txt"),
+            std::filesystem::exists(dir.path() / "hifus-cc.csv")};
+}
+
+// Text the TOML parser refuses: exit 2 with its message and line, never an
+// abort (the parser's exception crossed two copies of the C++ runtime).
+TEST(CcProgram, MalformedTomlIsExitTwoWithTheLine) {
+    const struct {
+        const char* text;
+        const char* where;
+    } cases[] = {
+        {"x = [\n", "m.toml:1: "},
+        {"reaction = \"16O + 208Pb\n", "m.toml:1: "},
+        {"reaction = \"16O + 208Pb\"\n[energies]\nlist = [60,]]\n", "m.toml:3: "},
+        {"reaction = \"16O + 208Pb\"\r[energies]\rlist = [60]\r", "m.toml:1: "},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runCcProgram(c.text);
+        EXPECT_EQ(run.status, 2) << c.text;
+        EXPECT_THAT(run.err, testing::StartsWith(std::string("hifus-cc: ") + c.where)) << c.text;
+        EXPECT_FALSE(run.wroteCsv);
+    }
+}
+
+// Work that cannot finish is refused before anything is allocated, with the
+// numbers that make it so: 14 641 channels are (10 + 1)^2 states of two
+// mutually excited two-phonon-mode nuclei, 900 are two bands of 30 levels.
+TEST(CcProgram, WorkThatCannotFinishIsRefusedWithItsNumbers) {
+    const std::string head = "reaction = \"16O + 208Pb\"\n[energies]\nlist = [75, 80]\n";
+    const std::string mutual = "radius = 1.2\nmutual = true\n"
+                               "[[X.vibration]]\nenergy = 2\nbeta = 0.1\nlambda = 2\nphonons = 10\n"
+                               "[[X.vibration]]\nenergy = 3\nbeta = 0.1\nlambda = 3\nphonons = 10\n";
+    auto nucleus = [&](const std::string& name) {
+        std::string text = "[" + name + "]\n" + mutual;
+        for (std::size_t at; (at = text.find("X.")) != std::string::npos;) text.replace(at, 1, name);
+        return text;
+    };
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {head + "[numerics]\ndr = 1e-9\n", "of memory for 1 channels, 5e+10 grid points (r_max / dr)"},
+        {head + nucleus("projectile") + nucleus("target"), "of memory for 1.46e+04 channels"},
+        // 2.6 GB, but some 10^6 core-seconds: 89 energies (81 and, for D, 58
+        // to 59.5 and 100.5 to 102 MeV) x about 40 partial waves x 200 grid
+        // points x a Numerov step of 900 channels (8e-9 s x 900^3).
+        {"reaction = \"16O + 208Pb\"\n[energies]\nmin = 60\nmax = 100\nstep = 0.5\n"
+         "[projectile]\nradius = 1.2\nrotation = { e2 = 0.1, beta2 = 0.3, levels = 30 }\n"
+         "[target]\nradius = 1.2\nrotation = { e2 = 0.1, beta2 = 0.3, levels = 30 }\n[numerics]\nr_max = 20\ndr = 0.1\n",
+         "on one core for 900 channels, 203 grid points (r_max / dr), 89 energies solved"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runCcProgram(c.text);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_THAT(run.err, testing::HasSubstr(c.message));
+        EXPECT_THAT(run.err, testing::StartsWith("hifus-cc: m.toml: the calculation "));
+        EXPECT_FALSE(run.wroteCsv);
+    }
+}
+
+// Memory the machine does not give (here a limit on the address space) is a
+// failed run, exit 1 with a message, not an abort.
+TEST(CcProgram, AllocationFailureIsExitOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+    // 121 channels on 20 000 grid points: 4.7 GB of coupling matrices, past a
+    // 1 GB address space at the first allocation.
+    const std::string text = "reaction = \"16O + 208Pb\"\n[energies]\nlist = [75]\n[numerics]\nr_max = 1000\n"
+                             "[target]\nradius = 1.2\nmutual = true\n"
+                             "[[target.vibration]]\nenergy = 2\nbeta = 0.1\nlambda = 2\nphonons = 10\n"
+                             "[[target.vibration]]\nenergy = 3\nbeta = 0.1\nlambda = 3\nphonons = 10\n";
+    const ProgramRun run = runCcProgram(text, "m.toml", "ulimit -v 1000000 && ");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, testing::HasSubstr("hifus-cc: not enough memory for this calculation; no file was written"));
+    EXPECT_FALSE(run.wroteCsv);
+}
+
 // The program: exit 2 and the message on a bad input, the CSV on a good one.
 TEST(CcProgram, WritesTheCsvOrRefusesWithExitTwo) {
     const test::TempDir dir;
     test::writeFile(dir.path() / "good.toml", kToml);
-    test::writeFile(dir.path() / "bad.inp", edited(kClassic, ClassicErrors::ParamType{"", "0,0,0\n", "1,2.5,0.3\n", ""}));
+    test::writeFile(dir.path() / "bad.inp", edited(kClassic, ClassicErrors::ParamType{"", "0,0,0\n", "2,2.5,0.3\n", ""}));
+    // The quasi-elastic sum needs the orbit to 170 degrees inside r_max/2: 26 fm at 56 MeV.
+    test::writeFile(dir.path() / "transfer.inp",
+                    edited(edited(kClassic, {"", "0,0,0\n", "1,2.5,0.3\n", ""}), {"", "20,0.05", "26,0.1", ""}));
     const std::string cd = "cd '" + dir.path().string() + "' && ";
     EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY " --classic bad.inp 2>err.txt").c_str()), 2 << 8);
-    EXPECT_THAT(test::readFile(dir.path() / "err.txt"), testing::HasSubstr("bad.inp: line 6: N_trans = 1"));
+    EXPECT_THAT(test::readFile(dir.path() / "err.txt"), testing::HasSubstr("bad.inp: line 6: N_trans must be"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "hifus-cc.csv"));
+    for (const char* args : {" --angle 170 good.toml", " --qel --angle 0 good.toml", " --qel --qel good.toml"}) {
+        EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY + args + " 2>err.txt").c_str()), 2 << 8) << args;
+    }
     EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY " good.toml >out.txt").c_str()), 0);
     EXPECT_THAT(test::readFile(dir.path() / "hifus-cc.csv"), testing::HasSubstr("E,sigma_fus,sigma_bare,mean_l,D_fus,D_bare\n"));
     EXPECT_THAT(test::readFile(dir.path() / "out.txt"), testing::HasSubstr("sigma_fus (mb)"));
+    // N_trans = 1 runs, with the quasi-elastic columns asked for on the command line.
+    EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY " --classic --qel --angle 170 transfer.inp >out.txt").c_str()), 0);
+    EXPECT_THAT(test::readFile(dir.path() / "hifus-cc.csv"),
+                testing::HasSubstr("D_fus,D_bare,sigma_el_ratio,sigma_qel_ratio,E_eff,D_qel\n"));
+    EXPECT_THAT(test::readFile(dir.path() / "out.txt"), testing::HasSubstr("transfer channel: Q = 2.5 MeV, F = 0.3 fm"));
+}
+
+// The transfer channel and the Coulomb deformations in both forms; Coulomb
+// deformations given equal to the nuclear ones change no bit.
+TEST(CcInput, TransferAndCoulombDeformationsInBothForms) {
+    // The quasi-elastic sum needs the orbit to 180 degrees inside r_max/2: 26 fm at 56 MeV.
+    const std::string toml = edited(edited(kToml, {"", "[energies]", "[transfer]\nq = 2.5\nstrength = 0.3\n[output]\nquasi_elastic = true\n[energies]", ""}),
+                                    {"", "dr = 0.05\nr_max = 20", "dr = 0.1\nr_max = 26", ""});
+    const std::string classic = edited(edited(kClassic, {"", "0,0,0\n", "1,2.5,0.3\n", ""}), {"", "20,0.05", "26,0.1", ""});
+    const ProgramInput fromToml = readTomlInput(toml, "case.toml");
+    ProgramInput fromClassic = readClassicInput(classic);
+    fromClassic.cc.quasiElastic.enabled = true;
+    ASSERT_TRUE(fromClassic.cc.transfer.has_value());
+    const std::string csv = ccCsv(runCc(fromToml.cc), 2.0, fromToml.cc.quasiElastic);
+    EXPECT_EQ(csv, ccCsv(runCc(fromClassic.cc), 2.0, fromClassic.cc.quasiElastic));
+
+    ProgramInput equal = readClassicInput(classic + "0.11, 0.21, 0.73, 0\n");
+    equal.cc.quasiElastic.enabled = true;
+    EXPECT_EQ(csv, ccCsv(runCc(equal.cc), 2.0, equal.cc.quasiElastic));
+
+    // Line 10 in the order of lines 3 to 5: the target's two modes, then the projectile.
+    const ProgramInput apart = readClassicInput(classic + "0.2, 0.3, 0.5, 0\n");
+    EXPECT_EQ(apart.cc.target.modes[0].betaCoulomb, 0.2);
+    EXPECT_EQ(apart.cc.target.modes[1].betaCoulomb, 0.3);
+    EXPECT_EQ(apart.cc.projectile.modes[0].betaCoulomb, 0.5);
+    EXPECT_EQ(apart.cc.target.modes[0].betaNuclear, 0.11);
+    EXPECT_EQ(apart.cc.projectile.modes[0].betaNuclear, 0.73);
 }
 
 // A run from the reaction alone and the run of the TOML it writes are the
