@@ -211,9 +211,10 @@ class Api(unittest.TestCase):
         self.assertEqual(answer["errors"], expected.errors)
         self.assertEqual(answer["chi2"], expected.chi2)
         # A coupled-channels fit is the workbench's, on one core: the same values as hifus.fit with threads = 1.
-        # Five points of 16O+208Pb (the 3- and 2+ vibrations of 208Pb: 3 channels), sigma from the default
-        # model: a cheap fit of V0 alone.
-        energies = [72.0, 74.0, 76.0, 78.0, 80.0]
+        # Three points of 16O+208Pb (the 2+ and 3- vibrations of both nuclei: 9 channels, within this
+        # server's work for a fit at three energies, not at five), sigma from the default model: a cheap
+        # fit of V0 alone.
+        energies = [72.0, 74.0, 76.0]
         sigma = hifus.run("16O+208Pb").cross_sections(energies)["sigfus"]
         table = "".join(f"{e} {s:.6g} {0.1 * s:.6g}\n" for e, s in zip(energies, sigma))
         measurement = hifus.Measurement((16, 8, 208, 82), energies, [float(f"{s:.6g}") for s in sigma],

@@ -298,7 +298,9 @@ TEST(CcProgram, WorkThatCannotFinishIsRefusedWithItsNumbers) {
         std::string text;
         const char* message;
     } cases[] = {
-        {head + "[numerics]\ndr = 1e-9\n", "of memory for 1 channels, 5e+10 grid points (r_max / dr)"},
+        // Both nuclei inert (otherwise both would be looked up in the table).
+        {head + "[projectile]\ninert = true\n[target]\ninert = true\n[numerics]\ndr = 1e-9\n",
+         "of memory for 1 channels, 5e+10 grid points (r_max / dr)"},
         {head + nucleus("projectile") + nucleus("target"), "of memory for 1.46e+04 channels"},
         // 2.6 GB, but some 10^6 core-seconds: 89 energies (81 and, for D, 58
         // to 59.5 and 100.5 to 102 MeV) x about 40 partial waves x 200 grid
@@ -324,8 +326,10 @@ TEST(CcProgram, AllocationFailureIsExitOne) {
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
 #endif
     // 121 channels on 20 000 grid points: 4.7 GB of coupling matrices, past a
-    // 1 GB address space at the first allocation.
+    // 1 GB address space at the first allocation (the projectile inert, not
+    // looked up).
     const std::string text = "reaction = \"16O + 208Pb\"\n[energies]\nlist = [75]\n[numerics]\nr_max = 1000\n"
+                             "[projectile]\ninert = true\n"
                              "[target]\nradius = 1.2\nmutual = true\n"
                              "[[target.vibration]]\nenergy = 2\nbeta = 0.1\nlambda = 2\nphonons = 10\n"
                              "[[target.vibration]]\nenergy = 3\nbeta = 0.1\nlambda = 3\nphonons = 10\n";
