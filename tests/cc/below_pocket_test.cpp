@@ -3,11 +3,13 @@
 // that found sigma = 0 exactly there, with hifus's own potential (whose
 // pocket lies highest), at measured sub-barrier energies.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cc/bare_potentials.hpp"
+#include "cc/numerov_kernel.hpp"
 #include "cc/run_cc.hpp"
 #include "cc/structure/collective_states.hpp"
 
@@ -61,6 +63,27 @@ TEST(BelowThePocket, CrossSectionsArePositiveAndSmooth) {
         const CcResult result = runCc(system(40, 20, 238, 92, {174, 177, 180, 183}));
         EXPECT_GT(result.energies.front().belowPocket, 0);
         expectSmoothRise(result);
+    }
+}
+
+// The partial waves go to the Numerov kernel in batches of its lanes, each
+// batch on one system: below the J = 0 pocket's bottom (168 MeV, every wave
+// absorbed inside the pocket) and above it (178 MeV, every wave at the
+// pocket), every kernel must give the one-lane sum (to the 1e-9 the kernels
+// promise, see kernel_paths_test.cpp).
+TEST(BelowThePocket, EveryKernelGivesTheOneLaneSum) {
+    const CcInput input = system(48, 20, 208, 82, {168, 178});
+    const CcResult one = runCc(input, CcKernel::Scalar);
+    EXPECT_GT(one.energies[0].belowPocket, 0);
+    EXPECT_EQ(one.energies[1].belowPocket, 0);
+    for (CcKernel kernel : availableCcKernels()) {
+        const CcResult lanes = runCc(input, kernel);
+        for (std::size_t i = 0; i < one.energies.size(); ++i) {
+            SCOPED_TRACE(std::string(ccKernelName(kernel)) + " E " + std::to_string(one.energies[i].energy));
+            EXPECT_EQ(lanes.energies[i].belowPocket, one.energies[i].belowPocket);
+            EXPECT_NEAR(lanes.energies[i].sigmaFus / one.energies[i].sigmaFus, 1.0, 1e-9);
+            EXPECT_NEAR(lanes.energies[i].sigmaBare / one.energies[i].sigmaBare, 1.0, 1e-9);
+        }
     }
 }
 
