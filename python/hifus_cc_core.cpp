@@ -10,10 +10,13 @@
 
 #include <toml++/toml.h>
 
+#include "cc/bare_potentials.hpp"
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
 #include "cc/work_estimate.hpp"
 #include "cc/input/program_input.hpp"
+#include "cc_program/run_report.hpp"
+#include "cc/structure/collective_states.hpp"
 
 namespace py = pybind11;
 
@@ -111,6 +114,13 @@ py::dict run(const py::dict& arguments) {
     out["channels"] = result.channels;
     out["r_abs"] = result.rAbsorption;
     out["potential"] = py::make_tuple(result.potential.depth, result.potential.radius, result.potential.diffuseness);
+    // What hifus-cc --json says of the run beside its arrays (structure and
+    // its sources, the named potential, the bare barrier), from the same writer.
+    out["description"] = describeJson(input);
+    out["csv"] = ccCsvOfRun(input, result);
+    py::list warnings;
+    for (const std::string& warning : resultWarnings(result)) warnings.append(warning);
+    out["run_warnings"] = warnings;
     if (input.sigmaJ) {
         // Beyond the last partial wave summed at an energy, P_J = 0.
         py::array_t<double> P({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(partialWaves)});
@@ -130,6 +140,89 @@ py::dict run(const py::dict& arguments) {
     return out;
 }
 
+py::dict rowDict(const CollectiveRow& row) {
+    py::dict d;
+    d["nucleus"] = row.nucleus;
+    d["A"] = row.A;
+    d["Z"] = row.Z;
+    d["mode"] = row.rotation ? "rotation" : "vibration";
+    d["lambda"] = row.lambda;
+    d["energy_MeV"] = row.energy;
+    d["beta"] = row.beta;
+    d["source"] = row.source;
+    d["flags"] = row.flags;
+    return d;
+}
+
+// hifus.cc's dict of one nucleus: {"inert": True} or radius with rotation or
+// vibration, as the TOML input's table.
+py::dict structureArguments(const NucleusStructure& n) {
+    py::dict d;
+    if (n.kind == NucleusStructure::Kind::Inert) {
+        d["inert"] = true;
+        return d;
+    }
+    d["radius"] = n.radiusParameter;
+    if (n.kind == NucleusStructure::Kind::Rotational) {
+        py::dict band;
+        band["e2"] = n.band.e2;
+        band["beta2"] = n.band.beta2Nuclear;
+        band["beta4"] = n.band.beta4Nuclear;
+        band["levels"] = n.band.levels;
+        d["rotation"] = band;
+        return d;
+    }
+    py::list modes;
+    for (const VibrationalMode& m : n.modes) {
+        py::dict mode;
+        mode["energy"] = m.energy;
+        mode["beta"] = m.betaNuclear;
+        mode["lambda"] = m.lambda;
+        mode["phonons"] = m.phonons;
+        modes.append(mode);
+    }
+    d["vibration"] = modes;
+    return d;
+}
+
+// The structure hifus-cc gives nucleus (A, Z) and why (the rules of
+// cc/structure/collective_states.hpp).
+py::dict lookup(int A, int Z) {
+    const StructureLookup found = CollectiveStates::builtIn().lookup(A, Z);
+    py::dict d;
+    d["nucleus"] = found.nucleus;
+    d["taken_from"] = found.takenFrom.empty() ? py::object(py::none()) : py::object(py::str(found.takenFrom));
+    d["rule"] = found.rule;
+    d["warning"] = found.warning;
+    py::list notes;
+    for (const std::string& note : found.notes) notes.append(note);
+    d["notes"] = notes;
+    d["arguments"] = structureArguments(found.structure);
+    py::list rows;
+    for (const CollectiveRow& row : found.rows) rows.append(rowDict(row));
+    d["rows"] = rows;
+    return d;
+}
+
+py::list tableRows() {
+    py::list rows;
+    for (const CollectiveRow& row : CollectiveStates::builtIn().rows()) rows.append(rowDict(row));
+    return rows;
+}
+
+// The s-wave barrier hifus-cc prints, of Z_P Z_T e^2/r + the Woods-Saxon
+// (V0 MeV, R fm, a fm): (B MeV, R_B fm, hbar omega MeV), NaN where the
+// potential has no maximum.
+py::tuple bareBarrierOf(double V0, double R, double a, double AP, double ZP, double AT, double ZT) {
+    const BareBarrier b = bareBarrier(BarePotential{V0, R, a}, AP, ZP, AT, ZT);
+    return py::make_tuple(b.height, b.radius, b.hbarOmega);
+}
+
+// hifus-cc --describe of the input's tables: the run as JSON without solving.
+std::string describe(const py::dict& arguments) {
+    return describeJson(readTomlTable(table(arguments), "hifus.cc"));
+}
+
 }  // namespace
 }  // namespace hifus::cc
 
@@ -140,4 +233,9 @@ PYBIND11_MODULE(_cc, m) {
     py::register_exception<hifus::cc::InputError>(m, "CcInputError", base);
     py::register_exception<hifus::cc::CcError>(m, "CcError", base);
     m.def("run", &hifus::cc::run, py::arg("arguments"));
+    m.def("lookup", &hifus::cc::lookup, py::arg("A"), py::arg("Z"));
+    m.def("table_rows", &hifus::cc::tableRows);
+    m.def("describe", &hifus::cc::describe, py::arg("arguments"));
+    m.def("bare_barrier", &hifus::cc::bareBarrierOf, py::arg("V0"), py::arg("R"), py::arg("a"), py::arg("AP"),
+          py::arg("ZP"), py::arg("AT"), py::arg("ZT"));
 }

@@ -193,6 +193,49 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"HugeEnergy", "58,64,3", "58,1e9,3", "line 8: energies need 0 < E_min <= E_max <= 10000 MeV"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A TOML with the reaction alone: both nuclei looked up, the Akyuz-Winther
+// potential, energies from 0.9 to 1.25 B of its bare barrier (floor and
+// ceiling, 2 MeV steps for 60 <= B < 150 MeV). A key given replaces only its
+// own number of the looked-up structure; inert = true switches a nucleus off.
+TEST(CcInput, ReactionAloneLooksUpBothNucleiAndKeysOverrideParts) {
+    const ProgramInput alone = readTomlInput("reaction = \"40Ca + 96Zr\"\n", "alone.toml");
+    EXPECT_EQ(alone.cc.projectile.kind, NucleusStructure::Kind::Vibrational);
+    EXPECT_EQ(alone.cc.target.modes.size(), 2u);
+    EXPECT_EQ(alone.potentialName, "aw");
+    ASSERT_TRUE(alone.bareBarrier.found);
+    const double B = alone.bareBarrier.height;
+    EXPECT_TRUE(alone.energiesDefault);
+    EXPECT_EQ(alone.cc.energies.front(), std::floor(0.9 * B));
+    EXPECT_EQ(alone.cc.energies[1] - alone.cc.energies[0], 2.0);
+    EXPECT_LE(alone.cc.energies.back(), std::ceil(1.25 * B));
+
+    const ProgramInput changed = readTomlInput("reaction = \"16O + 154Sm\"\n[projectile]\ninert = true\n"
+                                               "[target.rotation]\nbeta4 = 0\n[numerics]\nr_max = 40\n",
+                                               "changed.toml");
+    EXPECT_EQ(changed.cc.projectile.kind, NucleusStructure::Kind::Inert);
+    const RotationalBand& band = changed.cc.target.band;
+    EXPECT_EQ(band.beta4Nuclear, 0.0);
+    EXPECT_EQ(band.beta2Nuclear, changed.targetLookup.structure.band.beta2Nuclear);
+    EXPECT_EQ(band.levels, changed.targetLookup.structure.band.levels);
+    EXPECT_EQ(changed.cc.numerics.rMax, 40.0);
+}
+
+// A band below 0.1 MeV without r_max in the input: r_max = 15 fm MeV / E(2+),
+// rounded up to 10 fm: 154Sm (E(2+) = 0.081981 MeV) 190 fm, with a warning.
+TEST(CcInput, LowBandsGetALongerRMax) {
+    const ProgramInput input = readTomlInput("reaction = \"16O + 154Sm\"\n", "sm.toml");
+    EXPECT_EQ(input.cc.numerics.rMax, 190.0);
+    EXPECT_THAT(input.warnings, testing::Contains(testing::HasSubstr("r_max = 190 fm")));
+}
+
+// The classic form's N_rot counts the levels above the ground state: the
+// shipped example's N_rot = 5 is the band 0+ ... 10+, TOML's levels = 6.
+TEST(CcInput, ClassicNRotIsLevelsAboveTheGroundState) {
+    const ProgramInput input = readClassicInput(test::readFile(HIFUS_SOURCE_DIR "/examples/o16sm154.inp"));
+    EXPECT_EQ(input.cc.target.band.levels, 6);
+    EXPECT_EQ(input.reaction, "16O + 154Sm");
+}
+
 // A byte-order mark, as editors on some systems write, starts either form.
 TEST(CcInput, AByteOrderMarkIsAccepted) {
     const std::string bom = "\xEF\xBB\xBF";
@@ -255,7 +298,9 @@ TEST(CcProgram, WorkThatCannotFinishIsRefusedWithItsNumbers) {
         std::string text;
         const char* message;
     } cases[] = {
-        {head + "[numerics]\ndr = 1e-9\n", "of memory for 1 channels, 5e+10 grid points (r_max / dr)"},
+        // Both nuclei inert (otherwise both would be looked up in the table).
+        {head + "[projectile]\ninert = true\n[target]\ninert = true\n[numerics]\ndr = 1e-9\n",
+         "of memory for 1 channels, 5e+10 grid points (r_max / dr)"},
         {head + nucleus("projectile") + nucleus("target"), "of memory for 1.46e+04 channels"},
         // 2.6 GB, but some 10^6 core-seconds: 89 energies (81 and, for D, 58
         // to 59.5 and 100.5 to 102 MeV) x about 40 partial waves x 200 grid
@@ -281,8 +326,10 @@ TEST(CcProgram, AllocationFailureIsExitOne) {
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
 #endif
     // 121 channels on 20 000 grid points: 4.7 GB of coupling matrices, past a
-    // 1 GB address space at the first allocation.
+    // 1 GB address space at the first allocation (the projectile inert, not
+    // looked up).
     const std::string text = "reaction = \"16O + 208Pb\"\n[energies]\nlist = [75]\n[numerics]\nr_max = 1000\n"
+                             "[projectile]\ninert = true\n"
                              "[target]\nradius = 1.2\nmutual = true\n"
                              "[[target.vibration]]\nenergy = 2\nbeta = 0.1\nlambda = 2\nphonons = 10\n"
                              "[[target.vibration]]\nenergy = 3\nbeta = 0.1\nlambda = 3\nphonons = 10\n";
@@ -342,6 +389,22 @@ TEST(CcInput, TransferAndCoulombDeformationsInBothForms) {
     EXPECT_EQ(apart.cc.projectile.modes[0].betaCoulomb, 0.5);
     EXPECT_EQ(apart.cc.target.modes[0].betaNuclear, 0.11);
     EXPECT_EQ(apart.cc.projectile.modes[0].betaNuclear, 0.73);
+}
+
+// A run from the reaction alone and the run of the TOML it writes are the
+// same calculation: the same hifus-cc.csv to the byte, whose header says the
+// reaction, the bare barrier and where the structure came from.
+TEST(CcProgram, ReactionAloneEqualsItsWrittenToml) {
+    const test::TempDir dir;
+    const std::string cd = "cd '" + dir.path().string() + "' && ";
+    ASSERT_EQ(std::system((cd + HIFUS_CC_BINARY " 16O+144Sm --energies 64,67 --lab --write-toml run.toml >a.txt 2>a.err").c_str()), 0);
+    const std::string first = test::readFile(dir.path() / "hifus-cc.csv");
+    EXPECT_THAT(first, testing::HasSubstr(": 16O + 144Sm\n"));
+    EXPECT_THAT(first, testing::HasSubstr("# bare s-wave barrier: B = "));
+    EXPECT_THAT(first, testing::HasSubstr("# target 144Sm: lambda = 2 vibration"));
+    EXPECT_THAT(test::readFile(dir.path() / "run.toml"), testing::HasSubstr("name = 'aw'"));
+    ASSERT_EQ(std::system((cd + HIFUS_CC_BINARY " run.toml >b.txt 2>b.err").c_str()), 0);
+    EXPECT_EQ(test::readFile(dir.path() / "hifus-cc.csv"), first);
 }
 
 }  // namespace
