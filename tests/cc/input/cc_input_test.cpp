@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"TransferWithoutQ", "[energies]", "[transfer]\nstrength = 0.3\n[energies]", "case.toml:21: transfer.q: missing"},
                     BadInput{"AngleAlone", "[energies]", "[output]\nangle = 170\n[energies]", "case.toml:22: output.angle: needs quasi_elastic = true"},
                     BadInput{"AngleRange", "[energies]", "[output]\nquasi_elastic = true\nangle = 190\n[energies]",
-                             "case.toml:23: output.angle: must be above 0 and at most 180"},
+                             "case.toml:23: output.angle: must be positive, at most 180 (degrees, c.m.)"},
                     BadInput{"BothKinds", "[target]\nradius = 1.06\n", "[target]\nradius = 1.06\nrotation = { e2 = 0.1, beta2 = 0.2, levels = 3 }\n",
                              "target.vibration: a nucleus is either vibrational or rotational"},
                     // Values that are no numbers of this physics: once accepted, they gave an empty row.
