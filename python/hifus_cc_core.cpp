@@ -4,9 +4,11 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <toml++/toml.h>
 
@@ -60,8 +62,12 @@ void insert(toml::table& table, const std::string& key, const py::handle& value)
 
 py::array_t<double> vector(std::size_t size) { return py::array_t<double>(static_cast<py::ssize_t>(size)); }
 
-py::dict run(const py::dict& arguments) {
-    const ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
+// `massTable`: the table for laboratory energies (the module's default), read
+// only when the energies are laboratory ones.
+py::dict run(const py::dict& arguments, const std::string& massTable) {
+    ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
+    std::vector<std::string> warnings;
+    if (input.labEnergies) warnings = convertLabEnergies(input, MassTable::load(massTable));
     CcResult result;
     {
         py::gil_scoped_release release;
@@ -89,6 +95,7 @@ py::dict run(const py::dict& arguments) {
     out["D_fus"] = dFus;
     out["D_bare"] = dBare;
     out["channels"] = result.channels;
+    out["warnings"] = warnings;
     out["r_abs"] = result.rAbsorption;
     out["potential"] = py::make_tuple(result.potential.depth, result.potential.radius, result.potential.diffuseness);
     if (input.sigmaJ) {
@@ -117,5 +124,5 @@ PYBIND11_MODULE(_cc, m) {
     m.doc() = "Coupled-channels fusion of hifus-cc; use hifus.cc.";
     py::register_exception<hifus::cc::InputError>(m, "CcInputError", PyExc_ValueError);
     py::register_exception<hifus::cc::CcError>(m, "CcError", PyExc_ValueError);
-    m.def("run", &hifus::cc::run, py::arg("arguments"));
+    m.def("run", &hifus::cc::run, py::arg("arguments"), py::arg("mass_table"));
 }

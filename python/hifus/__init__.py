@@ -648,7 +648,8 @@ class CcResult:
     E - step <= 0); with per_j, P_J and sigma_J (mb) of the coupled
     calculation, one row per energy and one column per J (0 beyond the last
     partial wave summed). channels, r_abs (fm) and potential (V0 MeV, R fm,
-    a fm: the bare potential used)."""
+    a fm: the bare potential used); warnings (texts: a nucleus the mass table
+    lacks for laboratory energies)."""
 
     def __init__(self, values):
         self.E = values["E"]
@@ -662,6 +663,7 @@ class CcResult:
         self.channels = values["channels"]
         self.r_abs = values["r_abs"]
         self.potential = values["potential"]
+        self.warnings = list(values["warnings"])
 
     def __repr__(self):
         return f"CcResult({len(self.E)} energies, {self.channels} channels)"
@@ -674,7 +676,9 @@ def cc(reaction, *, energies, potential=None, projectile=None, target=None, nume
 
         reaction    "16O + 154Sm", projectile first
         energies    {"min", "max", "step"} or {"list"} (MeV, c.m.; "lab": True
-                    for laboratory energies), or a list of c.m. energies
+                    for laboratory energies, converted as hifus does, with the
+                    nuclear masses of the default table), or a list of c.m.
+                    energies
         potential   {"V0", "r0", "a"}; None: hifus's own nuclear potential
         projectile, target
                     {"radius", "vibration": {"energy", "beta", "lambda",
@@ -701,4 +705,5 @@ def cc(reaction, *, energies, potential=None, projectile=None, target=None, nume
         output["barrier_distribution"] = False
     if output:
         tables["output"] = output
-    return CcResult(_cc.run(tables))
+    lab = bool(energies.get("lab", False))
+    return CcResult(_cc.run(tables, str(_bundled_mass_table_path()) if lab else ""))

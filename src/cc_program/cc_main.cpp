@@ -1,6 +1,7 @@
 #include "cc_program/cc_main.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +12,8 @@
 #include "cc/input/cc_csv.hpp"
 #include "cc/input/program_input.hpp"
 #include "commit/output_commit.hpp"
+#include "masses/mass_table.hpp"
+#include "masses/mass_table_location.hpp"
 #include "version/version.hpp"
 
 namespace hifus::cc {
@@ -82,12 +85,20 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CcResult result;
     try {
         input = classic ? readClassicInput(text.str()) : readTomlInput(text.str(), path);
+        if (input.labEnergies) {
+            // The default table by hifus's rule: the working folder's, else the installed one.
+            const MassTable table = MassTable::load(locateMassTable(std::filesystem::current_path()).path);
+            for (const std::string& warning : convertLabEnergies(input, table)) err << "hifus-cc: warning: " << warning << "\n";
+        }
         result = runCc(input.cc);
     } catch (const InputError& e) {
         err << "hifus-cc: " << (classic ? path + ": " : "") << e.what() << "\n";
         return kExitBadInput;
     } catch (const CcError& e) {
         err << "hifus-cc: " << path << ": " << e.what() << "\n";
+        return kExitBadInput;
+    } catch (const MassTableError& e) {
+        err << "hifus-cc: " << e.what() << "\n";
         return kExitBadInput;
     }
     std::vector<OutputFile> files{{"hifus-cc.csv", ccCsv(result, input.cc.numerics.dStep)}};

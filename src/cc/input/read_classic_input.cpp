@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "cc/input/limits.hpp"
 #include "cc/input/program_input.hpp"
 #include "format/energy_grid.hpp"
+#include "format/shortest.hpp"
 
 namespace hifus::cc {
 namespace {
@@ -98,12 +100,12 @@ void readModes(NucleusStructure& n, int kind, const std::vector<double>& v, int 
     if (kind == 0) {
         n.kind = NucleusStructure::Kind::Vibrational;
         if (v[0] < 0) bad(line, "hbar omega must be 0 or more");
-        n.modes.push_back(VibrationalMode{wholeNumber(v[2], line, "lambda", 1, 6), v[0], v[1], v[1],
-                                          wholeNumber(v[3], line, "the number of phonons", 1, 10)});
+        n.modes.push_back(VibrationalMode{wholeNumber(v[2], line, "lambda", limits::kMinLambda, limits::kMaxLambda), v[0], v[1], v[1],
+                                          wholeNumber(v[3], line, "the number of phonons", 1, limits::kMaxPhonons)});
     } else if (kind == 1) {
         n.kind = NucleusStructure::Kind::Rotational;
         if (v[0] < 0) bad(line, "E(2+) must be 0 or more");
-        n.band = RotationalBand{v[0], v[1], v[1], v[2], v[2], wholeNumber(v[3], line, "N_rot", 0, 29) + 1};
+        n.band = RotationalBand{v[0], v[1], v[1], v[2], v[2], wholeNumber(v[3], line, "N_rot", 0, limits::kMaxLevels - 1) + 1};
     }
 }
 
@@ -129,11 +131,11 @@ ProgramInput readClassicInput(const std::string& text) {
     cc.target.radiusParameter = kinds[2];
     readModes(cc.target, targetKind, lines.read(3, 4, "target: hbar omega, beta, lambda, N or E2, beta2, beta4, N_rot"), 3);
     const auto second = lines.read(4, 4, "second mode of the target: hbar omega, beta, lambda, N");
-    const int secondPhonons = wholeNumber(second[3], 4, "the number of phonons", 0, 10);
+    const int secondPhonons = wholeNumber(second[3], 4, "the number of phonons", 0, limits::kMaxPhonons);
     if (secondPhonons > 0) {
         if (targetKind != 0) bad(4, "a second mode needs a vibrational target (mode 0 on line 2)");
         if (second[0] < 0) bad(4, "hbar omega must be 0 or more");
-        cc.target.modes.push_back(VibrationalMode{wholeNumber(second[2], 4, "lambda", 1, 6), second[0], second[1],
+        cc.target.modes.push_back(VibrationalMode{wholeNumber(second[2], 4, "lambda", limits::kMinLambda, limits::kMaxLambda), second[0], second[1],
                                                   second[1], secondPhonons});
     }
     readModes(cc.projectile, projectileKind, lines.read(5, 4, "projectile: as line 3"), 5);
@@ -147,13 +149,14 @@ ProgramInput readClassicInput(const std::string& text) {
     if (!(energies[0] > 0 && energies[1] >= energies[0] && energies[2] > 0)) {
         bad(8, "energies need 0 < E_min <= E_max and dE > 0");
     }
-    if (fmt::energyGridSize(energies[0], energies[1], energies[2]) > static_cast<double>(fmt::kMaxEnergies)) {
-        bad(8, "more than " + std::to_string(fmt::kMaxEnergies) + " energies");
+    if (fmt::energyGridSize(energies[0], energies[1], energies[2]) > static_cast<double>(limits::kMaxEnergies)) {
+        bad(8, "more than " + std::to_string(limits::kMaxEnergies) + " energies");
     }
     cc.energies = fmt::energyGrid(energies[0], energies[1], energies[2]);
     const auto grid = lines.read(9, 2, "r_max, dr");
-    if (!(grid[0] > 0 && grid[0] <= 1000 && grid[1] > 0 && grid[1] <= 0.5)) {
-        bad(9, "r_max must be positive (at most 1000 fm) and dr above 0, at most 0.5 fm");
+    if (!(grid[0] > 0 && grid[0] <= limits::kMaxRMax && grid[1] > 0 && grid[1] <= limits::kMaxDr)) {
+        bad(9, "r_max must be positive (at most " + fmt::shortest(limits::kMaxRMax) + " fm) and dr above 0, at most " +
+                   fmt::shortest(limits::kMaxDr) + " fm");
     }
     cc.numerics.rMax = grid[0];
     cc.numerics.dr = grid[1];

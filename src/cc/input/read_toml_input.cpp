@@ -4,8 +4,10 @@
 
 #include <toml++/toml.h>
 
+#include "cc/input/limits.hpp"
 #include "cc/input/program_input.hpp"
 #include "format/energy_grid.hpp"
+#include "format/shortest.hpp"
 #include "model/reaction_input.hpp"
 
 namespace hifus::cc {
@@ -33,7 +35,7 @@ public:
     // A number, optional (returns `fallback`) unless `required`; `valid` says
     // what values are possible.
     double number(const toml::table& table, const std::string& prefix, const char* key, bool required, double fallback,
-                  bool (*valid)(double), const char* rule) const {
+                  bool (*valid)(double), const std::string& rule) const {
         const toml::node* node = table.get(key);
         const std::string name = prefix + key;
         if (!node) {
@@ -48,7 +50,7 @@ public:
         } else {
             fail(node, name, "must be a number");
         }
-        if (!std::isfinite(value) || !valid(value)) fail(node, name, std::string("must be ") + rule);
+        if (!std::isfinite(value) || !valid(value)) fail(node, name, "must be " + rule);
         return value;
     }
 
@@ -116,7 +118,7 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) 
         b.beta4Nuclear = number(*rot, q, "beta4", false, 0, any, "");
         b.beta2Coulomb = number(*rot, q, "beta2_coulomb", false, b.beta2Nuclear, any, "");
         b.beta4Coulomb = number(*rot, q, "beta4_coulomb", false, b.beta4Nuclear, any, "");
-        b.levels = integer(*rot, q, "levels", true, 0, 1, 30);
+        b.levels = integer(*rot, q, "levels", true, 0, 1, limits::kMaxLevels);
         if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "applies to two vibrational modes");
         return n;
     }
@@ -137,8 +139,8 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) 
         m.energy = number(*modes[i], q, "energy", true, 0, nonNegative, "0 or more (MeV)");
         m.betaNuclear = number(*modes[i], q, "beta", true, 0, any, "");
         m.betaCoulomb = number(*modes[i], q, "beta_coulomb", false, m.betaNuclear, any, "");
-        m.lambda = integer(*modes[i], q, "lambda", true, 0, 1, 6);
-        m.phonons = integer(*modes[i], q, "phonons", false, 1, 1, 10);
+        m.lambda = integer(*modes[i], q, "lambda", true, 0, limits::kMinLambda, limits::kMaxLambda);
+        m.phonons = integer(*modes[i], q, "phonons", false, 1, 1, limits::kMaxPhonons);
         n.modes.push_back(m);
     }
     n.mutualExcitation = flag(t, p, "mutual");
@@ -207,26 +209,25 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         const double max = r.number(*energies, "energies.", "max", true, 0, positive, "positive (MeV)");
         const double step = r.number(*energies, "energies.", "step", true, 0, positive, "positive (MeV)");
         if (max < min) r.fail(energies->get("max"), "energies.max", "must not be below energies.min");
-        if (fmt::energyGridSize(min, max, step) > static_cast<double>(fmt::kMaxEnergies)) {
+        if (fmt::energyGridSize(min, max, step) > static_cast<double>(limits::kMaxEnergies)) {
             r.fail(energies->get("step"), "energies.step",
-                   "gives more than " + std::to_string(fmt::kMaxEnergies) + " energies");
+                   "gives more than " + std::to_string(limits::kMaxEnergies) + " energies");
         }
         cc.energies = fmt::energyGrid(min, max, step);
     }
-    if (r.flag(*energies, "energies.", "lab")) {
-        for (double& e : cc.energies) e *= cc.AT / (cc.AP + cc.AT);
-    }
+    input.labEnergies = r.flag(*energies, "energies.", "lab");
 
     if (const toml::table* n = r.subtable(root, "", "numerics")) {
         r.onlyKeys(*n, "numerics.", {"dr", "r_max", "j_max", "d_step", "incoming", "threads"});
         CcNumerics& num = cc.numerics;
-        num.dr = r.number(*n, "numerics.", "dr", false, num.dr, [](double v) { return v > 0 && v <= 0.5; },
-                          "above 0 and at most 0.5 (fm)");
-        num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax, [](double v) { return v > 0 && v <= 1000; },
-                            "positive, at most 1000 (fm)");
-        num.jMax = r.integer(*n, "numerics.", "j_max", false, num.jMax, 0, 1000);
+        num.dr = r.number(*n, "numerics.", "dr", false, num.dr, [](double v) { return v > 0 && v <= limits::kMaxDr; },
+                          "above 0 and at most " + fmt::shortest(limits::kMaxDr) + " (fm)");
+        num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax,
+                            [](double v) { return v > 0 && v <= limits::kMaxRMax; },
+                            "positive, at most " + fmt::shortest(limits::kMaxRMax) + " (fm)");
+        num.jMax = r.integer(*n, "numerics.", "j_max", false, num.jMax, 0, limits::kMaxJMax);
         num.dStep = r.number(*n, "numerics.", "d_step", false, num.dStep, positive, "positive (MeV)");
-        num.threads = r.integer(*n, "numerics.", "threads", false, 0, 0, 1024);
+        num.threads = r.integer(*n, "numerics.", "threads", false, 0, 0, limits::kMaxThreads);
         if (const toml::node* in = n->get("incoming")) {
             auto value = in->value<std::string>();
             if (value == "channels") {

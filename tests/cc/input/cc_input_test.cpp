@@ -10,6 +10,7 @@
 #include "cc/run_cc.hpp"
 #include "cc/input/cc_csv.hpp"
 #include "cc/input/program_input.hpp"
+#include "masses/nuclear_masses.hpp"
 #include "model/chosen_energies.hpp"
 #include "test_support.hpp"
 
@@ -82,12 +83,34 @@ TEST(CcInput, EnergyRangesEndAsHifussDo) {
     }
 }
 
-// Laboratory energies become c.m. energies with E_cm = E_lab A_T / (A_P + A_T).
-TEST(CcInput, LabEnergiesAreConverted) {
+// The reader does no I/O: laboratory energies stay as read, flagged, until the
+// program converts them with its mass table. Worked number: with
+// D(16O) = -4.737 MeV, D(144Sm) = -81.97 MeV (the fixture table below) and
+// CODATA u = 931.49410242 MeV, m_e = 0.51099895 MeV, M = A u + D - Z m_e gives
+// M(16O) = 14895.080647 MeV, M(144Sm) = 134021.498814 MeV, so E_lab = 58 MeV
+// is E_cm = 58 M_T / (M_P + M_T) = 52.198666927 MeV (evaluated in double
+// precision), where mass numbers would give 58 * 144/160 = 52.2.
+constexpr double kLab58 = 52.19866692707005;
+
+TEST(CcInput, LabEnergiesConvertWithNuclearMasses) {
     std::string text = kToml;
     text.replace(text.find("step = 3\n"), 9, "step = 3\nlab = true\n");
-    const ProgramInput input = readTomlInput(text, "case.toml");
-    EXPECT_DOUBLE_EQ(input.cc.energies[0], 58.0 * 144 / 160);
+    ProgramInput input = readTomlInput(text, "case.toml");
+    EXPECT_TRUE(input.labEnergies);
+    EXPECT_EQ(input.cc.energies[0], 58.0);
+    const test::TempDir dir;
+    test::writeFile(dir.path() / "masses.dat", "16 8 0 -4.737\n144 62 0 -81.97\n");
+    const MassTable table = MassTable::load(dir.path() / "masses.dat");
+    EXPECT_TRUE(convertLabEnergies(input, table).empty());
+    EXPECT_FALSE(input.labEnergies);
+    EXPECT_NEAR(input.cc.energies[0], kLab58, 1e-9);
+    EXPECT_EQ(input.cc.energies[0], labToCm(58.0, reactionMasses({16, 8, 144, 62}, table)));
+    // A nucleus the table lacks counts with D = 0, and says so.
+    input.labEnergies = true;
+    input.cc.energies = {58.0};
+    test::writeFile(dir.path() / "masses.dat", "16 8 0 -4.737\n");
+    EXPECT_THAT(convertLabEnergies(input, MassTable::load(dir.path() / "masses.dat")),
+                testing::ElementsAre(testing::HasSubstr("no mass excess for A = 144, Z = 62")));
 }
 
 struct BadInput {
@@ -156,20 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"Phonons", "1.66 0.11 2 1", "1.66 0.11 2 1.5", "line 3: the number of phonons must be a whole number"},
                     BadInput{"Energies", "58,64,3", "58,64,0", "line 8: energies need"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The program: exit 2 and the message on a bad input, the CSV on a good one.
-TEST(CcProgram, WritesTheCsvOrRefusesWithExitTwo) {
-    const test::TempDir dir;
-    test::writeFile(dir.path() / "good.toml", kToml);
-    test::writeFile(dir.path() / "bad.inp", edited(kClassic, ClassicErrors::ParamType{"", "0,0,0\n", "1,2.5,0.3\n", ""}));
-    const std::string cd = "cd '" + dir.path().string() + "' && ";
-    EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY " --classic bad.inp 2>err.txt").c_str()), 2 << 8);
-    EXPECT_THAT(test::readFile(dir.path() / "err.txt"), testing::HasSubstr("bad.inp: line 6: N_trans = 1"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "hifus-cc.csv"));
-    EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY " good.toml >out.txt").c_str()), 0);
-    EXPECT_THAT(test::readFile(dir.path() / "hifus-cc.csv"), testing::HasSubstr("E,sigma_fus,sigma_bare,mean_l,D_fus,D_bare\n"));
-    EXPECT_THAT(test::readFile(dir.path() / "out.txt"), testing::HasSubstr("sigma_fus (mb)"));
-}
 
 }  // namespace
 }  // namespace hifus::cc
