@@ -122,7 +122,9 @@ py::dict run(const py::dict& arguments, const std::string& massTable) {
 
 PYBIND11_MODULE(_cc, m) {
     m.doc() = "Coupled-channels fusion of hifus-cc; use hifus.cc.";
-    py::register_exception<hifus::cc::InputError>(m, "CcInputError", PyExc_ValueError);
-    py::register_exception<hifus::cc::CcError>(m, "CcError", PyExc_ValueError);
+    // Both are input errors: hifus.HifusError (a ValueError) is their base.
+    const py::object base = py::module_::import("hifus._core").attr("HifusError");
+    py::register_exception<hifus::cc::InputError>(m, "CcInputError", base);
+    py::register_exception<hifus::cc::CcError>(m, "CcError", base);
     m.def("run", &hifus::cc::run, py::arg("arguments"), py::arg("mass_table"));
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commit/output_commit.hpp"
+#include "error.hpp"
 #include "format/energy_grid.hpp"
 #include "masses/element_tables.hpp"
 #include "masses/mass_table.hpp"
@@ -108,8 +109,8 @@ py::dict scalars(const RunResult& run) {
         }
     }
     d["gamma_overridden"] = run.gammaOverridden;
-    std::vector<std::string> warnings;
-    for (const Warning& warning : run.warnings) warnings.push_back(warning.text);
+    py::list warnings;  // (code, text), in the order they arose
+    for (const Warning& warning : run.warnings) warnings.append(py::make_tuple(warning.code, warning.text));
     d["warnings"] = warnings;
     return d;
 }
@@ -220,14 +221,19 @@ PYBIND11_MODULE(_core, m) {
     using namespace hifus;
     m.doc() = "Compiled core of the hifus package; use the functions of `hifus` itself.";
 
-    static py::exception<MassTableError> massTableError(m, "MassTableError", PyExc_ValueError);
+    // Every error that input or files can cause is a hifus.HifusError (a
+    // ValueError, as these were before the base existed).
+    static py::exception<Error> hifusError(m, "HifusError", PyExc_ValueError);
+    static py::exception<MassTableError> massTableError(m, "MassTableError", hifusError.ptr());
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const MassTableError& error) {
             PyErr_SetString(massTableError.ptr(), error.what());
         } catch (const InputError& error) {
-            PyErr_SetString(PyExc_ValueError, error.what());
+            PyErr_SetString(hifusError.ptr(), error.what());
+        } catch (const Error& error) {
+            PyErr_SetString(hifusError.ptr(), error.what());
         } catch (const OutputError& error) {
             PyErr_SetString(PyExc_OSError, error.what());
         }

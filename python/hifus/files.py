@@ -13,7 +13,9 @@ import io
 import math
 import os
 import re
+import shutil
 import stat
+import tempfile
 from typing import NamedTuple
 
 SUMMARY_NAME = "hifus-summary.csv"
@@ -36,7 +38,13 @@ ENERGY_STEP = 0.1
 B0_ROUNDING_SLACK = 1.3 * 0.00005 + 1e-9
 
 
-class InputError(ValueError):
+try:  # in the package, hifus.HifusError; hifus-plot's own copy of this file has no compiled core beside it
+    from ._core import HifusError as _InputBase
+except ImportError:
+    _InputBase = ValueError
+
+
+class InputError(_InputBase):
     """What is wrong with one input file, as one line."""
 
     def __init__(self, path, message):
@@ -391,3 +399,87 @@ def read_cc(directory):
             row.append(Printed(value, field))
         rows.append(tuple(row))
     return {"comment": lines[0], "rows": rows}
+
+
+# --- replacing a folder's outputs as one set (hifus-plot's figures, the workbench's report) ---------------------
+
+class ReplaceError(OSError):
+    """An output that could not be put in place; the folder holds its previous set."""
+
+
+def _written_in_place(target):
+    """A device, FIFO or socket at an output's name is written like a shell redirection, never replaced."""
+    try:
+        mode = os.lstat(target).st_mode
+    except FileNotFoundError:
+        return False
+    return not (stat.S_ISREG(mode) or stat.S_ISLNK(mode) or stat.S_ISDIR(mode))
+
+
+def _write_in_place(source, target):
+    try:
+        with open(source, "rb") as new, open(target, "wb") as special:
+            shutil.copyfileobj(new, special)
+    except OSError as error:
+        raise ReplaceError(f"{target}: cannot write it: {error.strerror}") from None
+
+
+def _keep_copy(target, backup):
+    """Keeps the file at `target` reachable as `backup` while it stays in place."""
+    try:
+        os.link(target, backup, follow_symlinks=False)
+    except OSError:
+        shutil.copy2(target, backup, follow_symlinks=False)
+
+
+def replace_as_set(work, directory, outputs):
+    """Moves the files ``outputs`` from the folder ``work`` (beside ``directory``, so that renames are atomic)
+    over those of ``directory`` as one step: if any cannot be moved, every file already replaced gets its old
+    file back (a set of outputs from two runs would mislead) and the new ones are dropped. Raises ReplaceError.
+    A device, FIFO or socket at an output's name is written in place, like a shell redirection."""
+    targets = [os.path.join(directory, name) for name in outputs]
+    for target in targets:
+        if os.path.isdir(target) and not os.path.islink(target):
+            raise ReplaceError(f"{target}: cannot replace it: it is a directory")
+    in_place = [_written_in_place(target) for target in targets]
+    for name, target, special in zip(outputs, targets, in_place):
+        if special:
+            _write_in_place(os.path.join(work, name), target)
+    backups = os.path.join(work, "previous")
+    os.mkdir(backups)
+    replaced = []  # (target, its backup or None where there was no file)
+    for name, target, special in zip(outputs, targets, in_place):
+        if special:
+            continue
+        try:
+            backup = None
+            if os.path.lexists(target):
+                backup = os.path.join(backups, name)
+                _keep_copy(target, backup)
+            os.replace(os.path.join(work, name), target)
+            replaced.append((target, backup))
+        except OSError as error:
+            problem = f"{target}: cannot replace it: {error.strerror}"
+            for earlier, previous in reversed(replaced):
+                try:
+                    if previous is None:
+                        os.remove(earlier)
+                    else:
+                        os.replace(previous, earlier)
+                except OSError as restore_error:
+                    problem += f"; {earlier} could not be restored: {restore_error.strerror}"
+            raise ReplaceError(problem) from None
+
+
+def write_as_set(directory, write, prefix=".hifus-"):
+    """Calls write(work) with a new folder ``work`` beside ``directory`` (created if missing), which returns the
+    names of the files it wrote there; those then replace the folder's files as one set (replace_as_set). The
+    work folder is removed in every case. Returns the names."""
+    os.makedirs(directory, exist_ok=True)
+    work = tempfile.mkdtemp(prefix=prefix, dir=directory)
+    try:
+        names = write(work)
+        replace_as_set(work, directory, names)
+        return names
+    finally:
+        shutil.rmtree(work, ignore_errors=True)

@@ -460,9 +460,9 @@ class Replacement(FixtureDirectory):
                 raise OSError(errno.EIO, os.strerror(errno.EIO))
             real_replace(source, target)
 
-        with mock.patch.object(plot.os, "replace", failing_replace):
-            with self.assertRaises(plot.DrawError) as raised:
-                plot.replace_figures(work, self.directory, self.OUTPUTS)
+        with mock.patch.object(plot.files.os, "replace", failing_replace):
+            with self.assertRaises(plot.files.ReplaceError) as raised:
+                plot.files.replace_as_set(work, self.directory, self.OUTPUTS)
         self.assertEqual(str(raised.exception),
                          f"{self.path(self.OUTPUTS[5])}: cannot replace it: Input/output error")
         self.assert_old_figures(self.OUTPUTS[:4])

@@ -52,7 +52,7 @@ def main():
     calls = 0
     with tempfile.TemporaryDirectory() as scratch:
         scratch = Path(scratch)
-        table = hifus.MassTable.load(hifus._bundled_mass_table_path())
+        table = hifus.MassTable.load(hifus.bundled_table_path())
         good = hifus.run(16, 8, 40, 20)
         good.write(scratch / "run")
         originals = {name: (scratch / "run" / name).read_bytes() for name in ("XSECOUT.DAT", "Deff.DAT",

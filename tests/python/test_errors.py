@@ -125,5 +125,37 @@ class MassTables(unittest.TestCase):
         self.assertEqual(r.Q, hifus.run(16, 8, 16, 8, masses=table.name).Q)
 
 
+class OneBaseError(unittest.TestCase):
+    """Every error a user's input or files cause is a hifus.HifusError, and a ValueError as before it
+    existed: a program catches input errors in one place."""
+
+    def test_each_input_error_of_the_module(self):
+        with tempfile.TemporaryDirectory(prefix="hifus-errors-") as folder:
+            table = os.path.join(folder, "bad.dat")
+            with open(table, "w") as stream:
+                stream.write("16 8 0 x\n")
+            for name in ("XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT"):
+                with open(os.path.join(folder, name), "w") as stream:
+                    stream.write("not a run's file\n")
+            cases = (
+                ("a reaction", lambda: hifus.run("16X+208Pb")),
+                ("a reaction of a scan", lambda: hifus.scan([(16, 8, 208)])),
+                ("gamma", lambda: hifus.run("16O+208Pb", gamma=-1)),
+                ("a mass table", lambda: hifus.run("16O+208Pb", masses=table)),
+                ("energies", lambda: hifus.run("12C+12C").cross_sections([-1.0])),
+                ("files that are not a run's", lambda: hifus.read(folder)),
+                ("a scan CSV", lambda: hifus.read_scan(table)),
+                ("a coupled-channels input", lambda: hifus.cc("16O+208Pb", energies={"min": 70})),
+                ("a measured table", lambda: hifus.Measurement.parse("60 x\n", reaction="16O+208Pb")),
+                ("a fit's parameters", lambda: hifus.fit(hifus.Measurement.parse("60 1\n62 5\n64 20\n",
+                                                                                 reaction="16O+208Pb"), free=["x"])),
+            )
+            for name, call in cases:
+                with self.subTest(name):
+                    with self.assertRaises(hifus.HifusError) as raised:
+                        call()
+                    self.assertIsInstance(raised.exception, ValueError)
+
+
 if __name__ == "__main__":
     unittest.main()

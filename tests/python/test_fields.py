@@ -30,7 +30,9 @@ class Fields(unittest.TestCase):
                     # The shortest text that reads back: the same double.
                     self.assertEqual(document[field.name], value, field.name)
                 self.assertEqual(document["units"][field.name], field.unit)
-            self.assertEqual([w["text"] for w in document["warnings"]], r.warnings)
+            # Each warning is its text (a str) and keeps its code.
+            self.assertEqual([(w["code"], w["text"]) for w in document["warnings"]],
+                             [(w.code, w) for w in r.warnings])
             for name in ("xsec", "deff", "potential"):
                 table = getattr(r, name)
                 self.assertEqual(document[name]["columns"], list(table.dtype.names))

@@ -151,7 +151,7 @@ class MixedTablesAreRefused(unittest.TestCase):
 class BundledTablePlaces(unittest.TestCase):
     def test_only_the_source_tree_or_the_install_prefix(self):
         # This module lies in its build folder: the source tree's table.
-        self.assertEqual(Path(hifus._bundled_mass_table_path()), SOURCE_DIR / "data" / "Mexcess95.dat")
+        self.assertEqual(Path(hifus.bundled_table_path()), SOURCE_DIR / "data" / "Mexcess95.dat")
         # A copy of the module in <tmp>/X/build/python/hifus with a table planted at <tmp>/share/hifus, where
         # a folder above the module would have been searched: the copy finds no table, never the planted one.
         with tempfile.TemporaryDirectory() as scratch:
@@ -161,7 +161,7 @@ class BundledTablePlaces(unittest.TestCase):
             planted.mkdir(parents=True)
             (planted / "Mexcess95.dat").write_text("16 8 -1000.0 -1000.0\n")
             probe = ("import hifus\n"
-                     "try:\n    print(hifus._bundled_mass_table_path())\n"
+                     "try:\n    print(hifus.bundled_table_path())\n"
                      "except FileNotFoundError as error:\n    print('none:', error)\n")
             done = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, timeout=60,
                                   env={**os.environ, "PYTHONPATH": str(package)})

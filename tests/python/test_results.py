@@ -52,7 +52,7 @@ def same_bits(a, b):
 class AgreesWithTheProgram(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.table = hifus.MassTable.load(hifus._bundled_mass_table_path())
+        cls.table = hifus.MassTable.load(hifus.bundled_table_path())
         cls.cases = []
         for name, reaction in REACTIONS:
             program = ProgramRun(" ".join(str(v) for v in reaction))
@@ -122,13 +122,13 @@ class AgreesWithTheProgram(unittest.TestCase):
 class ReactionAsText(unittest.TestCase):
     def test_every_notation_computes_the_same_run(self):
         numbers = hifus.run(16, 8, 208, 82)
-        files = numbers._file_texts()
+        files = numbers.file_texts()
         for given in [("16O+208Pb",), ("16o 208pb",), ("16O", "208Pb"), ("16 8 208 82",),
                       ("\ufeff16O,208Pb",)]:
             with self.subTest(given):
                 r = hifus.run(*given)
                 self.assertEqual(r.reaction, (16.0, 8.0, 208.0, 82.0))
-                self.assertEqual(r._file_texts(), files)
+                self.assertEqual(r.file_texts(), files)
         self.assertEqual(hifus.scan(["28si,92zr"])[0].reaction, (28.0, 14.0, 92.0, 40.0))
 
 

@@ -28,7 +28,7 @@ class Scan(unittest.TestCase):
         singles = [hifus.run(*r) for r in [(16, 8, 144, 62), (16, 8, 154, 62), (28, 14, 92, 40),
                                            (32, 16, 89, 39), (4, 2, 208, 82), (1, 1, 16, 8),
                                            (16.5, 8, 208, 82)]]
-        table = hifus.MassTable.load(hifus._bundled_mass_table_path())
+        table = hifus.MassTable.load(hifus.bundled_table_path())
         for jobs in (1, 2):
             with self.subTest(jobs=jobs):
                 scanned = hifus.scan(reactions, masses=table, jobs=jobs)
@@ -39,7 +39,7 @@ class Scan(unittest.TestCase):
     def test_scan_iter_streams(self):
         # The same Results as scan, in order, read from the list as they are computed: an endless generator
         # works, which a form holding every Result could not serve.
-        table = hifus.MassTable.load(hifus._bundled_mass_table_path())
+        table = hifus.MassTable.load(hifus.bundled_table_path())
         whole = hifus.scan(MEDIUM[:5], masses=table, jobs=2)
         streamed = list(hifus.scan_iter(iter(MEDIUM[:5]), masses=table, jobs=2, chunk=2))
         self.assertEqual(len(streamed), 5)

@@ -20,9 +20,10 @@ from pathlib import Path
 import numpy as np
 
 import hifus
-from hifus.web import data
-from support import SOURCE_DIR
+from support import BINARY, SOURCE_DIR
 from web_support import Server, program_run
+
+HIFUS_FIT = Path(BINARY).resolve().parent / "hifus-fit"
 
 # (what is typed, the same reaction as the program reads it, mass table):
 # light, medium with a measured barrier and a validation set, heavy, one with
@@ -82,7 +83,7 @@ class Api(unittest.TestCase):
                 self.assertEqual(run["units"], {field.name: field.unit for field in hifus.FIELDS})
 
                 # Fields without a CSV column, and the tables, against the module.
-                result = hifus.run(*hifus._parse_reaction(line), masses=masses)
+                result = hifus.run(*hifus.parse_reaction(line), masses=masses)
                 for field in hifus.FIELDS:
                     self.assertEqual(run[field.name], as_json_value(getattr(result, field.name)), field.name)
                 for table in ("xsec", "deff", "potential"):
@@ -182,9 +183,6 @@ class Api(unittest.TestCase):
                 self.assertIn(message, answer["error"])
 
     def test_a_fit_is_the_workbenchs_fit_of_the_same_table(self):
-        _, _, info = self.server.get_json("/api/info")
-        if not info["features"]["fit"]:
-            self.skipTest("hifus.fit is not in this build")
         path = SOURCE_DIR / "validation" / "data" / "16O+154Sm.csv"
         expected = hifus.fit(hifus.Measurement.load(path), model="default", free=["dB", "gamma"], masses="ame1995")
         request = {"reaction": "16O+154Sm", "masses": "ame1995", "data": path.read_text(), "name": "16O+154Sm",
@@ -199,28 +197,27 @@ class Api(unittest.TestCase):
         self.assertEqual(answer["errors"], expected.errors)
         self.assertEqual(answer["chi2"], expected.chi2)
         # A coupled-channels fit is the workbench's, on one core: the same values as hifus.fit with threads = 1.
-        if hasattr(hifus, "cc"):
-            # Five points of 16O+208Pb (the 3- and 2+ vibrations of 208Pb: 3 channels), sigma from the default
-            # model: a cheap fit of V0 alone.
-            energies = [72.0, 74.0, 76.0, 78.0, 80.0]
-            sigma = hifus.run("16O+208Pb").cross_sections(energies)["sigfus"]
-            table = "".join(f"{e} {s:.6g} {0.1 * s:.6g}\n" for e, s in zip(energies, sigma))
-            measurement = hifus.Measurement((16, 8, 208, 82), energies, [float(f"{s:.6g}") for s in sigma],
-                                            [float(f"{0.1 * s:.6g}") for s in sigma], name="uploaded table")
-            expected = hifus.fit(measurement, model="cc", free=["V0"], masses="ame1995", numerics={"threads": 1})
-            status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(
-                {"reaction": "16O+208Pb", "masses": "ame1995", "data": table, "model": "cc", "free": ["V0"]}).encode(),
-                headers={"Content-Type": "application/json"})
-            self.assertEqual(status, 200, body)
-            self.assertEqual(json.loads(body)["values"], expected.values)
-            # 60 points of 16O+154Sm (6 levels of the band, so 6 channels; a fit solves at the points only) are
-            # 60 x 6^3 x 1000 grid points = 1.3e7 per evaluation, above this server's 1e7 for a fit.
-            many = "".join(f"{50 + 0.3 * k:.1f} 10 1\n" for k in range(60))
-            status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(
-                {"reaction": "16O+154Sm", "data": many, "model": "cc"}).encode(),
-                headers={"Content-Type": "application/json"})
-            self.assertEqual(status, 400, body)
-            self.assertIn("hifus-fit --model cc", json.loads(body)["error"])
+        # Five points of 16O+208Pb (the 3- and 2+ vibrations of 208Pb: 3 channels), sigma from the default
+        # model: a cheap fit of V0 alone.
+        energies = [72.0, 74.0, 76.0, 78.0, 80.0]
+        sigma = hifus.run("16O+208Pb").cross_sections(energies)["sigfus"]
+        table = "".join(f"{e} {s:.6g} {0.1 * s:.6g}\n" for e, s in zip(energies, sigma))
+        measurement = hifus.Measurement((16, 8, 208, 82), energies, [float(f"{s:.6g}") for s in sigma],
+                                        [float(f"{0.1 * s:.6g}") for s in sigma], name="uploaded table")
+        expected = hifus.fit(measurement, model="cc", free=["V0"], masses="ame1995", numerics={"threads": 1})
+        status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(
+            {"reaction": "16O+208Pb", "masses": "ame1995", "data": table, "model": "cc", "free": ["V0"]}).encode(),
+            headers={"Content-Type": "application/json"})
+        self.assertEqual(status, 200, body)
+        self.assertEqual(json.loads(body)["values"], expected.values)
+        # 60 points of 16O+154Sm (6 levels of the band, so 6 channels; a fit solves at the points only) are
+        # 60 x 6^3 x 1000 grid points = 1.3e7 per evaluation, above this server's 1e7 for a fit.
+        many = "".join(f"{50 + 0.3 * k:.1f} 10 1\n" for k in range(60))
+        status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(
+            {"reaction": "16O+154Sm", "data": many, "model": "cc"}).encode(),
+            headers={"Content-Type": "application/json"})
+        self.assertEqual(status, 400, body)
+        self.assertIn("hifus-fit --model cc", json.loads(body)["error"])
         for bad, message in (({"data": "60 1\n"}, "no reaction"), ({"data": 5}, '"data"'),
                              ({"reaction": "16O+154Sm", "data": "60 1\n", "model": "bogus"}, "not one of default, cc"),
                              ({"reaction": "16O+154Sm", "data": "60 1\n62 2\n64 8\n", "free": ["x"]}, "unknown parameter")):
@@ -230,27 +227,19 @@ class Api(unittest.TestCase):
                 self.assertEqual(status, 400, body)
                 self.assertIn(message, json.loads(body)["error"])
 
-    def test_features_not_in_this_build_answer_501(self):
-        _, _, info = self.server.get_json("/api/info")
-        for endpoint, feature in (("/api/cc", "cc"), ("/api/fit", "fit")):
-            if info["features"][feature]:
-                continue
-            with self.subTest(endpoint):
-                status, _, body = self.server.request("POST", endpoint, body=b"{}",
-                                                      headers={"Content-Type": "application/json"})
-                self.assertEqual(status, 501)
-                self.assertIn("not available in this build", json.loads(body)["error"])
-
     def test_uploads_are_parsed_in_memory_and_capped(self):
-        table = b"# reaction: 16 8 144 62\nEcm_MeV,sigma_mb,dsigma_mb\n60,1,0.1\n62,10,1\n64,60,\n66,150,5\n"
+        table = b"# reaction: 16 8 144 62\nEcm_MeV,sigma_mb,dsigma_mb\n60,1,0.1\n62,10,1\n64,60,2\n66,150,\n"
         status, _, body = self.server.request("POST", "/api/data?name=mine.csv", body=table)
         self.assertEqual(status, 200, body)
         answer = json.loads(body)
-        self.assertEqual(answer["points"], [[60, 1, 0.1], [62, 10, 1], [64, 60, None], [66, 150, 5]])
+        self.assertEqual(answer["points"], [[60, 1, 0.1], [62, 10, 1], [64, 60, 2], [66, 150, None]])
         self.assertEqual(answer["reaction"], [16, 8, 144, 62])
-        # E sigma = 60, 620, 3840, 9900 at steps of 2 MeV: (f2 - 2 f1 + f0) / 4.
-        self.assertEqual(answer["barrier_distribution"], [[62, (3840 - 2 * 620 + 60) / 4],
-                                                          [64, (9900 - 2 * 3840 + 620) / 4]])
+        # E sigma = 60, 620, 3840, 9900 at steps of 2 MeV: D = (f0 - 2 f1 + f2)/4 at the mean energy, with
+        # dD = sqrt(df0^2 + 4 df1^2 + df2^2)/4, df = E dsigma = 6, 62, 128; none where a point has no error.
+        self.assertEqual(answer["step"], 2.0)
+        self.assertEqual(answer["barrier_distribution"],
+                         [[62, (3840 - 2 * 620 + 60) / 4, math.sqrt(6 ** 2 + 4 * 62 ** 2 + 128 ** 2) / 4, 60, 62, 64],
+                          [64, (9900 - 2 * 3840 + 620) / 4, None, 62, 64, 66]])
         # The server was started with --max-upload 1000: one byte more is
         # refused by hifus-web, far more by waitress before the body is read.
         for size in (1001, 1000 + 64 * 1024 + 1):
@@ -260,6 +249,29 @@ class Api(unittest.TestCase):
         status, _, body = self.server.request("POST", "/api/data", body=b"60 1\n62 x\n")
         self.assertEqual(status, 400)
         self.assertIn("line 2", json.loads(body)["error"])
+
+    def test_the_pages_barrier_distribution_is_hifus_fits(self):
+        # One table, two ways in: uploaded to the page and fitted by hifus-fit. Its D (values, errors and the
+        # three points of each) must be the same; the CSV holds 10 significant digits.
+        path = SOURCE_DIR / "validation" / "data" / "16O+144Sm.csv"
+        with tempfile.TemporaryDirectory(prefix="hifus-web-d-") as out:
+            done = subprocess.run([str(HIFUS_FIT), str(path), "--out", out, "--no-figures"], capture_output=True,
+                                  text=True, timeout=600)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(out, "barrier-distribution.csv"), newline="") as stream:
+                fitted = list(csv.DictReader(stream))
+        # The validation set travels with the page: /api/run attaches it; an upload of its text gives the same.
+        _, _, run = self.server.get_json(run_path("16O+144Sm"))
+        status, _, body = self.server.request("POST", "/api/data?name=16O%2B144Sm.csv", body=path.read_bytes())
+        self.assertEqual(status, 200, body)
+        for page in (run["measured_data"]["barrier_distribution"], json.loads(body)["barrier_distribution"]):
+            self.assertEqual(len(page), len(fitted))
+            for mine, theirs in zip(page, fitted):
+                for value, column in zip(mine, ("E_MeV", "D_mb_per_MeV", "dD_mb_per_MeV", "E0", "E1", "E2")):
+                    if theirs[column] == "":  # a point without an error: no error of D
+                        self.assertIsNone(value)
+                    else:
+                        self.assertAlmostEqual(value, float(theirs[column]), delta=1e-9 * abs(value))
 
     def test_foreign_hosts_and_origins_are_refused(self):
         port = self.server.port
@@ -338,10 +350,6 @@ class CoupledChannels(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = Server()
-        _, _, info = cls.server.get_json("/api/info")
-        if not info["features"]["cc"]:
-            cls.server.stop()
-            raise unittest.SkipTest("hifus.cc is not in this build")
 
     @classmethod
     def tearDownClass(cls):
@@ -455,27 +463,21 @@ class Tables(unittest.TestCase):
             with self.subTest(energies):
                 self.assertEqual(cc.computed_count(energies, cc.energy_values(energies), d_step), expected)
 
-    def test_barrier_distribution_of_a_parabola_is_its_second_derivative(self):
-        # E sigma = 3 + 2 E + 0.5 E^2 has d2/dE2 = 1 at every point, whatever the steps.
-        energies = [50.0, 51.0, 53.5, 54.0, 58.0]
-        points = [(e, (3 + 2 * e + 0.5 * e * e) / e, None) for e in energies]
-        got = data.barrier_distribution(points)
-        self.assertEqual([e for e, _ in got], energies[1:-1])
-        for _, value in got:
-            self.assertAlmostEqual(value, 1.0, places=9)
-
-    def test_tables_are_read_as_written_and_errors_name_the_line(self):
-        plain = data.parse_table("E sigma err\n66 150 5\n60\t1\t0.1\n\n62;10\n", "plain")
-        self.assertEqual(plain["points"], [(60.0, 1.0, 0.1), (62.0, 10.0, None), (66.0, 150.0, 5.0)])
-        self.assertIsNone(plain["reaction"])
-        for text, message in (("60 1\n61\n", "plain: line 2: expected an energy"),
-                              ("E sigma\nsixty 1\n", "plain: line 2: not a number"),
-                              ("60 -1\n", "plain: line 1: energies must be above 0"),
-                              ("# reaction: 16 8\n60 1\n", "plain: line 1: the reaction is not four numbers"),
+    def test_tables_are_read_by_the_workbenchs_reader(self):
+        # The page's uploads are hifus.Measurement.parse: blanks, tabs, commas and semicolons, a heading of words.
+        plain = hifus.Measurement.parse("E sigma err\n66 150 5\n60\t1\t0.1\n\n62;10;0.5\n", "plain",
+                                        require_reaction=False)
+        self.assertEqual(plain.E.tolist(), [60.0, 62.0, 66.0])
+        self.assertEqual(plain.dsigma.tolist(), [0.1, 0.5, 5.0])
+        self.assertIsNone(plain.reaction)
+        for text, message in (("60 1\n61\n", "plain: line 2: 1 columns"),
+                              ("E sigma\nsixty 1\n", "plain: line 2: energy 'sixty' is not a number"),
+                              ("60 -1\n", "plain: line 1: cross section '-1' must not be below 0"),
+                              ("# reaction: 16 8\n60 1\n", "plain: line 1: reaction '16 8'"),
                               ("# nothing\n", "plain: no measured point")):
             with self.subTest(text):
-                with self.assertRaises(data.DataError) as caught:
-                    data.parse_table(text, "plain")
+                with self.assertRaises(hifus.MeasurementError) as caught:
+                    hifus.Measurement.parse(text, "plain", require_reaction=False)
                 self.assertIn(message, str(caught.exception))
 
 

@@ -83,13 +83,14 @@ class Page(unittest.TestCase):
 
         done, row, _ = program_run("16 8 208 82", "ame2020")
         self.assertEqual(done.returncode, 0, done.stderr)
+        # The table shows the seven significant digits a single-precision constant carries (the summary, full).
         for name in ("B0", "Q", "Bm"):
-            self.assertEqual(float(self.value(name)), float(row[name]), name)
+            self.assertEqual(self.value(name), f"{float(row[name]):.7g}", name)
 
         names = [trace["name"] for trace in driver.execute_script(FUSION_TRACES)]
         self.assertIn("16O+208Pb (measured)", names)  # the validation set has this reaction
         self.assertIn("σ_fus at your energies", names)
-        for plot in ("plot-fusion", "plot-elastic", "plot-barriers", "plot-potentials"):
+        for plot in ("plot-fusion", "plot-elastic", "plot-barriers", "plot-d2", "plot-potentials"):
             drawn = driver.execute_script(
                 f"return document.querySelectorAll('#{plot} .scatterlayer .trace').length")
             self.assertGreater(drawn, 0, plot)
@@ -102,7 +103,7 @@ class Page(unittest.TestCase):
         self.wait(lambda: self.shown_reaction() == "16O+208Pb" and driver.execute_script(DRAWN) >= 3)
         self.assertEqual(driver.find_element("id", "masses").get_attribute("value"), "ame2020")
         self.assertEqual(driver.find_element("id", "energies").get_attribute("value"), "60:80:2")
-        self.assertEqual(float(self.value("Q")), float(row["Q"]))
+        self.assertEqual(self.value("Q"), f"{float(row['Q']):.7g}")
         self.assertEqual(self.console_errors(), [])
 
     def test_an_uploaded_table_appears_on_the_plot(self):
@@ -150,8 +151,6 @@ class Page(unittest.TestCase):
         driver = self.driver
         driver.get(self.server.url + "?reaction=16O%2B154Sm&energies=56:64:2")
         self.wait(lambda: self.shown_reaction() == "16O+154Sm")
-        if not driver.execute_script("return state.info.features.cc"):
-            self.skipTest("hifus.cc is not in this build")
         field = lambda id: driver.find_element("id", id)  # noqa: E731
         # Prefilled from the table of collective states: 154Sm's ground band, 16O inert.
         self.wait(lambda: field("cc-t-mode").get_attribute("value") == "rotation")
@@ -179,7 +178,7 @@ class Page(unittest.TestCase):
             return {trace["name"]: trace for trace in driver.execute_script(FUSION_TRACES)}
         self.assertEqual(traces()["σ_fus, coupled channels"]["y"], expected.sigma_fus.tolist())
         self.assertEqual(traces()["σ_fus, CC without coupling"]["y"], expected.sigma_bare.tolist())
-        barrier_names = [t["name"] for t in driver.execute_script("return document.getElementById('plot-barriers').data")]
+        barrier_names = [t["name"] for t in driver.execute_script("return document.getElementById('plot-d2').data")]
         self.assertIn("D_fus, coupled channels", barrier_names)
         self.assertTrue(field("plot-cc-l").is_displayed())
         self.assertIn("[target]", field("cc-toml").text)

@@ -94,6 +94,27 @@ class WhichPointsEnter(unittest.TestCase):
                                    atol=1e-15)
 
 
+class WhatAFigureOfDShows(unittest.TestCase):
+    def test_the_range_holds_the_models_and_the_significant_points_but_no_outlier(self):
+        # Ten points of 50..300 mb/MeV with errors of 5, one of 2000 +- 1500 (below 2 errors: left out) and one
+        # of -3000 +- 100 (significant, but beyond 1.5 x 300, the larger of the model's peak 280 and the 90th
+        # percentile 300 of the |D| kept: left out). The rest spans 0 (the model's tail) to 300 + 5; with a
+        # tenth of that span on each side: (-30.5, 335.5).
+        values = [50, 100, 150, 200, 250, 300, 250, 200, 150, 100, 2000, -3000]
+        errors = [5] * 10 + [1500, 100]
+        model = np.linspace(0, 280, 15)
+        np.testing.assert_allclose(quantities.significant_range(values, errors, [model]), (-30.5, 335.5))
+        # Without errors every point counts (all kept, the outlier still bounded), and 0 is always inside.
+        np.testing.assert_allclose(quantities.significant_range([10.0, 20.0], [np.nan, np.nan]), (-2.0, 22.0))
+
+    def test_the_models_d_on_its_own_grid_is_exact_for_a_parabola(self):
+        # E sigma = 3 + 2 E + 0.5 E^2 has d2/dE2 = 1 everywhere; rows 0.1 MeV apart, step 2: n = 20 rows.
+        E = 50 + 0.1 * np.arange(100)
+        x, D = quantities.grid_second_derivative(E, 3 + 2 * E + 0.5 * E * E, 2.0)
+        np.testing.assert_array_equal(x, E[20:-20])
+        np.testing.assert_allclose(D, 1.0, rtol=1e-9)
+
+
 class PropagatedErrors(unittest.TestCase):
     def test_match_a_monte_carlo_over_the_cross_sections_errors(self):
         # Uneven energies about 1 MeV apart, 5 % errors, D and L at a 2 MeV step. With 4000
@@ -202,6 +223,17 @@ class RoundTrip(unittest.TestCase):
         self.assertAlmostEqual(one, 1.0, delta=0.15)
         with self.assertRaisesRegex(workbench.FitError, "unknown parameter 'beta'"):
             hifus.fit(m, model=self.model, free=["beta"])
+
+    def test_a_fixed_value_holds_without_free(self):
+        # The default free set is dB and gamma; fixing gamma leaves dB alone free and gamma
+        # exactly at the value given. Naming it in both is refused.
+        m = synthetic(self.model, seed=11, **self.TRUTH)
+        result = hifus.fit(m, model=self.model, fixed={"gamma": 1.25})
+        self.assertEqual(result.fixed, {"gamma": 1.25})
+        self.assertEqual(result.parameters()["gamma"], 1.25)
+        self.assertEqual(list(result.errors), ["dB"])
+        with self.assertRaisesRegex(workbench.FitError, "'gamma' is both free and fixed"):
+            hifus.fit(m, model=self.model, free=["dB", "gamma"], fixed={"gamma": 1.25})
 
 
 # A light system with one strong octupole vibration and coarse numerics: about 20 ms per

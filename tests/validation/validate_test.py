@@ -215,13 +215,13 @@ class BadInput(unittest.TestCase):
 
     def test_each_refusal_is_one_line_naming_the_file_and_line(self):
         cases = (
-            ("no reaction line", self.HEADING + "70,1,,x\n", "no line '# reaction: A1 Z1 A2 Z2'"),
-            ("a reaction of three numbers", "# reaction: 16 8 208\n" + self.HEADING,
-             "line 1: the reaction is not four numbers"),
+            ("no reaction line", self.HEADING + "70,1,,x\n", "no reaction"),
+            ("a reaction of three numbers", "# reaction: 16 8 208\n" + self.HEADING, ":1: reaction '16 8 208'"),
             ("a word for a cross section", self.REACTION + self.HEADING + "70,many,,x\n",
-             "line 3: not a number in '70,many,,x'"),
-            ("a negative cross section", self.REACTION + self.HEADING + "70,-1,,x\n", "line 3: energies must be"),
-            ("another heading", self.REACTION + "E,sigma\n70,1\n", "line 2: expected the heading"),
+             ":3: cross section 'many' is not a number"),
+            ("a negative cross section", self.REACTION + self.HEADING + "70,-1,,x\n",
+             ":3: cross section '-1' must not be below 0"),
+            ("another heading", self.REACTION + "E,sigma\n70,1\n", "expected the heading"),
             ("no point", self.REACTION + self.HEADING, "no measured point"),
         )
         for name, text, message in cases:

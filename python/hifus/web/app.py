@@ -8,7 +8,6 @@ bundled ones, and uploads are read into memory up to a cap.
 
 import collections
 import hashlib
-import inspect
 import json
 import math
 import os
@@ -20,6 +19,7 @@ from pathlib import Path
 
 import hifus
 from hifus import structure as collective
+from hifus.workbench import quantities
 
 from . import cc as cc_web
 from . import data
@@ -155,6 +155,9 @@ class Application:
             status, headers = error.status, error.headers
             body = _json_bytes({"error": error.message})
             headers.append(("Content-Type", "application/json"))
+        except hifus.HifusError as error:  # the input's fault, said as hifus says it
+            status, headers = 400, [("Content-Type", "application/json")]
+            body = _json_bytes({"error": str(error)})
         except Exception as error:  # a fault of this server, not of the request: no traceback leaves it
             environ["wsgi.errors"].write(f"hifus-web: {type(error).__name__}: {error}\n")
             status, headers = 500, [("Content-Type", "application/json")]
@@ -213,10 +216,7 @@ class Application:
             raise HttpError(400, "no reaction: give reaction=16O+208Pb or reaction=16 8 208 82")
         if len(text) > 200:
             raise HttpError(400, "the reaction is longer than 200 characters")
-        try:
-            reaction = hifus._parse_reaction(text)
-        except ValueError as error:
-            raise HttpError(400, str(error)) from None
+        reaction = hifus.parse_reaction(text)
         masses = _masses(query)
         gamma_text = _one(query, "gamma")
         gamma = None
@@ -244,9 +244,9 @@ class Application:
             "masses": sorted(hifus.BUNDLED_TABLES), "default_masses": hifus.DEFAULT_TABLE,
             "fields": [field._asdict() for field in hifus.FIELDS],
             "examples": list(EXAMPLES),
-            "measured_sets": sorted(table["name"] for table in self.measured.values()),
+            "measured_sets": sorted(measurement.name for measurement in self.measured.values()),
             "upload_limit": self.upload_limit, "workers": self.workers, "plotly": self.has_plotly,
-            "features": {"cc": self.cc_available(), "fit": self.fit_available(), "lab": self.lab_available()},
+            "step": quantities.DEFAULT_STEP,
         })
 
     def run(self, environ):
@@ -258,14 +258,15 @@ class Application:
                             "energies": _one(query, "energies"), "lab": lab},
                   "command": command_line(reaction, masses, gamma, energies, lab, _one(query, "energies")),
                   "python": python_call(reaction, masses, gamma, energies, lab),
-                  "energies": None, "measured_data": None}
+                  "energies": None, "measured_data": None,
+                  "model_barrier_distribution": data.model_barrier_distribution(result)}
         if energies is not None:
             rows = self.cross_sections(result, energies, lab)
             answer["energies"] = {"lab": lab, "columns": list(rows.dtype.names),
                                   "rows": [[_cell(v) for v in row] for row in rows.tolist()]}
         measured = self.measured.get(tuple(float(v) for v in reaction))
         if measured is not None:
-            answer["measured_data"] = _measured_json(measured)
+            answer["measured_data"] = data.measured_json(measured)
         return _json_response(answer)
 
     def energies(self, query):
@@ -290,8 +291,6 @@ class Application:
                 raise HttpError(400, f"at most {MAX_ENERGIES} energies")
         if not values or not all(math.isfinite(v) and v > 0 for v in values):
             raise HttpError(400, "energies must be finite and positive (MeV)")
-        if lab and not self.lab_available():
-            raise HttpError(501, "laboratory energies are not available in this build")
         return values, lab
 
     def cross_sections(self, result, energies, lab):
@@ -299,10 +298,7 @@ class Application:
             if lab:
                 return result.cross_sections(energies, lab=True)
             return result.cross_sections(energies)
-        try:
-            return self.in_slot(work)
-        except ValueError as error:
-            raise HttpError(400, str(error)) from None
+        return self.in_slot(work)
 
     def in_slot(self, work):
         """work() in one of the cores' slots, or 503 when all stay taken for
@@ -323,7 +319,7 @@ class Application:
         reaction, masses, gamma, result, _ = self.result(query)
         stem = _safe_name(json.loads(result.to_json())["reaction"])
         if wanted in RUN_FILES:
-            body = result._file_texts()[wanted]
+            body = result.file_texts()[wanted]
             kind, name = "text/plain; charset=utf-8", f"{stem}-{wanted}"
         elif wanted == "json":
             body, kind, name = result.to_json().encode(), "application/json", f"{stem}.json"
@@ -351,32 +347,25 @@ class Application:
 
     def upload(self, environ):
         """A measured table in the body (bytes, at most upload_limit): its points
-        and the barrier distribution they imply."""
-        text = _body(environ, self.upload_limit).decode("utf-8", errors="replace")
-        name = _one(_query(environ), "name")[:80] or "uploaded table"
-        try:
-            table = data.parse_table(text, name)
-        except data.DataError as error:
-            raise HttpError(400, str(error)) from None
-        return _json_response(_measured_json(table))
+        and the barrier distribution they imply. The reaction is the table's
+        '# reaction:' line, or the one typed (reaction=); with neither, the
+        points are still shown."""
+        body = _body(environ, self.upload_limit)
+        query = _query(environ)
+        name = _one(query, "name")[:80] or "uploaded table"
+        return _json_response(data.measured_json(self.measurement(body, name, _one(query, "reaction"))))
 
-    def cc_available(self):
-        return callable(getattr(hifus, "cc", None))
-
-    def fit_available(self):
-        return callable(getattr(hifus, "fit", None))
-
-    def lab_available(self):
-        try:
-            return "lab" in inspect.signature(hifus.Result.cross_sections).parameters
-        except (TypeError, ValueError):
-            return False
+    def measurement(self, text, name, reaction="", require_reaction=False):
+        """The workbench's reading of a table sent to the page; the reaction
+        typed (if any) stands before the table's own line."""
+        reaction = reaction.strip() or None
+        if reaction is not None and len(reaction) > 200:
+            raise HttpError(400, "the reaction is longer than 200 characters")
+        return hifus.Measurement.parse(text, name=name, reaction=reaction, require_reaction=require_reaction)
 
     def cc(self, environ):
         """hifus.cc on the input of hifus-cc, sent as TOML or as JSON with the same tables."""
         body = _body(environ, cc_web.BODY_LIMIT)
-        if not self.cc_available():
-            raise HttpError(501, "coupled channels are not available in this build")
         try:
             tables = cc_web.normalise(cc_web.parse(body, environ.get("CONTENT_TYPE")))
             cc_web.check_work(tables)
@@ -386,10 +375,7 @@ class Application:
         def work():
             started = time.perf_counter()
             return cc_web.compute(tables), time.perf_counter() - started
-        try:
-            result, seconds = self.in_slot(work)
-        except ValueError as error:  # hifus.CcInputError names the key
-            raise HttpError(400, str(error)) from None
+        result, seconds = self.in_slot(work)  # a hifus.CcInputError names the key
         try:
             return _json_response(cc_web.answer(tables, result, seconds))
         except cc_web.CcRequestError as error:
@@ -402,8 +388,8 @@ class Application:
         if not text or len(text) > 20:
             raise HttpError(400, "give nucleus=154Sm (mass number and element symbol)")
         try:
-            A, Z, _, _ = hifus._parse_reaction(f"{text}+{text}")
-        except ValueError:
+            A, Z, _, _ = hifus.parse_reaction(f"{text}+{text}")
+        except hifus.HifusError:
             raise HttpError(400, f"nucleus={text!r}: not a nuclide; write e.g. 154Sm, 16O, a") from None
         name = collective.nucleus_name(A, Z, hifus.ELEMENT_SYMBOLS)
         rows = self.collective_states.get(name)
@@ -417,8 +403,6 @@ class Application:
         """The workbench's fit of the default model to a table sent as JSON:
         {"reaction", "masses", "data" (the table's text), "name", "free"}."""
         body = _body(environ, self.upload_limit + 64 * 1024)
-        if not self.fit_available():
-            raise HttpError(501, "fitting is not available in this build")
         try:
             request = json.loads(body)
         except (ValueError, UnicodeDecodeError):
@@ -432,21 +416,11 @@ class Application:
         if free is not None and (not isinstance(free, list) or not all(isinstance(name, str) for name in free)
                                  or len(free) > 6):
             raise HttpError(400, '"free" is a list of parameter names, e.g. ["dB", "gamma"]')
-        query = {name: [str(request[name])] for name in ("reaction", "masses") if request.get(name)}
+        masses = _masses({"masses": [str(request["masses"])]} if request.get("masses") else {})
         name = str(request.get("name") or "uploaded table")[:80]
-        try:
-            table = data.parse_table(request["data"], name)
-        except data.DataError as error:
-            raise HttpError(400, str(error)) from None
-        if "reaction" not in query and table["reaction"] is None:
-            raise HttpError(400, "no reaction: type one, or give the table a line '# reaction: A1 Z1 A2 Z2'")
-        if "reaction" in query:
-            reaction, masses, _ = self.request(query)
-        else:
-            reaction, masses = table["reaction"], _masses(query)
-        points = table["points"]
-        measurement = hifus.Measurement(reaction, [p[0] for p in points], [p[1] for p in points],
-                                        [math.nan if p[2] is None else p[2] for p in points], name=name)
+        measurement = self.measurement(request["data"], name, str(request.get("reaction") or ""),
+                                       require_reaction=True)
+        reaction = measurement.reaction
 
         numerics = None
         if model == "cc":
@@ -455,13 +429,7 @@ class Application:
 
         def work():
             return hifus.fit(measurement, model=model, free=free, masses=masses, numerics=numerics)
-        from hifus.workbench import FitError, ModelUnavailable
-        try:
-            result = self.in_slot(work)
-        except ModelUnavailable as error:
-            raise HttpError(501, str(error)) from None
-        except (ValueError, FitError) as error:  # a MeasurementError is a ValueError
-            raise HttpError(400, str(error)) from None
+        result = self.in_slot(work)  # a FitError or MeasurementError is a hifus.HifusError
         curves = result.curves()
         return _json_response({
             "values": result.values, "errors": result.errors, "free": result.free,
@@ -555,12 +523,6 @@ def _body(environ, limit):
     if len(body) != length:
         raise HttpError(400, "the upload ended early")
     return body
-
-
-def _measured_json(table):
-    return {"name": table["name"], "reaction": table["reaction"], "provenance": table["provenance"],
-            "points": [list(point) for point in table["points"]],
-            "barrier_distribution": [list(point) for point in data.barrier_distribution(table["points"])]}
 
 
 def _safe_name(text):

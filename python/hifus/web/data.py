@@ -1,107 +1,52 @@
-"""Measured excitation functions for the page: the user's uploaded table and
-the validation set shipped with hifus, read into memory, and the barrier
-distribution the data imply."""
+"""Measured excitation functions for the page: the validation set shipped with
+hifus, read once when the server starts, and what the page is sent of a
+measurement. Tables are read by the workbench's reader (hifus.Measurement),
+and their barrier distribution is the workbench's, with errors: the page and
+hifus-fit give one D for one table."""
 
-import csv
 import math
 import os
-import re
 
-class DataError(ValueError):
-    """A table that cannot be read: the message names the line."""
-
-
-def parse_table(text, name="data"):
-    """Points (E in MeV c.m., sigma in mb, its error in mb or None) of a
-    measured excitation function, sorted by energy.
-
-    Accepts the validation set's CSV (comment lines with '#', an optional
-    '# reaction: A1 Z1 A2 Z2', the heading Ecm_MeV,sigma_mb,dsigma_mb[,source])
-    and plain tables of two or three columns separated by blanks, commas,
-    semicolons or tabs. Returns {"name", "reaction" (four floats or None),
-    "provenance" (comment lines naming a source), "points"}.
-    """
-    reaction, provenance, points, heading_seen = None, [], [], False
-    for number, line in enumerate(text.splitlines(), start=1):
-        stripped = line.strip().lstrip("\ufeff")
-        if not stripped:
-            continue
-        where = f"{name}: line {number}"
-        if stripped.startswith("#"):
-            comment = stripped[1:].strip()
-            match = re.match(r"reaction:\s*(.*)$", comment)
-            if match:
-                try:
-                    values = tuple(float(v) for v in match.group(1).replace(",", " ").split())
-                except ValueError:
-                    values = ()
-                if len(values) != 4 or not all(math.isfinite(v) and v >= 1 for v in values):
-                    raise DataError(f"{where}: the reaction is not four numbers A1 Z1 A2 Z2")
-                reaction = values
-            elif re.match(r"[A-Z]\d{7}:", comment):
-                provenance.append(comment)
-            continue
-        if "," in stripped:
-            fields = [field.strip() for field in next(csv.reader([stripped]))]
-        else:
-            fields = stripped.replace(";", " ").split()
-        if not points and not heading_seen and not _numeric(fields[0]):
-            heading_seen = True  # the validation set's Ecm_MeV,sigma_mb,... or one of the user's own
-            continue
-        if len(fields) < 2:
-            raise DataError(f"{where}: expected an energy and a cross section, found {stripped[:40]!r}")
-        try:
-            energy, sigma = float(fields[0]), float(fields[1])
-            error = float(fields[2]) if len(fields) > 2 and fields[2] else None
-        except ValueError:
-            raise DataError(f"{where}: not a number in {stripped[:40]!r}") from None
-        if not (math.isfinite(energy) and energy > 0) or not (math.isfinite(sigma) and sigma >= 0) \
-                or (error is not None and not (math.isfinite(error) and error >= 0)):
-            raise DataError(f"{where}: energies must be above 0, cross sections and errors not below 0")
-        points.append((energy, sigma, error))
-    if not points:
-        raise DataError(f"{name}: no measured point (expected rows of E_cm in MeV, sigma in mb[, error in mb])")
-    points.sort(key=lambda point: point[0])
-    return {"name": name, "reaction": reaction, "provenance": provenance, "points": points}
-
-
-def _numeric(text):
-    try:
-        float(text)
-        return True
-    except ValueError:
-        return False
-
-
-def barrier_distribution(points):
-    """d^2(E sigma)/dE^2 (mb/MeV) at each point with a neighbour on either side:
-    the second derivative of the parabola through the three points, which
-    for uneven steps h1, h2 is 2 [(f2 - f1)/h2 - (f1 - f0)/h1] / (h1 + h2)
-    with f = E sigma. Points at the same energy are averaged first. Divided
-    by pi R^2 it is the barrier distribution D(E) of the classical picture."""
-    merged = {}
-    for energy, sigma, _ in points:
-        merged.setdefault(energy, []).append(sigma)
-    rows = sorted((energy, energy * sum(sigmas) / len(sigmas)) for energy, sigmas in merged.items())
-    result = []
-    for (e0, f0), (e1, f1), (e2, f2) in zip(rows, rows[1:], rows[2:]):
-        h1, h2 = e1 - e0, e2 - e1
-        result.append((e1, 2.0 * ((f2 - f1) / h2 - (f1 - f0) / h1) / (h1 + h2)))
-    return result
+import hifus
+from hifus.workbench import quantities
 
 
 def load_measured_sets(folder):
     """Every *.csv of the validation set in `folder`, read once at start:
-    {(A1, Z1, A2, Z2): set}, each set as parse_table gives it with its file
-    name (without .csv) as name. A missing folder gives none."""
+    {(A1, Z1, A2, Z2): Measurement}, named by the file's stem. A missing
+    folder gives none."""
     sets = {}
     if not folder or not os.path.isdir(folder):
         return sets
     for file_name in sorted(os.listdir(folder)):
-        if not file_name.endswith(".csv"):
-            continue
-        with open(os.path.join(folder, file_name), encoding="utf-8") as file:
-            table = parse_table(file.read(), file_name[:-len(".csv")])
-        if table["reaction"] is not None:
-            sets[table["reaction"]] = table
+        if file_name.endswith(".csv"):
+            measurement = hifus.Measurement.load(os.path.join(folder, file_name))
+            sets[measurement.reaction] = measurement
     return sets
+
+
+def _finite(value):
+    value = float(value)
+    return value if math.isfinite(value) else None
+
+
+def measured_json(measurement, step=quantities.DEFAULT_STEP):
+    """The page's view of a measurement: its points [E (MeV, c.m.), sigma (mb),
+    error (mb) or null] and D = d2(E sigma)/dE2 (mb/MeV) of points about
+    ``step`` MeV apart, [E, D, dD, E0, E1, E2] per value, as hifus-fit's
+    barrier-distribution.csv has them."""
+    m = measurement
+    rows = m.barrier_distribution(step)
+    reaction = None if m.reaction is None else list(m.reaction)
+    return {"name": m.name, "reaction": reaction, "provenance": list(m.provenance), "step": step,
+            "points": [[_finite(E), _finite(s), _finite(ds)] for E, s, ds in zip(m.E, m.sigma, m.dsigma)],
+            "barrier_distribution": [[_finite(row[name]) for name in ("E", "value", "error", "E0", "E1", "E2")]
+                                     for row in rows]}
+
+
+def model_barrier_distribution(result, step=quantities.DEFAULT_STEP):
+    """D = d2(E sigma_fus)/dE2 (mb/MeV) of a run's excitation function, from
+    the rows of its table about ``step`` apart: the value a measurement at
+    that step would give, in the unit of the data's D. {"step", "E", "D"}."""
+    E, D = quantities.grid_second_derivative(result.xsec["E"], result.xsec["E"] * result.xsec["sigfus"], step)
+    return {"step": step, "E": [_finite(v) for v in E], "D": [_finite(v) for v in D]}

@@ -19,6 +19,7 @@ import math
 
 import numpy as np
 
+from ..errors import HifusError
 from . import quantities
 from .models import make_model
 
@@ -27,8 +28,9 @@ from .models import make_model
 UNCOMPUTABLE = 1e12
 
 
-class FitError(RuntimeError):
-    """A fit that cannot be set up (no usable points, unknown parameters)."""
+class FitError(HifusError, RuntimeError):
+    """A fit that cannot be set up (no usable points, unknown parameters): an
+    input error (hifus.HifusError), and a RuntimeError as it was before."""
 
 
 class FitResult:
@@ -62,7 +64,7 @@ class FitResult:
     def sigma(self, E, parameters=None):
         return self.model.sigma(E, **(parameters or self.parameters()))
 
-    def curves(self, energies=None, step=2.0):
+    def curves(self, energies=None, step=quantities.DEFAULT_STEP):
         """Model curves on a grid (steps of the model's ``grid``, 0.05 MeV for the
         default model and 0.2 MeV for coupled channels, over the measured range
         widened by two steps, unless ``energies`` given): a dict of arrays E,
@@ -103,7 +105,8 @@ def weights(measurement):
 
 
 def fit(measurement, model="default", free=None, fixed=None, start=None, space="log", minos=False,
-        profile=None, masses=None, cc_file=None, numerics=None, progress=None):
+        profile=None, masses=None, cc_file=None, numerics=None, progress=None, posterior=False,
+        posterior_options=None):
     """Fits a model's cross sections to ``measurement``.
 
     model    'default' (hifus's model; parameters dB, gamma), 'cc' (coupled
@@ -119,6 +122,11 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
              for model='cc': a hifus-cc TOML input (structure, potential,
              numerics) and numerics that override its
     progress a function called after every evaluation with (count, chi2, parameters)
+    posterior
+             also sample the posterior of the free parameters from the best
+             fit on (posterior.sample; posterior_options are its keywords:
+             out, walkers, steps, seed, resume, pool, prior_table, ...); the
+             result's ``posterior`` is then a PosteriorResult, else None
 
     Returns a FitResult; a fit that does not converge is returned with
     valid = False and its message, not raised.
@@ -127,7 +135,15 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
 
     if isinstance(model, str):
         model = make_model(model, measurement.reaction, masses=masses, cc_file=cc_file, numerics=numerics)
-    free = list(model.default_free if free is None else free)
+    # A value given with --fix holds: the default free set leaves it out, and
+    # naming it free as well is a contradiction, not a choice between the two.
+    if free is None:
+        free = [name for name in model.default_free if name not in (fixed or {})]
+    else:
+        free = list(free)
+        both = [name for name in free if name in (fixed or {})]
+        if both:
+            raise FitError(f"{both[0]!r} is both free and fixed: name it in one of them")
     unknown = [name for name in free + list(fixed or {}) if name not in model.parameters]
     if unknown:
         raise FitError(f"unknown parameter {unknown[0]!r}: the {model.name} model has "
@@ -238,7 +254,14 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
                 if min(abs(values[name] - lim) for lim in model.parameters[name].limits)
                 <= 1e-3 * max(1.0, abs(values[name]))]
     chi2_min = float(minuit.fval) / (scale * scale)
-    return FitResult(measurement=measurement, model=model, free=free, values=values, errors=errors,
+    sampled = None
+    if posterior:
+        from .posterior import sample
+        options = dict(posterior_options or {})
+        options.setdefault("prior_table", getattr(model, "prior_table", None))
+        sampled = sample([measurement], model, free=free, fixed=fixed, space=space, fit_values=values,
+                         reference_errors=errors, **options)
+    return FitResult(posterior=sampled, measurement=measurement, model=model, free=free, values=values, errors=errors,
                      minos=minos_errors, fixed={k: v for k, v in held.items() if k not in free}, start=starting,
                      covariance=covariance, correlation=correlation, chi2=chi2_min, ndof=ndof,
                      chi2_ndof=chi2_min / ndof if ndof > 0 else None, error_scale=weight[0] * scale,

@@ -9,16 +9,15 @@ from pathlib import Path
 
 import numpy as np
 
+from ..errors import HifusError
+from ..masses import atomic_masses
+from ..reactions import parse_reaction, reaction_name
+from ..runs import run
 from . import quantities
 
 # Larger files are not excitation functions; the bound keeps a wrong path
 # (a device, a log file) from being read whole.
 MAX_FILE_BYTES = 16 * 1024 * 1024
-
-# Atomic mass unit and the fine-structure constant (CODATA 2018), for the
-# reduced mass and the Sommerfeld parameter of the S-factor.
-AMU_MEV = 931.49410242
-ALPHA = 1 / 137.035999084
 
 UNITS_MB = {"mb": 1.0, "ub": 1e-3, "b": 1e3}
 
@@ -27,7 +26,7 @@ HEADING = ("Ecm_MeV", "sigma_mb", "dsigma_mb")
 POINT_DTYPE = np.dtype([("E", "f8"), ("sigma", "f8"), ("dsigma", "f8"), ("dE", "f8")])
 
 
-class MeasurementError(ValueError):
+class MeasurementError(HifusError):
     """A measurement file that cannot be read: the message names the file, the
     line and the offending token."""
 
@@ -58,30 +57,36 @@ def _read_bounded(path):
     if len(data) > MAX_FILE_BYTES:
         raise MeasurementError(f"{path}: larger than {MAX_FILE_BYTES // (1024 * 1024)} MiB, "
                                "not an excitation function")
+    return data
+
+
+def _lines(data, at):
+    """The lines of a table given as bytes (UTF-8, with or without a byte-order mark) or str; at(number)
+    names a line in a message."""
+    if isinstance(data, str):
+        return [line.rstrip("\r") for line in data.lstrip("\ufeff").split("\n")]
     if data.startswith(b"\xef\xbb\xbf"):
         data = data[3:]
-    lines = data.split(b"\n")
     text = []
-    for number, raw in enumerate(lines, start=1):
+    for number, raw in enumerate(data.split(b"\n"), start=1):
         try:
             text.append(raw.decode("utf-8").rstrip("\r"))
         except UnicodeDecodeError as error:
             bad = raw[error.start:error.start + 1]
-            raise MeasurementError(f"{path}:{number}: byte {bad!r} is not UTF-8 text") from None
+            raise MeasurementError(f"{at(number)}: byte {bad!r} is not UTF-8 text") from None
     return text
 
 
 def _reaction(text, where):
     """(A1, Z1, A2, Z2) from '16O+144Sm' or '16 8 144 62'."""
-    from .. import _parse_reaction
     try:
-        return tuple(float(v) for v in _parse_reaction(text.strip()))
+        return tuple(float(v) for v in parse_reaction(text.strip()))
     except ValueError as error:
         raise MeasurementError(f"{where}: reaction {text.strip()!r}: {error}") from None
 
 
 def _tokens(line):
-    return [t for t in re.split(r"[,\s]+", line.strip()) if t != ""]
+    return [t for t in re.split(r"[,;\s]+", line.strip()) if t != ""]
 
 
 def _number(token, where, what):
@@ -94,24 +99,11 @@ def _number(token, where, what):
     return value
 
 
-def _masses_of(reaction, masses):
-    """Atomic masses (MeV) of projectile and target from the table, A*u + mass excess."""
-    from .. import _mass_table, MassTable
-    table = MassTable(_mass_table(masses))
-    out = []
-    for A, Z in ((reaction[0], reaction[1]), (reaction[2], reaction[3])):
-        excess = table.mass_excess(A, Z)
-        if excess is None:
-            raise MeasurementError(f"{table.name}: no mass for A = {A:g}, Z = {Z:g}, needed for --lab")
-        out.append(A * AMU_MEV + excess)
-    return out[0], out[1]
-
-
 def _centre_of_mass(reaction, E_lab, dE_lab, masses):
     """E_cm and dE_cm by the core's conversion (hifus.run's cross_sections with
     lab=True), so that the workbench and the program never differ on it."""
-    from .. import run
-    _masses_of(reaction, masses)  # a nucleus the table lacks is an error here, not a mass excess of 0
+    # A nucleus the table lacks is an error here, not a mass excess of 0.
+    atomic_masses(reaction, masses, missing=lambda text: MeasurementError(text + ", needed for --lab"))
     Ecm = run(*reaction, masses=masses).cross_sections(E_lab, lab=True)["Ecm"]
     return Ecm, dE_lab * (Ecm / E_lab)
 
@@ -126,11 +118,12 @@ class Measurement:
     source          per point: the EXFOR subentry of a validation file, '' otherwise
     provenance      the provenance comment lines of a validation file
     kind            what was measured ('fusion', 'ER only', 'capture', ...)
+    layout          'validation' (the heading Ecm_MeV,sigma_mb,...) or 'plain' 
     E_lab           laboratory energies as read, when the file gave them
     """
 
     def __init__(self, reaction, E, sigma, dsigma=None, dE=None, name="data", path=None, source=None,
-                 provenance=(), kind="not stated", E_lab=None):
+                 provenance=(), kind="not stated", E_lab=None, layout="plain"):
         E = np.asarray(E, dtype=np.float64).reshape(-1)
         n = len(E)
 
@@ -141,13 +134,14 @@ class Measurement:
 
         sigma, dsigma, dE = column(sigma), column(dsigma), column(dE)
         if not (len(sigma) == len(dsigma) == len(dE) == n):
-            raise ValueError("E, sigma, dsigma and dE must have the same length")
+            raise MeasurementError("E, sigma, dsigma and dE must have the same length")
         order = np.argsort(E, kind="stable")
-        self.reaction = tuple(float(v) for v in reaction)
+        self.reaction = None if reaction is None else tuple(float(v) for v in reaction)
         self.E, self.sigma, self.dsigma, self.dE = E[order], sigma[order], dsigma[order], dE[order]
         self.source = [(source or [""] * n)[k] for k in order]
         self.E_lab = None if E_lab is None else np.asarray(E_lab, dtype=np.float64)[order]
         self.name, self.path, self.provenance, self.kind = name, path, list(provenance), kind
+        self.layout = layout
 
     def __len__(self):
         return len(self.E)
@@ -157,13 +151,7 @@ class Measurement:
 
     @property
     def reaction_text(self):
-        from .. import ELEMENT_SYMBOLS
-        A1, Z1, A2, Z2 = self.reaction
-
-        def nucleus(A, Z):
-            known = Z == int(Z) and 1 <= Z <= len(ELEMENT_SYMBOLS)
-            return f"{A:g}{ELEMENT_SYMBOLS[int(Z) - 1]}" if known else f"{A:g}(Z={Z:g})"
-        return f"{nucleus(A1, Z1)}+{nucleus(A2, Z2)}"
+        return "reaction not given" if self.reaction is None else reaction_name(self.reaction)
 
     @property
     def has_errors(self):
@@ -172,30 +160,45 @@ class Measurement:
 
     @classmethod
     def load(cls, path, units="mb", lab=False, reaction=None, masses=None):
-        """Reads a measurement file.
+        """Reads a measurement file (at most 16 MiB, a regular file): its text
+        as ``parse`` reads it, named by the file's stem."""
+        path = os.fspath(path)
+        return cls.parse(_read_bounded(path), name=Path(path).stem, units=units, lab=lab, reaction=reaction,
+                         masses=masses, path=path)
+
+    @classmethod
+    def parse(cls, text, name="data", units="mb", lab=False, reaction=None, masses=None, path=None,
+              require_reaction=True):
+        """Reads a measured table from its text (str, or bytes in UTF-8): the
+        one reader of measured tables for hifus-fit, the web page's uploads
+        and tools/validate. Messages name ``path`` (or ``name``) and the line.
 
         A file with the heading ``Ecm_MeV,sigma_mb,dsigma_mb[,source]`` is in
         the validation format (c.m. energies, mb; its ``# reaction:`` line
         is required). Any other file is a plain table: rows of E, sigma and
-        optionally dsigma and dE, separated by blanks or commas, every row with
+        optionally dsigma and dE, separated by blanks, commas or semicolons, every row with
         the same number of columns; ``#`` starts a comment; a first line of
         words is a heading. ``units`` ('mb', 'ub', 'b') is that of sigma and
         dsigma, ``lab`` says that E and dE are laboratory energies (converted
         as E_cm = E_lab m2/(m1 + m2) with the atomic masses of ``masses``, the
         bundled table by default). The reaction is ``reaction`` ('16O+144Sm'
-        or four numbers) or the file's ``# reaction:`` comment line.
+        or four numbers) or the file's ``# reaction:`` comment line; with
+        neither, MeasurementError, or reaction None with require_reaction=False.
 
-        Raises MeasurementError (a ValueError) naming file, line and token.
+        Raises MeasurementError (a hifus.HifusError) naming file, line and token.
         """
-        path = os.fspath(path)
+        where_file = path if path is not None else name
+
+        def at(number):  # a file's line as editors and compilers give it; a table without a file by its name
+            return f"{path}:{number}" if path is not None else f"{name}: line {number}"
         if units not in UNITS_MB:
-            raise ValueError(f"units must be one of {', '.join(UNITS_MB)}, not {units!r}")
-        lines = _read_bounded(path)
+            raise MeasurementError(f"units must be one of {', '.join(UNITS_MB)}, not {units!r}")
+        lines = _lines(text, at)
         found_reaction, reaction_where = None, None
         provenance, rows, heading, columns = [], [], None, None
         validation = False
         for number, line in enumerate(lines, start=1):
-            where = f"{path}:{number}"
+            where = at(number)
             stripped = line.strip()
             if not stripped:
                 continue
@@ -238,15 +241,15 @@ class Measurement:
             _check_row(values, tokens, where)
             rows.append((values, ""))
         if validation and (units != "mb" or lab):
-            raise MeasurementError(f"{path}: its heading states c.m. energies in MeV and mb; "
+            raise MeasurementError(f"{where_file}: its heading states c.m. energies in MeV and mb; "
                                    "unit and --lab options are for plain tables")
         if reaction is not None:
             found_reaction = _reaction(reaction, "the reaction given")
-        if found_reaction is None:
-            raise MeasurementError(f"{path}: no reaction: give it (--reaction 16O+144Sm) or add a line "
+        if found_reaction is None and require_reaction:
+            raise MeasurementError(f"{where_file}: no reaction: give it (--reaction 16O+144Sm) or add a line "
                                    "'# reaction: 16O+144Sm'")
         if not rows:
-            raise MeasurementError(f"{path}: no measured point")
+            raise MeasurementError(f"{where_file}: no measured point")
         table = np.array([r for r, _ in rows], dtype=np.float64)
         scale = UNITS_MB[units]
         E, sigma, dsigma, dE = table[:, 0], table[:, 1] * scale, table[:, 2] * scale, table[:, 3]
@@ -255,9 +258,10 @@ class Measurement:
             E_lab = E
             E, dE = _centre_of_mass(found_reaction, E, dE, masses)
         descriptions = [entry.split(";")[2].strip() for entry in provenance if entry.count(";") >= 2]
-        return cls(found_reaction, E, sigma, dsigma, dE, name=Path(path).stem, path=path,
+        return cls(found_reaction, E, sigma, dsigma, dE, name=name, path=path,
                    source=[s for _, s in rows], provenance=provenance,
-                   kind=_kind(descriptions) if validation else "not stated", E_lab=E_lab)
+                   kind=_kind(descriptions) if validation else "not stated", E_lab=E_lab,
+                   layout="validation" if validation else "plain")
 
     # --- quantities of the measured points (see quantities.py for the formulas) ---------
 
@@ -265,7 +269,7 @@ class Measurement:
         """E*sigma (MeV mb) and its error E*dsigma."""
         return self.E * self.sigma, self.E * self.dsigma
 
-    def barrier_distribution(self, step=2.0):
+    def barrier_distribution(self, step=quantities.DEFAULT_STEP):
         """D = d^2(E sigma)/dE^2 (mb/MeV) by the second divided difference of
         points about ``step`` MeV apart: a structured array (E, D, dD, E0, E1,
         E2, i0, i1, i2), the energies and indices of the three points of each
@@ -273,7 +277,7 @@ class Measurement:
         y, dy = self.e_sigma()
         return quantities.second_derivative(self.E, y, dy, step)
 
-    def log_slope(self, step=2.0):
+    def log_slope(self, step=quantities.DEFAULT_STEP):
         """L = d ln(E sigma)/dE (1/MeV) at the middle point of the same three
         points as ``barrier_distribution``: a structured array (E, L, dL, ...)."""
         y, dy = self.e_sigma()

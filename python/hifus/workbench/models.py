@@ -15,14 +15,17 @@ parameters apart, and D(E; dB) = D(E - dB; 0) exactly.
 """
 
 import copy
-import importlib
 import math
+import tomllib
 
 import numpy as np
 
-
-class ModelUnavailable(RuntimeError):
-    """A model this build cannot compute (coupled channels in a build without hifus.cc)."""
+from ..structure import TABLE, cc_arguments, nucleus_name, reaction_name, read_table
+from ..coupled import cc
+from ..errors import HifusError
+from ..reactions import ELEMENT_SYMBOLS, parse_reaction
+from ..runs import run
+from .quantities import curve_derivatives
 
 
 # e^2/(4 pi eps0) in MeV fm (CODATA 2018: alpha hbar c).
@@ -51,7 +54,6 @@ class DefaultModel:
     default_free = ("dB", "gamma")
 
     def __init__(self, reaction, masses=None):
-        from .. import run
         self.reaction = tuple(reaction)
         self.result = run(*reaction, masses=masses)
         B0 = self.result.B0
@@ -73,18 +75,17 @@ class DefaultModel:
         valid = shifted > 0
         if np.any(valid):
             # The core's columns: E, sigfus, sigfus_gamma1, sigel, sigqel.
-            columns = self.result._run.cross_sections(shifted[valid], gamma)
-            out[valid] = shifted[valid] / E[valid] * columns[:, 1]
+            columns = self.result.cross_sections(shifted[valid], gamma=gamma)
+            out[valid] = shifted[valid] / E[valid] * columns["sigfus"]
         return out
 
     def curve(self, E, step, **parameters):
         """sigma, D and L on the grid E, D and L by the even three-point formulas at ``step``."""
-        from .quantities import curve_derivatives
         D, L = curve_derivatives(E, lambda x: x * self.sigma(x, **parameters), step)
         return self.sigma(E, **parameters), D, L
 
 
-class ModelInputError(ValueError):
+class ModelInputError(HifusError):
     """A model that cannot be set up for this measurement (no structure for the
     target, a coupled-channels input for another reaction)."""
 
@@ -114,28 +115,25 @@ def read_cc_file(path, reaction, symbols):
     """The tables of a hifus-cc TOML input that a fit uses: potential (or None),
     projectile, target, numerics. Its reaction must be the measurement's;
     [energies] and [output] are ignored (the fit takes the data's energies)."""
-    import tomllib
-    from .. import _parse_reaction
     with open(path, "rb") as stream:
         try:
             tables = tomllib.load(stream)
         except tomllib.TOMLDecodeError as error:
             raise ModelInputError(f"{path}: {error}") from None
     unknown = sorted(set(tables) - {"reaction", "potential", "projectile", "target", "energies", "numerics",
-                                     "output"})
+                                     "output", "priors"})
     if unknown:
         raise ModelInputError(f"{path}: unknown key {unknown[0]!r}")
     if "reaction" not in tables:
         raise ModelInputError(f"{path}: no reaction")
     try:
-        own = tuple(float(v) for v in _parse_reaction(str(tables["reaction"]).strip()))
+        own = tuple(float(v) for v in parse_reaction(str(tables["reaction"]).strip()))
     except ValueError as error:
         raise ModelInputError(f"{path}: reaction {tables['reaction']!r}: {error}") from None
     if own != tuple(float(v) for v in reaction):
-        from ..structure import reaction_name
         raise ModelInputError(f"{path}: reaction {tables['reaction']!r} is not the data's "
                               f"{reaction_name(reaction, symbols)}")
-    return {name: tables.get(name) for name in ("potential", "projectile", "target", "numerics")}
+    return {name: tables.get(name) for name in ("potential", "projectile", "target", "numerics", "priors")}
 
 
 class CoupledChannelsModel:
@@ -150,7 +148,7 @@ class CoupledChannelsModel:
     dB          a rigid barrier shift as in the default model, 0 unless fitted
 
     The structure comes from a hifus-cc TOML input (cc_file; its energies and
-    output tables are ignored) or from the table of collective states
+    output tables are ignored; its [priors] are those of a posterior) or from the table of collective states
     (hifus.structure); the start potential from that input or, without one,
     hifus's own nuclear potential as the Woods-Saxon hifus.cc uses for it. A
     beta fitted moves the nuclear deformation, and the Coulomb one where the
@@ -167,29 +165,25 @@ class CoupledChannelsModel:
     grid = 0.2
 
     def __init__(self, reaction, cc_file=None, masses=None, numerics=None):
-        package = importlib.import_module("..", __package__)
-        if not hasattr(package, "cc"):
-            raise ModelUnavailable("coupled channels are not available in this build (hifus.cc is missing); "
-                                   "fit the default model with --model default")
-        from .. import ELEMENT_SYMBOLS, structure
-        self._cc = package.cc
+        self._cc = cc
         self.reaction = tuple(float(v) for v in reaction)
         A1, Z1, A2, Z2 = self.reaction
         if not all(v == int(v) and v > 0 for v in self.reaction) or max(Z1, Z2) > len(ELEMENT_SYMBOLS):
             raise ModelInputError(f"coupled channels need whole mass and charge numbers, not {reaction}")
-        self.reaction_text = structure.reaction_name(self.reaction, ELEMENT_SYMBOLS)
+        self.reaction_text = reaction_name(self.reaction, ELEMENT_SYMBOLS)
         if cc_file is not None:
             tables = read_cc_file(cc_file, self.reaction, ELEMENT_SYMBOLS)
             self.source = f"the input {cc_file}"
         else:
-            arguments = structure.cc_arguments(self.reaction, ELEMENT_SYMBOLS, structure.read_table())
+            arguments = cc_arguments(self.reaction, ELEMENT_SYMBOLS, read_table())
             if arguments is None:
-                target = structure.nucleus_name(A2, Z2, ELEMENT_SYMBOLS)
-                raise ModelInputError(f"{target} is not in the table of collective states ({structure.TABLE}): "
+                target = nucleus_name(A2, Z2, ELEMENT_SYMBOLS)
+                raise ModelInputError(f"{target} is not in the table of collective states ({TABLE}): "
                                       "give its structure with --cc FILE.toml (the input of hifus-cc)")
             tables = {"potential": None, "numerics": None, **arguments}
             self.source = "the table of collective states"
         self.nuclei = {side: copy.deepcopy(tables.get(side)) for side in ("projectile", "target")}
+        self.prior_table = tables.get("priors")
         self.numerics = dict(tables.get("numerics") or {})
         self.numerics.update(numerics or {})
         self.numerics.pop("d_step", None)  # set per call: the step of D where curves are drawn
@@ -321,4 +315,4 @@ def make_model(name, reaction, masses=None, cc_file=None, numerics=None):
         return DefaultModel(reaction, masses)
     if name == "cc":
         return CoupledChannelsModel(reaction, cc_file, masses, numerics)
-    raise ValueError(f"model {name!r} is not one of default, cc")
+    raise ModelInputError(f"model {name!r} is not one of default, cc")

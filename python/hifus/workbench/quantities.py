@@ -17,6 +17,16 @@ import math
 
 import numpy as np
 
+from ..errors import HifusError
+from ..masses import atomic_masses
+
+# The energy step (MeV) of D and L wherever none is given: hifus-fit's, the
+# page's and tools/validate's, so that one table gives one D everywhere.
+DEFAULT_STEP = 2.0
+
+# The fine-structure constant (CODATA 2018), for the Sommerfeld parameter of the S-factor.
+ALPHA = 1 / 137.035999084
+
 DERIVATIVE_DTYPE = np.dtype([("E", "f8"), ("value", "f8"), ("error", "f8"),
                              ("E0", "f8"), ("E1", "f8"), ("E2", "f8"),
                              ("i0", "i8"), ("i1", "i8"), ("i2", "i8")])
@@ -27,7 +37,7 @@ def stencils(E, step):
     closest to ``step`` within step/2 .. 3 step/2; points without both
     neighbours have none. Returns a list of (j, i, k) in the order of E."""
     if not (math.isfinite(step) and step > 0):
-        raise ValueError(f"step = {step!r} must be a finite energy above 0 (MeV)")
+        raise HifusError(f"step = {step!r} must be a finite energy above 0 (MeV)")
     E = np.asarray(E, dtype=np.float64)
     low, high = 0.5 * step, 1.5 * step
     out = []
@@ -128,8 +138,7 @@ def curve_derivatives(E, y_of, step):
 
 def reduced_mass(reaction, masses=None):
     """m1 m2/(m1 + m2) (MeV) from the atomic masses A u + mass excess of the table."""
-    from .measurement import _masses_of
-    m1, m2 = _masses_of(reaction, masses)
+    m1, m2 = atomic_masses(reaction, masses, missing=ValueError)
     return m1 * m2 / (m1 + m2)
 
 
@@ -139,7 +148,6 @@ S_DTYPE = np.dtype([("E", "f8"), ("S", "f8"), ("dS", "f8"), ("log10S", "f8"), ("
 def s_factor(E, sigma, dsigma, reaction, masses=None):
     """S = E sigma exp(2 pi eta), 2 pi eta = 2 pi Z1 Z2 alpha/beta with
     beta = sqrt(2 E/mu) (non-relativistic); dS = S dsigma/sigma."""
-    from .measurement import ALPHA
     E, sigma, dsigma = (np.asarray(a, dtype=np.float64) for a in (E, sigma, dsigma))
     mu = reduced_mass(reaction, masses)
     two_pi_eta = 2 * math.pi * reaction[1] * reaction[3] * ALPHA / np.sqrt(2 * E / mu)
@@ -150,3 +158,51 @@ def s_factor(E, sigma, dsigma, reaction, masses=None):
         out["S"] = E * sigma * np.exp(two_pi_eta)
         out["dS"] = out["S"] * dsigma / sigma
     return out
+
+
+def grid_second_derivative(E, y, step):
+    """The second divided difference of y on a sorted grid E (a model's
+    table), from the rows n apart with n the whole number of grid spacings
+    nearest ``step``: (x1, D) at the middle rows. Table values only, no
+    interpolation; on an even grid, (y[k-n] - 2 y[k] + y[k+n])/(n h)^2."""
+    E, y = np.asarray(E, dtype=np.float64), np.asarray(y, dtype=np.float64)
+    if len(E) < 3:
+        return np.zeros(0), np.zeros(0)
+    spacing = float(np.median(np.diff(E)))
+    n = max(1, int(round(step / spacing))) if spacing > 0 else 1
+    if len(E) <= 2 * n:
+        return np.zeros(0), np.zeros(0)
+    x0, x1, x2 = E[:-2 * n], E[n:-n], E[2 * n:]
+    c = second_difference_weights(x0, x1, x2)
+    return x1, c[0] * y[:-2 * n] + c[1] * y[n:-n] + c[2] * y[2 * n:]
+
+
+def significant_range(values, errors, curves=(), significance=2.0, margin=0.1, reach=1.5):
+    """(low, high) of a plot of D (or L) that shows its structure: the points
+    whose value is at least ``significance`` times its error (with their
+    error bars; every finite point where no error is given) and the finite
+    values of the model curves, with 0 inside and ``margin`` of the span
+    added on both sides; no further from 0 than ``reach`` times the larger of
+    the models' largest |value| and the 90th percentile of the points' |value|,
+    so that one outlier does not flatten the rest. Points far above the
+    barrier, where D is a small difference of large numbers with errors of
+    10^4 mb/MeV, are left outside; a figure should say how many it leaves."""
+    values, errors = np.asarray(values, dtype=np.float64), np.asarray(errors, dtype=np.float64)
+    given = np.isfinite(errors) & (errors > 0)
+    keep = np.isfinite(values) & (~given | (np.abs(values) >= significance * np.where(given, errors, 0)))
+    bars = np.where(given, errors, 0.0)[keep]
+    model = [np.zeros(1)]
+    for curve in curves:
+        curve = np.asarray(curve, dtype=np.float64)
+        model.append(curve[np.isfinite(curve)])
+    model = np.concatenate(model)
+    typical = float(np.percentile(np.abs(values[keep]), 90)) if keep.any() else 0.0
+    bound = reach * max(float(np.max(np.abs(model))), typical)
+    inside = np.abs(values[keep]) <= bound if bound > 0 else np.ones(len(bars), dtype=bool)
+    shown, bars = values[keep][inside], bars[inside]
+    every = np.concatenate([model, shown - bars, shown + bars])
+    low, high = float(np.min(every)), float(np.max(every))
+    if bound > 0:
+        low, high = max(low, -bound), min(high, bound)
+    pad = margin * (high - low) if high > low else 1.0
+    return low - pad, high + pad

@@ -6,6 +6,7 @@ import os
 
 import numpy as np
 
+from ..files import write_as_set
 from . import quantities
 
 FIGURES = ("cross-sections", "barrier-distribution", "log-slope")
@@ -74,15 +75,22 @@ class Tables:
              self.curves["L_reference"]) = ref_model.curve(self.curves["E"], step, **ref_best)
 
 
-def write_report(result, out, step=2.0, command=None, figures=True, masses=None, reference=None):
+def write_report(result, out, step=quantities.DEFAULT_STEP, command=None, figures=True, masses=None, reference=None):
     """Writes report.md, data-points.csv, barrier-distribution.csv,
     log-slope.csv, model-curves.csv, fit-results.csv, fit-correlation.csv
     (and profile.csv when the fit has one) and the figures into ``out``.
     ``reference``, the fit of another model to the same data (the default
     model beside coupled channels), adds its curves (columns *_reference)
-    and its parameters. Returns the list of files written."""
-    os.makedirs(out, exist_ok=True)
+    and its parameters. The files replace those of an earlier report in
+    ``out`` as one set (or none of them is replaced). Returns the list of
+    files written."""
     t = Tables(result, step, masses, reference)
+    return write_as_set(out, lambda work: _write_files(t, result, work, command, figures),
+                              prefix=".hifus-fit-")
+
+
+def _write_files(t, result, out, command, figures):
+    reference = t.reference
     ref = reference is not None
     m = result.measurement
     written = []
@@ -241,6 +249,12 @@ def _markdown(t, command, figures):
     return "\n".join(lines)
 
 
+def _legend(r):
+    """A fit's legend entry: the model, its values, and whether Migrad converged."""
+    label = f"{r.model.label}, fit: {_fit_line(r)}"
+    return label if r.valid else label + " — did not converge"
+
+
 def draw_figures(t, out):
     import matplotlib
     matplotlib.use("Agg")
@@ -248,8 +262,8 @@ def draw_figures(t, out):
 
     r, m, c = t.result, t.result.measurement, t.curves
     default_label = f"{r.model.label}, {'start' if r.model.name == 'cc' else 'defaults'}"
-    fit_label = f"{r.model.label}, fit: {_fit_line(r)}"
-    reference_label = None if t.reference is None else f"{t.reference.model.label}, fit: {_fit_line(t.reference)}"
+    fit_label = _legend(r)
+    reference_label = None if t.reference is None else _legend(t.reference)
     style = {"font.size": 10, "axes.grid": True, "grid.color": "#dddddd", "pdf.compression": 9}
     written = []
     with pyplot.rc_context(style):
@@ -297,6 +311,17 @@ def draw_figures(t, out):
                           capsize=2, label=f"{m.name}, ΔE = {t.step:g} MeV")
             if curve == "D":
                 axes.axhline(0, color="#555555", lw=0.8)
+                # Where D is significant: the points far above the barrier would flatten the structure.
+                inside = (c["E"] >= np.min(m.E)) & (c["E"] <= np.max(m.E))
+                models = [c[curve + suffix][inside] for suffix in ("_default", "_fit", "_reference")
+                          if curve + suffix in c]
+                low, high = quantities.significant_range(rows["value"], rows["error"], models)
+                hidden = int(np.sum(np.isfinite(rows["value"]) & ((rows["value"] < low) | (rows["value"] > high))))
+                axes.set_ylim(low, high)
+                if hidden:
+                    axes.text(0.01, 0.99, f"{hidden} value{'s' if hidden > 1 else ''} beyond the range shown "
+                              "(|D| < 2 δD, or far off the rest); all in barrier-distribution.csv",
+                              transform=axes.transAxes, ha="left", va="top", fontsize=7, color="#555555")
             else:
                 finite = rows["value"][np.isfinite(rows["value"])]
                 if finite.size:

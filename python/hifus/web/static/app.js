@@ -130,8 +130,14 @@ function cancel() {
 
 // --- showing a run ----------------------------------------------------------------------------------------------
 
+// The model's constants are single-precision values widened to double: seven
+// significant digits are all a value carries (0.926, not 0.9259999990463257).
+// Downloads keep every digit.
 function formatValue(value) {
   if (value === null || value === undefined) return "—";
+  if (typeof value === "number" && Number.isFinite(value) && !Number.isInteger(value)) {
+    return String(Number(value.toPrecision(7)));
+  }
   return String(value);
 }
 
@@ -253,13 +259,47 @@ function measuredTraces(yKey) {
       });
     } else if (set.barrier_distribution.length) {
       traces.push({
-        name: set.name + ": d²(Eσ)/dE²", x: set.barrier_distribution.map((p) => p[0]),
-        y: set.barrier_distribution.map((p) => p[1]), yaxis: "y2",
+        name: set.name + ": d²(Eσ)/dE², ΔE = " + set.step + " MeV", x: set.barrier_distribution.map((p) => p[0]),
+        y: set.barrier_distribution.map((p) => p[1]),
+        error_y: { type: "data", array: set.barrier_distribution.map((p) => (p[2] === null ? 0 : p[2])),
+                   visible: true, color: colour, thickness: 1 },
         mode: "markers", type: "scatter", marker: { color: colour, symbol, size: 6 },
       });
     }
   }
   return traces;
+}
+
+// The y range where D is significant: every model curve, and the measured
+// values at least twice their error with their error bars. Far above the
+// barrier D is a small difference of large cross sections, its errors 10^4
+// mb/MeV, and would flatten the structure below it (hifus-fit's figures use
+// the same rule).
+function significantRange(traces) {
+  const kept = [];  // [value, error] of the model curves (error 0) and of the significant measured values
+  let model = 0;
+  const measured = [];
+  for (const trace of traces) {
+    const errors = trace.error_y ? trace.error_y.array : null;
+    trace.y.forEach((y, k) => {
+      if (y === null || !Number.isFinite(y)) return;
+      const error = errors && errors[k] > 0 ? errors[k] : 0;
+      if (errors && error > 0 && Math.abs(y) < 2 * error) return;
+      kept.push([y, error]);
+      if (errors) measured.push(Math.abs(y)); else model = Math.max(model, Math.abs(y));
+    });
+  }
+  // No further from 0 than 1.5 times the larger of the models' largest |D| and the 90th percentile of the
+  // measured |D|: one outlier does not flatten the rest.
+  measured.sort((a, b) => a - b);
+  const typical = measured.length ? measured[Math.min(measured.length - 1, Math.floor(0.9 * measured.length))] : 0;
+  const bound = 1.5 * Math.max(model, typical);
+  const values = [0];
+  for (const [y, error] of kept) if (!(bound > 0) || Math.abs(y) <= bound) values.push(y - error, y + error);
+  let low = Math.min(...values), high = Math.max(...values);
+  if (bound > 0) { low = Math.max(low, -bound); high = Math.min(high, bound); }
+  const pad = high > low ? 0.1 * (high - low) : 1;
+  return [low - pad, high + pad];
 }
 
 function drawAll() {
@@ -282,7 +322,8 @@ function drawAll() {
                         marker: { color: COLOURS.purple, size: 7 }, line: { color: COLOURS.purple, width: 1 } });
   }
   if (state.fitCurve) {
-    fusionTraces.push({ name: "σ_fus, fitted to your data", x: state.fitCurve.E, y: positive(state.fitCurve.sigma),
+    fusionTraces.push({ name: "σ_fus, fitted to your data" + (state.fitCurve.valid ? "" : " — did not converge"),
+                        x: state.fitCurve.E, y: positive(state.fitCurve.sigma),
                         mode: "lines", line: { color: COLOURS.vermilion, width: 2, dash: "dashdot" } });
   }
   if (state.cc) {
@@ -316,20 +357,31 @@ function drawAll() {
     { name: "D_1", x: B, y: column(deff, "D_1"), mode: "lines", line: { color: COLOURS.green, width: 1.5, dash: "dot" } },
     { name: "D_2", x: B, y: column(deff, "D_2"), mode: "lines", line: { color: COLOURS.orange, width: 1.5, dash: "dash" } },
   ];
-  if (state.cc) {
-    barrierTraces.push({ name: "D_fus, coupled channels", x: state.cc.E, y: state.cc.D_fus, yaxis: "y2",
-                         mode: "lines+markers", marker: { size: 4 }, line: { color: COLOURS.orange, width: 2 } });
-    barrierTraces.push({ name: "D_bare, CC without coupling", x: state.cc.E, y: state.cc.D_bare, yaxis: "y2",
-                         mode: "lines", line: { color: COLOURS.grey, width: 1.5, dash: "dash" } });
-  }
-  barrierTraces.push(...measuredTraces("D"));
-  const barrierLayout = layout("barrier distribution", "B (MeV)", "D (normalised)", run,
+  const barrierLayout = layout("barrier distribution of the model", "B (MeV)", "D (normalised)", run,
                                { legend: { x: 0.01, xanchor: "left", y: 1, bgcolor: "rgba(255,255,255,0.8)" } });
-  barrierLayout.yaxis2 = { title: { text: "d²(Eσ)/dE² (mb/MeV)" }, overlaying: "y", side: "right",
-                           zeroline: false, showgrid: false };
   markX(barrierLayout, run.Bm, "Bm", COLOURS.blue);
   markX(barrierLayout, run.Bmp, " Bmp", COLOURS.green, true);
   Plotly.react("plot-barriers", barrierTraces, barrierLayout, config);
+
+  // d²(Eσ)/dE² of the model, of coupled channels and of the data: one unit, one axis.
+  const model = state.run.model_barrier_distribution;
+  const d2Traces = [
+    { name: "hifus model, from σ_fus at ΔE = " + model.step + " MeV", x: model.E, y: model.D, mode: "lines",
+      line: { color: COLOURS.blue, width: 2.5 } },
+  ];
+  if (state.cc) {
+    d2Traces.push({ name: "D_fus, coupled channels", x: state.cc.E, y: state.cc.D_fus,
+                    mode: "lines+markers", marker: { size: 4 }, line: { color: COLOURS.orange, width: 2 } });
+    d2Traces.push({ name: "D_bare, CC without coupling", x: state.cc.E, y: state.cc.D_bare,
+                    mode: "lines", line: { color: COLOURS.grey, width: 1.5, dash: "dash" } });
+  }
+  d2Traces.push(...measuredTraces("D"));
+  const d2Layout = layout("d²(Eσ)/dE²", "E<sub>c.m.</sub> (MeV)", "d²(Eσ)/dE² (mb/MeV)", run,
+                          { legend: { x: 0.01, xanchor: "left", y: 1, bgcolor: "rgba(255,255,255,0.8)" } });
+  d2Layout.yaxis.zeroline = true;
+  d2Layout.yaxis.range = significantRange(d2Traces);
+  markX(d2Layout, run.Bm, "Bm", COLOURS.blue);
+  Plotly.react("plot-d2", d2Traces, d2Layout, config);
 
   const potential = run.potential;
   const r = column(potential, "r");
@@ -391,7 +443,7 @@ async function readFile(file) {
   state.userName = file.name;
   $("data-status").textContent = file.name + ": " + body.points.length + " points, " +
     body.barrier_distribution.length + " of d²(Eσ)/dE².";
-  $("fit").disabled = !state.info.features.fit;
+  $("fit").disabled = false;
   drawAll();
 }
 
@@ -412,10 +464,10 @@ async function fit() {
                                           body.errors[name].toPrecision(2));
     const quality = body.chi2_ndof === null ? "" : ", χ²/ν = " + body.chi2_ndof.toPrecision(3);
     $("fit-status").textContent = parts.join(", ") + quality + (body.valid ? "" : " (not converged: " + body.message + ")");
-    state.fitCurve = body.curve;
+    state.fitCurve = Object.assign({ valid: body.valid }, body.curve);
     drawAll();
   } finally {
-    $("fit").disabled = !state.info.features.fit;
+    $("fit").disabled = false;
   }
 }
 
@@ -535,7 +587,7 @@ function setNucleus(side, answer) {
 async function prepareCc(run) {
   const names = run.reaction.split("+");
   $("cc-reaction").textContent = run.reaction;
-  if (!state.info.features.cc || names.length !== 2) return;
+  if (names.length !== 2) return;
   if (state.ccReaction !== run.reaction) {
     if (!state.ccFromUrl) {
       for (const [side, name] of [["p", names[0]], ["t", names[1]]]) {
@@ -728,13 +780,6 @@ async function start() {
     $("examples").appendChild(document.createTextNode(" "));
   }
   setUpCc();
-  if (!body.features.cc) {
-    $("cc-panel").classList.add("unavailable");
-    $("cc-fields").disabled = true;
-    $("cc-status").textContent = "Coupled channels are not available in this build.";
-  }
-  if (!body.features.fit) $("fit-status").textContent = "Fitting is not available in this build.";
-  if (!body.features.lab) { $("lab").disabled = true; $("lab").parentElement.title = "lab energies are not available in this build"; }
   if (!body.plotly) setStatus("plotly.js is not installed on the server: numbers only.", true);
 
   $("form").addEventListener("submit", run);

@@ -1,0 +1,79 @@
+"""Coupled-channels fusion, the calculation of hifus-cc, with the input
+file's tables as keyword arguments."""
+
+from ._cc import CcInputError, run as run_cc
+from .masses import bundled_table_path
+
+__all__ = ["cc", "CcResult", "CcInputError"]
+
+CcInputError.__doc__ = ("A coupled-channels input that cannot run: the message names the key "
+                        "as hifus-cc's TOML input spells it. A hifus.HifusError (so a ValueError).")
+CcInputError.__module__ = "hifus"
+
+
+class CcResult:
+    """A coupled-channels calculation: arrays over the energies, as the
+    columns of hifus-cc.csv. E (MeV, c.m.), sigma_fus and sigma_bare (mb),
+    mean_l (hbar), D_fus and D_bare (d2(E sigma)/dE2, mb/MeV; NaN where
+    E - step <= 0); with per_j, P_J and sigma_J (mb) of the coupled
+    calculation, one row per energy and one column per J (0 beyond the last
+    partial wave summed). channels, r_abs (fm) and potential (V0 MeV, R fm,
+    a fm: the bare potential used); warnings (texts: a nucleus the mass table
+    lacks, for laboratory energies)."""
+
+    def __init__(self, values):
+        self.E = values["E"]
+        self.sigma_fus = values["sigma_fus"]
+        self.sigma_bare = values["sigma_bare"]
+        self.mean_l = values["mean_l"]
+        self.D_fus = values["D_fus"]
+        self.D_bare = values["D_bare"]
+        self.P_J = values.get("P_J")
+        self.sigma_J = values.get("sigma_J")
+        self.channels = values["channels"]
+        self.r_abs = values["r_abs"]
+        self.potential = values["potential"]
+        self.warnings = list(values["warnings"])
+
+    def __repr__(self):
+        return f"CcResult({len(self.E)} energies, {self.channels} channels)"
+
+
+def cc(reaction, *, energies, potential=None, projectile=None, target=None, numerics=None, per_j=False,
+       barrier_distribution=True):
+    """Coupled-channels fusion, the calculation of hifus-cc FILE.toml with the
+    file's tables as keyword arguments (dicts, keys as in the file):
+
+        reaction    "16O + 154Sm", projectile first
+        energies    {"min", "max", "step"} or {"list"} (MeV, c.m.; "lab": True
+                    for laboratory energies, converted as hifus does, with the
+                    nuclear masses of the default table), or a list of c.m.
+                    energies
+        potential   {"V0", "r0", "a"}; None: hifus's own nuclear potential
+        projectile, target
+                    {"radius", "vibration": {"energy", "beta", "lambda",
+                    "phonons"} or a list of two, "mutual"} or {"radius",
+                    "rotation": {"e2", "beta2", "beta4", "levels"}}; None: inert
+        numerics    {"dr", "r_max", "j_max", "d_step", "incoming", "threads"}
+        per_j       also P_J and sigma_J
+        barrier_distribution
+                    False: sigma at the energies asked for only, D_fus and
+                    D_bare NaN (a third of the work)
+
+    Returns a CcResult; a bad input raises CcInputError naming the key."""
+    if not isinstance(energies, dict):
+        energies = {"list": [float(e) for e in energies]}
+    tables = {"reaction": reaction, "energies": energies}
+    for name, value in (("potential", potential), ("projectile", projectile), ("target", target),
+                        ("numerics", numerics)):
+        if value is not None:
+            tables[name] = value
+    output = {}
+    if per_j:
+        output["sigma_j"] = True
+    if not barrier_distribution:
+        output["barrier_distribution"] = False
+    if output:
+        tables["output"] = output
+    lab = bool(energies.get("lab", False))
+    return CcResult(run_cc(tables, str(bundled_table_path()) if lab else ""))

@@ -1,0 +1,199 @@
+"""An interpolating emulator of the coupled-channels cross sections at the
+measured energies, for the sampler.
+
+Which and why: the sampler needs ln sigma(E_i; theta) at a fixed, small set of
+energies (the data's) for 10^4-10^5 parameter points theta in a box of a few
+dimensions (V0, r0, a, the betas, dB). ln sigma is a smooth function of theta
+there (the cross sections move the barrier and the spread of the barriers;
+the logarithm takes out the exponential fall below the barrier), so a radial
+basis interpolant of the full solver's ln sigma over a space-filling design
+reaches a 1e-3 error with a few dozen to a few hundred training runs, and
+costs microseconds per point. A reduced basis or eigenvector continuation
+would also need the solver's matrices at each theta, which the module does
+not expose; the interpolant needs nothing but the solver's answers, and its
+error is measured the same way whatever the model.
+
+    z = L^-1 (theta - theta_max)     L L^T the Hesse covariance at the maximum
+    box |z_i| <= h                   h = 4 (then 3, 2.5 if 4 cannot be met)
+    ln sigma_i(z) ~ sum_k w_ik |z - z_k|^3 + p_i(z)
+                                     scipy's RBFInterpolator, cubic kernel,
+                                     quadratic polynomial p
+
+The error is measured at fresh points of the box (not used in training) as
+max_i |sigma_emulated/sigma_full - 1|; training grows (the fresh points join
+it, and as many new ones again) until the largest error is below the
+tolerance (1 %) or the budget is spent, then a smaller box is tried. Outside
+its box the emulator is not used.
+"""
+
+import math
+import time
+
+import numpy as np
+
+
+class Emulator:
+    """ln sigma at the data's energies over a box of the model's parameters,
+    the box in the coordinates z = L^-1 (theta - centre), |z_i| <= half_width,
+    with L L^T the covariance at the maximum (Hesse): a box along the
+    posterior's axes, so that a narrow, correlated posterior is not drowned in
+    a box of mostly empty corners."""
+
+    def __init__(self, names, centre, transform, half_width, x, y):
+        from scipy.interpolate import RBFInterpolator
+        self.names = list(names)
+        self.centre = np.asarray(centre, dtype=np.float64)
+        self.transform = np.asarray(transform, dtype=np.float64)
+        self.half_width = float(half_width)
+        self._inverse = np.linalg.inv(self.transform)
+        self.x = np.asarray(x, dtype=np.float64)
+        self.y = np.asarray(y, dtype=np.float64)
+        self._rbf = RBFInterpolator(self._unit(self.x), self.y, kernel="cubic", degree=2)
+
+    def z(self, x):
+        return (np.atleast_2d(x) - self.centre) @ self._inverse.T
+
+    def _unit(self, x):
+        return (self.z(x) + self.half_width) / (2 * self.half_width)
+
+    def point(self, u):
+        """Parameters at unit-cube coordinates u."""
+        return self.centre + ((2 * np.atleast_2d(u) - 1) * self.half_width) @ self.transform.T
+
+    def inside(self, x):
+        return np.all(np.abs(self.z(x)) <= self.half_width, axis=1)
+
+    def __call__(self, x):
+        """ln sigma, shape (n, number of energies), at the points x (n, dimensions)."""
+        return self._rbf(self._unit(x))
+
+    def describe(self):
+        """The box's extent along each parameter (its bounding ranges)."""
+        reach = self.half_width * np.sum(np.abs(self.transform), axis=1)
+        return {n: [float(c - r), float(c + r)] for n, c, r in zip(self.names, self.centre, reach)}
+
+    def save(self, path, **extra):
+        np.savez(path, names=np.array(self.names), centre=self.centre, transform=self.transform,
+                 half_width=self.half_width, x=self.x, y=self.y, **extra)
+
+    @classmethod
+    def load(cls, path):
+        with np.load(path, allow_pickle=False) as data:
+            return cls([str(n) for n in data["names"]], data["centre"], data["transform"],
+                       float(data["half_width"]), data["x"], data["y"])
+
+
+def design(rng, n, dimensions):
+    """n points of a scrambled Sobol sequence in the unit cube (space-filling;
+    fixed by the generator's seed)."""
+    import warnings
+
+    from scipy.stats import qmc
+    sampler = qmc.Sobol(d=dimensions, scramble=True, seed=rng)
+    with warnings.catch_warnings():
+        # Balance needs a power of two; a first part of the sequence is still well spread.
+        warnings.simplefilter("ignore", UserWarning)
+        return sampler.random(n)
+
+
+def relative_errors(emulated, full):
+    """max over energies of |sigma_emulated/sigma_full - 1| per point, from ln sigma."""
+    return np.max(np.abs(np.expm1(np.asarray(emulated) - np.asarray(full))), axis=1)
+
+
+def train(full, names, centre, transform, limits, rng, tolerance=0.01, half_widths=(4.0, 3.0, 2.5), start=None,
+          checks=50, budget=None, progress=None, known=None):
+    """Trains an emulator of ``full`` (a function mapping a list of parameter
+    vectors to a list of ln sigma arrays, None where the model cannot be
+    computed) over the box |L^-1 (theta - centre)| <= h, L = ``transform``,
+    within ``limits`` (low, high arrays: points beyond them are not computed,
+    the prior is 0 there).
+
+    half_widths  h tried in turn: the first whose emulator meets the tolerance is kept
+    start        training points of a first round (default 20 per dimension)
+    checks       fresh points at which the error is measured each round
+    budget       most full runs for one h (default 150 per dimension)
+    known        (x, y): full runs made before; those in the box are training points
+
+    Returns (emulator or None, study): study holds the errors at the last
+    round's fresh points, the number of full runs and their time. None when
+    no h met the tolerance (the sampler then uses the full model)."""
+    d = len(names)
+    low, high = (np.asarray(v, dtype=np.float64) for v in limits)
+    start = start or 20 * d
+    budget = budget or 150 * d
+    runs, full_time, rounds = 0, 0.0, []
+    emulator, errors = None, np.array([math.inf])
+    done_x, done_y = ([], []) if known is None else (list(known[0]), list(known[1]))
+    centre, transform = np.asarray(centre, dtype=np.float64), np.asarray(transform, dtype=np.float64)
+    for h in half_widths:
+        # The full runs of a larger box that lie in this one are training points already.
+        if done_x:
+            z = np.abs((np.array(done_x) - centre) @ np.linalg.inv(transform).T)
+            keep = np.all(z <= h, axis=1)
+            xs = [x for x, k in zip(done_x, keep) if k]
+            ys = [y for y, k in zip(done_y, keep) if k]
+        else:
+            xs, ys = [], []
+        spent, n_new = 0, max(start - len(xs), d + 1)
+        pending = None
+        while True:
+            u = design(rng, n_new + checks, d)
+            fresh = np.asarray(centre) + ((2 * u - 1) * h) @ np.asarray(transform).T
+            within = np.all((fresh >= low) & (fresh <= high), axis=1)
+            fresh = fresh[within]
+            n_train = int(np.sum(within[:n_new]))
+            t0 = time.perf_counter()
+            answers = full(list(fresh))
+            full_time += time.perf_counter() - t0
+            runs += len(fresh)
+            spent += len(fresh)
+            if pending is not None:
+                # The previous round's check points are full runs already: they join the training.
+                xs.extend(pending[0])
+                ys.extend(pending[1])
+            xs.extend(fresh[k] for k in range(n_train) if answers[k] is not None)
+            ys.extend(answers[k] for k in range(n_train) if answers[k] is not None)
+            checked = [k for k in range(n_train, len(fresh)) if answers[k] is not None]
+            emulator = Emulator(names, centre, transform, h, np.array(xs), np.array(ys))
+            cx = np.array([fresh[k] for k in checked])
+            cy = np.array([answers[k] for k in checked])
+            errors = relative_errors(emulator(cx), cy) if len(cx) else np.array([math.inf])
+            pending = (list(cx), list(cy))
+            done_x[:], done_y[:] = xs + pending[0], ys + pending[1]
+            rounds.append({"half_width": h, "training": len(xs), "checks": len(cx),
+                           "max_error": float(np.max(errors))})
+            if progress is not None:
+                progress(rounds[-1])
+            if np.max(errors) < tolerance or spent >= budget:
+                break
+            n_new = min(len(xs), budget - spent - checks)
+            if n_new <= 0:
+                break
+        if np.max(errors) < tolerance:
+            break
+    ok = bool(np.max(errors) < tolerance)
+    # Time of the emulator per point, in batches as the sampler calls it.
+    batch = emulator.point(design(rng, 256, d))
+    t0 = time.perf_counter()
+    repeats = 20
+    for _ in range(repeats):
+        emulator(batch)
+    emulator_time = (time.perf_counter() - t0) / (repeats * len(batch))
+    study = {
+        "tolerance": tolerance,
+        "half_width": emulator.half_width,
+        "training_points": len(emulator.x),
+        "check_points": int(len(errors)),
+        "errors": [float(e) for e in errors],
+        "error_median": float(np.median(errors)),
+        "error_p90": float(np.quantile(errors, 0.9)),
+        "error_max": float(np.max(errors)),
+        "full_runs": runs,
+        "full_seconds": full_time,
+        "emulator_seconds_per_point": emulator_time,
+        "rounds": rounds,
+        "used": ok,
+        "box": emulator.describe(),
+    }
+    return (emulator if ok else None), study
