@@ -14,6 +14,7 @@
 
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
+#include "cc/input/limits.hpp"
 #include "cc/input/program_input.hpp"
 
 namespace py = pybind11;
@@ -127,4 +128,15 @@ PYBIND11_MODULE(_cc, m) {
     py::register_exception<hifus::cc::InputError>(m, "CcInputError", base);
     py::register_exception<hifus::cc::CcError>(m, "CcError", base);
     m.def("run", &hifus::cc::run, py::arg("arguments"), py::arg("mass_table"));
+    // The caps every reader applies (cc/input/limits.hpp) and the solver's
+    // defaults of the numerics (CcNumerics), by the TOML keys.
+    namespace l = hifus::cc::limits;
+    m.attr("limits") = py::dict(py::arg("lambda_min") = l::kMinLambda, py::arg("lambda_max") = l::kMaxLambda,
+                                py::arg("phonons") = l::kMaxPhonons, py::arg("levels") = l::kMaxLevels,
+                                py::arg("dr") = l::kMaxDr, py::arg("r_max") = l::kMaxRMax,
+                                py::arg("j_max") = l::kMaxJMax, py::arg("threads") = l::kMaxThreads,
+                                py::arg("energies") = l::kMaxEnergies);
+    const hifus::cc::CcNumerics defaults;
+    m.attr("defaults") = py::dict(py::arg("dr") = defaults.dr, py::arg("r_max") = defaults.rMax,
+                                  py::arg("j_max") = defaults.jMax, py::arg("d_step") = defaults.dStep);
 }

@@ -263,15 +263,17 @@ class CoupledChannelsFits(unittest.TestCase):
 
     def test_bare_barrier_balances_the_forces(self):
         # At the top of -V0/(1 + e^x) + Z1 Z2 e^2/r, x = (r - R)/a, the nuclear force
-        # V0 e^x/(a (1 + e^x)^2) equals the Coulomb one Z1 Z2 e^2/r^2 (e^2 = 1.43996 MeV fm).
+        # V0 e^x/(a (1 + e^x)^2) equals the Coulomb one Z1 Z2 e^2/r^2, with the solver's
+        # e^2 = hbar c/137 = 197.329/137 MeV fm: the reported barrier is the one the solver
+        # integrates through (CODATA's 1.43996 would miss the balance by 3e-4).
         for V0, r0, a in ((64.06, 1.039, 0.75), (165.0, 0.95, 1.05), (40.0, 1.2, 0.6)):
             with self.subTest(V0=V0, r0=r0, a=a):
                 B, R_B = self.model.bare_barrier(V0, r0, a)
                 x = (R_B - r0 * (16 ** (1 / 3) + 40 ** (1 / 3))) / a
                 nuclear = V0 * math.exp(x) / (a * (1 + math.exp(x)) ** 2)
-                coulomb = 8 * 20 * 1.43996448 / R_B ** 2
+                coulomb = 8 * 20 * (197.329 / 137) / R_B ** 2
                 self.assertAlmostEqual(nuclear / coulomb, 1.0, delta=1e-6)
-                self.assertAlmostEqual(B, -V0 / (1 + math.exp(x)) + 8 * 20 * 1.43996448 / R_B, delta=1e-9)
+                self.assertAlmostEqual(B, -V0 / (1 + math.exp(x)) + 8 * 20 * (197.329 / 137) / R_B, delta=1e-9)
 
     def test_curves_agree_with_the_data_side_derivatives(self):
         # D and L of the model's curve (hifus.cc's own D at d_step) against those the

@@ -28,8 +28,9 @@ MAX_WORK = 2e8
 
 TABLES = ("potential", "projectile", "target", "energies", "numerics", "output")
 
-# hifus-cc's defaults of the numerics the caps look at.
-DEFAULT_R_MAX, DEFAULT_DR, DEFAULT_J_MAX, DEFAULT_D_STEP = 50.0, 0.05, 300, 2.0
+# hifus-cc's defaults of the numerics the caps look at (the solver's own).
+_DEFAULTS = hifus._cc.defaults
+DEFAULT_R_MAX, DEFAULT_DR, DEFAULT_J_MAX, DEFAULT_D_STEP = (_DEFAULTS[k] for k in ("r_max", "dr", "j_max", "d_step"))
 
 FIELDS = (
     ("E", "MeV", "centre-of-mass energy"),

@@ -21,6 +21,7 @@ import tomllib
 import numpy as np
 
 from ..structure import TABLE, cc_arguments, nucleus_name, reaction_name, read_table
+from .. import _core
 from ..coupled import cc
 from ..errors import HifusError
 from ..reactions import ELEMENT_SYMBOLS, parse_reaction
@@ -28,8 +29,9 @@ from ..runs import run
 from .quantities import curve_derivatives
 
 
-# e^2/(4 pi eps0) in MeV fm (CODATA 2018: alpha hbar c).
-E2_MEV_FM = 1.43996448
+# e^2 (MeV fm) of the coupled-channels solver, hbar c / 137: the reported bare
+# barrier of a coupled-channels fit is the solver's barrier.
+E2_MEV_FM = _core.constants["coupled_channels"]["e2"]
 
 
 class Parameter:
