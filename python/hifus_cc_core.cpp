@@ -15,6 +15,7 @@
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
 #include "cc/input/limits.hpp"
+#include "cc/work_estimate.hpp"
 #include "cc/input/program_input.hpp"
 
 namespace py = pybind11;
@@ -69,6 +70,11 @@ py::dict run(const py::dict& arguments, const std::string& massTable) {
     ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
     std::vector<std::string> warnings;
     if (input.labEnergies) warnings = convertLabEnergies(input, MassTable::load(massTable));
+    // What would exhaust the memory or run for weeks is refused as hifus-cc
+    // refuses it, on the c.m. energies that will be solved.
+    if (const std::string why = refusal(estimateWork(input.cc), physicalMemory()); !why.empty()) {
+        throw InputError("hifus.cc: " + why);
+    }
     CcResult result;
     {
         py::gil_scoped_release release;
@@ -95,6 +101,21 @@ py::dict run(const py::dict& arguments, const std::string& massTable) {
     out["mean_l"] = l;
     out["D_fus"] = dFus;
     out["D_bare"] = dBare;
+    if (input.cc.quasiElastic.enabled) {
+        py::array_t<double> el = vector(n), qel = vector(n), eEff = vector(n), dQel = vector(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const CcEnergyResult& row = result.energies[i];
+            el.mutable_at(i) = row.ratioEl;
+            qel.mutable_at(i) = row.ratioQel;
+            eEff.mutable_at(i) = row.eEff;
+            dQel.mutable_at(i) = row.dQel;
+        }
+        out["sigma_el_ratio"] = el;
+        out["sigma_qel_ratio"] = qel;
+        out["E_eff"] = eEff;
+        out["D_qel"] = dQel;
+        out["angle"] = input.cc.quasiElastic.angle;
+    }
     out["channels"] = result.channels;
     out["warnings"] = warnings;
     out["r_abs"] = result.rAbsorption;
@@ -128,10 +149,17 @@ PYBIND11_MODULE(_cc, m) {
     py::register_exception<hifus::cc::InputError>(m, "CcInputError", base);
     py::register_exception<hifus::cc::CcError>(m, "CcError", base);
     m.def("run", &hifus::cc::run, py::arg("arguments"), py::arg("mass_table"));
-    // The caps every reader applies (cc/input/limits.hpp) and the solver's
-    // defaults of the numerics (CcNumerics), by the TOML keys.
+    // The caps every reader applies (cc/input/limits.hpp: the bounds of the
+    // values, then the structure and numerics caps) and the solver's defaults
+    // of the numerics (CcNumerics), by the TOML keys where there is one.
     namespace l = hifus::cc::limits;
-    m.attr("limits") = py::dict(py::arg("lambda_min") = l::kMinLambda, py::arg("lambda_max") = l::kMaxLambda,
+    namespace b = hifus::cc;
+    m.attr("limits") = py::dict(py::arg("energy") = b::kMaxEnergy, py::arg("deformation") = b::kMaxDeformation,
+                                py::arg("excitation") = b::kMaxExcitation, py::arg("r0") = b::kMaxRadiusParameter,
+                                py::arg("V0") = b::kMaxDepth, py::arg("a") = b::kMaxDiffuseness,
+                                py::arg("d_step") = b::kMaxDStep, py::arg("transfer_q") = b::kMaxTransferQ,
+                                py::arg("transfer_strength") = b::kMaxTransferStrength,
+                                py::arg("lambda_min") = l::kMinLambda, py::arg("lambda_max") = l::kMaxLambda,
                                 py::arg("phonons") = l::kMaxPhonons, py::arg("levels") = l::kMaxLevels,
                                 py::arg("dr") = l::kMaxDr, py::arg("r_max") = l::kMaxRMax,
                                 py::arg("j_max") = l::kMaxJMax, py::arg("threads") = l::kMaxThreads,

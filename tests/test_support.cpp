@@ -190,7 +190,7 @@ std::vector<std::string> strayFiles(const std::filesystem::path& folder) {
     std::vector<std::string> stray;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        bool known = name == "Mexcess95.dat" || name == ".hifus.lock";
+        bool known = name == "Mexcess95.dat";  // a run removes its lock file before it ends
         for (const char* output : kOutputFiles) known = known || name == output;
         if (!known) stray.push_back(name);
     }

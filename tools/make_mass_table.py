@@ -183,6 +183,10 @@ def parse_ame2020(text, name="mass.mas20.txt"):
     for number, line in enumerate(lines[starts[0]:], start=starts[0] + 1):
         if not line.strip():
             continue
+        if "\r" in line.rstrip("\r"):
+            # Two records on one line: the fixed columns would read the first and lose the second.
+            raise AmeFormatError("%s, line %d: a carriage return without a line feed joins two lines"
+                                 % (name, number))
         try:
             Z, A, nuclide = ame2020_row(line)
         except AmeFormatError as error:

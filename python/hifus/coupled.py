@@ -19,7 +19,10 @@ class CcResult:
     calculation, one row per energy and one column per J (0 beyond the last
     partial wave summed). channels, r_abs (fm) and potential (V0 MeV, R fm,
     a fm: the bare potential used); warnings (texts: a nucleus the mass table
-    lacks, for laboratory energies)."""
+    lacks, for laboratory energies). With quasi_elastic: sigma_el_ratio and
+    sigma_qel_ratio (d sigma / d sigma_Rutherford at angle, degrees c.m.),
+    E_eff (MeV, 2E/(1 + 1/sin(angle/2))) and D_qel (-d sigma_qel_ratio/dE_eff,
+    1/MeV, NaN where E - step <= 0); otherwise these are None."""
 
     def __init__(self, values):
         self.E = values["E"]
@@ -28,6 +31,11 @@ class CcResult:
         self.mean_l = values["mean_l"]
         self.D_fus = values["D_fus"]
         self.D_bare = values["D_bare"]
+        self.sigma_el_ratio = values.get("sigma_el_ratio")
+        self.sigma_qel_ratio = values.get("sigma_qel_ratio")
+        self.E_eff = values.get("E_eff")
+        self.D_qel = values.get("D_qel")
+        self.angle = values.get("angle")
         self.P_J = values.get("P_J")
         self.sigma_J = values.get("sigma_J")
         self.channels = values["channels"]
@@ -40,7 +48,7 @@ class CcResult:
 
 
 def cc(reaction, *, energies, potential=None, projectile=None, target=None, numerics=None, per_j=False,
-       barrier_distribution=True):
+       barrier_distribution=True, transfer=None, quasi_elastic=False, angle=None):
     """Coupled-channels fusion, the calculation of hifus-cc FILE.toml with the
     file's tables as keyword arguments (dicts, keys as in the file):
 
@@ -52,20 +60,28 @@ def cc(reaction, *, energies, potential=None, projectile=None, target=None, nume
         potential   {"V0", "r0", "a"}; None: hifus's own nuclear potential
         projectile, target
                     {"radius", "vibration": {"energy", "beta", "lambda",
-                    "phonons"} or a list of two, "mutual"} or {"radius",
-                    "rotation": {"e2", "beta2", "beta4", "levels"}}; None: inert
+                    "phonons", "beta_coulomb"} or a list of two, "mutual"} or
+                    {"radius", "rotation": {"e2", "beta2", "beta4", "levels",
+                    "beta2_coulomb", "beta4_coulomb"}}; None: inert (beta is
+                    the nuclear deformation, beta_coulomb the Coulomb one,
+                    equal to beta when absent)
+        transfer    {"q", "strength"}: one transfer channel of Q-value q (MeV)
+                    coupled to the entrance channel by strength (fm) dV_N/dr
         numerics    {"dr", "r_max", "j_max", "d_step", "incoming", "threads"}
         per_j       also P_J and sigma_J
         barrier_distribution
                     False: sigma at the energies asked for only, D_fus and
                     D_bare NaN (a third of the work)
+        quasi_elastic, angle
+                    True: also sigma_el_ratio, sigma_qel_ratio, E_eff and
+                    D_qel at angle (degrees c.m., default 180)
 
     Returns a CcResult; a bad input raises CcInputError naming the key."""
     if not isinstance(energies, dict):
         energies = {"list": [float(e) for e in energies]}
     tables = {"reaction": reaction, "energies": energies}
     for name, value in (("potential", potential), ("projectile", projectile), ("target", target),
-                        ("numerics", numerics)):
+                        ("transfer", transfer), ("numerics", numerics)):
         if value is not None:
             tables[name] = value
     output = {}
@@ -73,6 +89,12 @@ def cc(reaction, *, energies, potential=None, projectile=None, target=None, nume
         output["sigma_j"] = True
     if not barrier_distribution:
         output["barrier_distribution"] = False
+    if quasi_elastic:
+        output["quasi_elastic"] = True
+        if angle is not None:
+            output["angle"] = angle
+    elif angle is not None:
+        raise CcInputError("hifus.cc: angle needs quasi_elastic=True")
     if output:
         tables["output"] = output
     lab = bool(energies.get("lab", False))

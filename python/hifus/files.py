@@ -290,6 +290,43 @@ def deff_start_tolerance(B0):
     return 5e-5 * (1 + 3.5 * abs(B0)) + 1e-6
 
 
+# D_1 of Deff.DAT, a Gaussian of the run's gamma: D_1(B) = exp(-gamma (B - Bc1)^2 / S1) sqrt(gamma) / N1 with
+# W = B0 - f B0, Bc1 = f B0 + W/4, S1 = (W/2)^2 and N1 = 2 sqrt(pi) W/4. B0, f and gamma are printed with four
+# decimals and D_1 with six: above a barrier of 1 MeV their rounding moves D_1 by less than 1e-4 (4e-5 at most
+# in the golden runs), so 0.2 % tells a gamma 0.4 % away.
+GAUSSIAN_NORM = 3.5449076166207742
+D1_TOLERANCE = 2e-3
+D1_LOWEST_B0 = 1.0
+
+
+def d1_of(B, B0, f, gamma):
+    W = B0 - f * B0
+    d = B - (f * B0 + 0.25 * W)
+    return math.exp(-(gamma * d * d) / (0.5 * W) ** 2) * math.sqrt(gamma) / (GAUSSIAN_NORM * 0.25 * W)
+
+
+def check_gamma(xsec_path, xsecout, deff):
+    """Deff.DAT's D_1 must be that of XSECOUT.DAT's gamma: else they are two runs' files."""
+    B0, f, gamma = xsecout["B0"].value, xsecout["f"].value, xsecout["gamma"].value
+    if not deff["rows"] or not all(math.isfinite(v) for v in (B0, f, gamma)) or not (gamma > 0 and B0 >= D1_LOWEST_B0 and B0 > f * B0):
+        return
+    B, D1 = max(((row[0].value, row[2].value) for row in deff["rows"]), key=lambda pair: pair[1])
+    if not (math.isfinite(B) and math.isfinite(D1) and D1 > 1e-3):
+        return
+    expected = d1_of(B, B0, f, gamma)
+    if not abs(D1 - expected) <= D1_TOLERANCE * expected:
+        # The gamma of Deff.DAT: D_1 = sqrt(gamma) / N1 exp(-gamma d^2 / S1) solved by iteration, which
+        # converges at once since B lies within half a step of the peak.
+        W = B0 - f * B0
+        d2 = (B - (f * B0 + 0.25 * W)) ** 2 / (0.5 * W) ** 2
+        seen = 1.0
+        for _ in range(50):
+            seen = (D1 * GAUSSIAN_NORM * 0.25 * W) ** 2 * math.exp(min(2 * seen * d2, 50.0))
+        raise InputError(xsec_path, f"gamma = {xsecout['gamma'].text} but the D_1 of Deff.DAT is that of "
+                                    f"gamma = {seen:.2f} (its largest value, {D1:.6f} at {B:.4f} MeV, would be "
+                                    f"{expected:.6f}): files of two runs")
+
+
 def read_run(directory, require_rows=True):
     """The run in `directory`. With require_rows=False a run of fewer than two
     energies (no Deff.DAT table, perhaps no XSECOUT.DAT row) is read too.
@@ -312,6 +349,7 @@ def read_run(directory, require_rows=True):
             raise InputError(paths["Deff.DAT"], f"its barriers start at {deff['rows'][0][0].text} MeV, not at "
                                                 f"{deff_start(B0, f):.4f} MeV as for B0 = {xsecout['B0'].text} in "
                                                 f"XSECOUT.DAT: files of two runs")
+    check_gamma(paths["XSECOUT.DAT"], xsecout, deff)
     summary_path = file_path(directory, SUMMARY_NAME)
     summary, summary_bytes = read_summary_bytes(summary_path, xsecout["reaction"])
     if summary is not None:

@@ -59,10 +59,30 @@ struct CcNumerics {
     double dr = 0.05;          // fm
     double rMax = 50.0;        // fm; see the convergence test for why not less
     int jMax = 300;            // largest partial wave summed
-    double jTolerance = 1e-9;  // the sum ends when (2J+1) P_J falls below this share
+    // The sum ends when (2J+1) P_J falls below this share of the sum so far.
+    // Against a share of 1e-9, on the seven cases of bench/cc-cases: sigma
+    // within 3e-5, D within 4e-4 wherever it is above 5 % of its peak, with
+    // 2-20 % fewer partial waves (docs/speed.md).
+    double jTolerance = 1e-5;
     double dStep = 2.0;        // MeV, step of the barrier distribution
     IncomingBasis incoming = IncomingBasis::Channels;
     int threads = 0;           // 0: one per core
+};
+
+// One transfer channel (neutron or pair transfer, no charge moved): its
+// threshold lies at -Q above the entrance channel, and it couples to the
+// entrance channel alone by the form factor F dV_N/dr (MeV; V_N the bare
+// Woods-Saxon, F in fm), to no excited state.
+struct TransferChannel {
+    double q = 0.0;         // Q-value (MeV); positive: the channel lies below the entrance channel
+    double strength = 0.0;  // F (fm)
+};
+
+// Elastic and quasi-elastic scattering relative to Rutherford at one
+// c.m. angle, from the S-matrix of the coupled calculation.
+struct QuasiElasticOutput {
+    bool enabled = false;
+    double angle = 180.0;  // degrees, c.m.
 };
 
 struct CcInput {
@@ -76,6 +96,8 @@ struct CcInput {
     // false: sigma at the energies asked for only, D left NaN; a third of the
     // work, for fits that need sigma alone.
     bool barrierDistribution = true;
+    std::optional<TransferChannel> transfer;
+    QuasiElasticOutput quasiElastic;
 };
 
 }  // namespace hifus::cc

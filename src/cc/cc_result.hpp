@@ -15,6 +15,14 @@ struct CcEnergyResult {
     double meanL = 0.0;       // hbar, coupled
     double dFus = 0.0;        // d2(E sigma)/dE2, mb/MeV (NaN where E - step <= 0)
     double dBare = 0.0;
+    // With quasi-elastic output (NaN otherwise): d sigma / d sigma_Rutherford
+    // at the angle, elastic alone and elastic plus every other channel; D_qel
+    // = -d(ratio_qel)/dE_eff (MeV^-1) at eEff = 2E / (1 + 1/sin(theta/2)),
+    // NaN where E - step <= 0.
+    double ratioEl = 0.0;
+    double ratioQel = 0.0;
+    double eEff = 0.0;        // MeV
+    double dQel = 0.0;        // MeV^-1
     std::vector<double> penetrability;      // P_J, J = 0, 1, ... (coupled)
     std::vector<double> penetrabilityBare;
 };

@@ -12,4 +12,9 @@ namespace hifus::cc {
 // channel closed at r_max the decaying Whittaker function W(-eta, J+1/2; 2 kappa r).
 std::vector<ChannelMatch> coulombMatching(const CoupledSystem& system, double E, int J);
 
+// The same for J = 0 .. jMax ([J][channel]), the open channels from one
+// recurrence over J per point (the values agree with coulombMatching's to
+// about 1e-12 relative).
+std::vector<std::vector<ChannelMatch>> coulombMatchingUpTo(const CoupledSystem& system, double E, int jMax);
+
 }  // namespace hifus::cc

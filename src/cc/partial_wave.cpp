@@ -20,7 +20,7 @@ constexpr double kGrowthLimit = 1e4;
 
 // y and yPrev hold N complex solutions as N x 2N real rows (real parts, then
 // imaginary parts); mix records the combination of the starting solutions.
-void orthonormalise(double* y, double* yPrev, CMatrix& mix) {
+bool orthonormalise(double* y, double* yPrev, CMatrix& mix) {
     const int n = static_cast<int>(mix.rows()), c = 2 * n;
     double largest = 0, smallest = 1e300;
     for (int j = 0; j < n; ++j) {
@@ -31,7 +31,7 @@ void orthonormalise(double* y, double* yPrev, CMatrix& mix) {
         largest = std::max(largest, norm2);
         smallest = std::min(smallest, norm2);
     }
-    if (largest < kGrowthLimit * kGrowthLimit && smallest > 1 / (kGrowthLimit * kGrowthLimit)) return;
+    if (largest < kGrowthLimit * kGrowthLimit && smallest > 1 / (kGrowthLimit * kGrowthLimit)) return false;
     CMatrix stacked(2 * n, n);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
@@ -53,6 +53,7 @@ void orthonormalise(double* y, double* yPrev, CMatrix& mix) {
             }
         }
     }
+    return true;
 }
 
 Eigen::MatrixXd aAt(const CoupledSystem& s, int k) {
@@ -74,7 +75,7 @@ void inverseAt(const CoupledSystem& s, int k, double L, double kE, int channels,
     const double* lam = &s.eigenvalues[static_cast<std::size_t>(k) * n];
     const double* q = &s.eigenvectors[static_cast<std::size_t>(k) * n * n];
     for (int i = 0; i < n; ++i)
-        for (int m = 0; m < n; ++m) qd[i * n + m] = q[i * n + m] / (1 - h12 * (lam[m] + shift));
+        for (int m = 0; m < n; ++m) qd[i * n + m] = q[i * n + m] * (1 / (1 - h12 * (lam[m] + shift)));
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j <= i; ++j) {
             double sum = 0;
@@ -82,34 +83,6 @@ void inverseAt(const CoupledSystem& s, int k, double L, double kE, int channels,
             t[i * n + j] = sum;
             t[j * n + i] = sum;
         }
-    }
-}
-
-// Numerov from the first two points to the last: y_{k+1} = 12 T_k y_k -
-// 10 y_k - y_{k-1}. On return y holds the last point, yPrev the one before.
-template <int N>
-void propagate(const CoupledSystem& s, double L, double kE, double*& y, double*& yPrev, double*& yNext, CMatrix& mix) {
-    const int n = N > 0 ? N : s.channels;
-    const int c = 2 * n;
-    std::vector<double> qd(static_cast<std::size_t>(n) * n), t(static_cast<std::size_t>(n) * n), next(n * c);
-    const int last = s.size - 1;
-    for (int k = CoupledSystem::kFirst + 1; k < last; ++k) {
-        inverseAt<N>(s, k, L, kE, n, qd.data(), t.data());
-        for (int i = 0; i < n; ++i) {
-            double* row = next.data() + i * c;
-            for (int col = 0; col < c; ++col) row[col] = -10 * y[i * c + col] - yPrev[i * c + col];
-            for (int j = 0; j < n; ++j) {
-                const double tij = 12 * t[i * n + j];
-                const double* yj = y + j * c;
-                for (int col = 0; col < c; ++col) row[col] += tij * yj[col];
-            }
-        }
-        std::copy(next.begin(), next.end(), yNext);
-        double* old = yPrev;
-        yPrev = y;
-        y = yNext;
-        yNext = old;
-        if ((k & 15) == 0) orthonormalise(y, yPrev, mix);
     }
 }
 
@@ -182,46 +155,18 @@ Start incomingStart(const CoupledSystem& s, double E, int J, IncomingBasis basis
     return start;
 }
 
-}  // namespace
-
-PartialWave solvePartialWave(const CoupledSystem& s, double E, int J, IncomingBasis basis,
-                             const std::vector<ChannelMatch>& match) {
+// P_J and S from the solutions at the matching points (yPrev at M = last - 1,
+// y at M + 1), the start and the record of re-orthonormalisations.
+PartialWave matchWave(const CoupledSystem& s, double E, int J, const std::vector<ChannelMatch>& match,
+                      const Start& start, const CMatrix& mix, const double* yPrev, const double* y) {
     const int n = s.channels;
-    const int c = 2 * n;  // columns: real parts of the n solutions, then their imaginary parts
+    const int c = 2 * n;
     const double h12 = s.h * s.h / 12;
     const double L = J * (J + 1.0);
     const double kE = s.kappa * E;
-    const Start start = incomingStart(s, E, J, basis);
-
-    std::vector<double> buffer(3 * static_cast<std::size_t>(n) * c);
-    double* yPrev = buffer.data();
-    double* y = yPrev + n * c;
-    double* yNext = y + n * c;
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            yPrev[i * c + j] = start.y0(i, j).real();
-            yPrev[i * c + n + j] = start.y0(i, j).imag();
-            y[i * c + j] = start.y1(i, j).real();
-            y[i * c + n + j] = start.y1(i, j).imag();
-        }
-    }
-    // The columns carried are the incoming-wave solutions times `mix`.
-    CMatrix mix = CMatrix::Identity(n, n);
     std::vector<double> t(static_cast<std::size_t>(n) * n), qd(static_cast<std::size_t>(n) * n);
-
     // T = (1 - h^2/12 W)^-1 from the eigen-decomposition of A: W = A + s 1.
     auto inverseHere = [&](int k) { inverseAt<0>(s, k, L, kE, n, qd.data(), t.data()); };
-
-    switch (n) {
-    case 1: propagate<1>(s, L, kE, y, yPrev, yNext, mix); break;
-    case 2: propagate<2>(s, L, kE, y, yPrev, yNext, mix); break;
-    case 3: propagate<3>(s, L, kE, y, yPrev, yNext, mix); break;
-    case 4: propagate<4>(s, L, kE, y, yPrev, yNext, mix); break;
-    case 5: propagate<5>(s, L, kE, y, yPrev, yNext, mix); break;
-    case 6: propagate<6>(s, L, kE, y, yPrev, yNext, mix); break;
-    case 8: propagate<8>(s, L, kE, y, yPrev, yNext, mix); break;
-    default: propagate<0>(s, L, kE, y, yPrev, yNext, mix); break;
-    }
 
     const int last = s.size - 1;
     // u at the matching points (M = last - 1 in yPrev, M + 1 in y).
@@ -283,6 +228,90 @@ PartialWave solvePartialWave(const CoupledSystem& s, double E, int J, IncomingBa
         if (match[i].open) result.s[i] = -out(i) * std::sqrt(flux[i] / flux[0]);
     }
     return result;
+}
+
+}  // namespace
+
+std::vector<PartialWave> solvePartialWaves(const CoupledSystem& s, const std::vector<WaveTask>& tasks,
+                                           IncomingBasis basis, CcKernel kernel) {
+    const int n = s.channels;
+    const int c = 2 * n;  // columns: real parts of the n solutions, then their imaginary parts
+    const int lanes = ccKernelLanes(kernel);
+    const std::size_t point = static_cast<std::size_t>(n) * c;  // one lane's numbers at one grid point
+    const int last = s.size - 1;
+    std::vector<PartialWave> results(tasks.size());
+    std::vector<double> buffer(3 * point * lanes), laneY(point), lanePrev(point);
+    std::vector<Start> starts(lanes);
+    std::vector<CMatrix> mix(lanes);
+    for (std::size_t first = 0; first < tasks.size(); first += lanes) {
+        // Lanes past the end of the tasks repeat the last one and are dropped.
+        const int active = static_cast<int>(std::min<std::size_t>(lanes, tasks.size() - first));
+        NumerovLanes w;
+        w.channels = n;
+        w.h = s.h;
+        w.rAbs = s.rAbs;
+        w.first = CoupledSystem::kFirst;
+        w.eigenvalues = s.eigenvalues.data();
+        w.eigenvectors = s.eigenvectors.data();
+        w.lanes = lanes;
+        w.yPrev = buffer.data();
+        w.y = w.yPrev + point * lanes;
+        w.yNext = w.y + point * lanes;
+        for (int l = 0; l < lanes; ++l) {
+            const WaveTask& task = tasks[first + std::min(l, active - 1)];
+            w.L[l] = task.J * (task.J + 1.0);
+            w.kE[l] = s.kappa * task.E;
+            if (l < active) starts[l] = incomingStart(s, task.E, task.J, basis);
+            const Start& start = starts[std::min(l, active - 1)];
+            // The columns carried are the incoming-wave solutions times `mix`.
+            mix[l] = CMatrix::Identity(n, n);
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < n; ++j) {
+                    w.yPrev[(i * c + j) * lanes + l] = start.y0(i, j).real();
+                    w.yPrev[(i * c + n + j) * lanes + l] = start.y0(i, j).imag();
+                    w.y[(i * c + j) * lanes + l] = start.y1(i, j).real();
+                    w.y[(i * c + n + j) * lanes + l] = start.y1(i, j).imag();
+                }
+            }
+        }
+        auto extract = [&](int l) {
+            for (std::size_t e = 0; e < point; ++e) {
+                laneY[e] = w.y[e * lanes + l];
+                lanePrev[e] = w.yPrev[e * lanes + l];
+            }
+        };
+        auto insert = [&](int l, int from) {
+            for (std::size_t e = 0; e < point; ++e) {
+                w.y[e * lanes + l] = from < 0 ? laneY[e] : w.y[e * lanes + from];
+                w.yPrev[e * lanes + l] = from < 0 ? lanePrev[e] : w.yPrev[e * lanes + from];
+            }
+        };
+        // Numerov from the first two points to the last, the columns
+        // re-orthonormalised after every step k that is a multiple of 16.
+        for (int k = CoupledSystem::kFirst + 1; k < last;) {
+            const int stop = std::min(last - 1, (k + 15) & ~15);
+            numerovSteps(kernel, w, k, stop);
+            if ((stop & 15) == 0) {
+                for (int l = 0; l < active; ++l) {
+                    extract(l);
+                    if (orthonormalise(laneY.data(), lanePrev.data(), mix[l])) insert(l, -1);
+                }
+                for (int l = active; l < lanes; ++l) insert(l, active - 1);
+            }
+            k = stop + 1;
+        }
+        for (int l = 0; l < active; ++l) {
+            const WaveTask& task = tasks[first + l];
+            extract(l);
+            results[first + l] = matchWave(s, task.E, task.J, task.match, starts[l], mix[l], lanePrev.data(), laneY.data());
+        }
+    }
+    return results;
+}
+
+PartialWave solvePartialWave(const CoupledSystem& s, double E, int J, IncomingBasis basis,
+                             const std::vector<ChannelMatch>& match) {
+    return solvePartialWaves(s, {WaveTask{E, J, match}}, basis, CcKernel::Scalar).front();
 }
 
 }  // namespace hifus::cc

@@ -5,6 +5,7 @@
 
 #include "cc/cc_input.hpp"
 #include "cc/coupled_system.hpp"
+#include "cc/numerov_kernel.hpp"
 
 namespace hifus::cc {
 
@@ -31,5 +32,17 @@ struct PartialWave {
 // free waves of `match` (one per channel) for a unit incoming wave in channel 0.
 PartialWave solvePartialWave(const CoupledSystem& system, double E, int J, IncomingBasis basis,
                              const std::vector<ChannelMatch>& match);
+
+struct WaveTask {
+    double E = 0.0;  // c.m., MeV
+    int J = 0;
+    std::vector<ChannelMatch> match;
+};
+
+// The same for many waves of one system (any E and J), as many at a time as
+// the kernel has lanes; each result is that of solvePartialWave to the last
+// bit, whatever the kernel.
+std::vector<PartialWave> solvePartialWaves(const CoupledSystem& system, const std::vector<WaveTask>& tasks,
+                                           IncomingBasis basis, CcKernel kernel);
 
 }  // namespace hifus::cc

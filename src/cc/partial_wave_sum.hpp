@@ -4,6 +4,7 @@
 
 #include "cc/cc_input.hpp"
 #include "cc/coupled_system.hpp"
+#include "cc/numerov_kernel.hpp"
 
 namespace hifus::cc {
 
@@ -19,5 +20,9 @@ struct PartialWaveSum {
 // when (2J+1) P_J falls below jTolerance times the sum so far.
 PartialWaveSum sumPartialWaves(const CoupledSystem& system, double E, const std::vector<double>& pocketBottom,
                                const CcNumerics& numerics);
+// The same on a kernel of choice (the one above takes defaultCcKernel()); every
+// kernel gives the same sum.
+PartialWaveSum sumPartialWaves(const CoupledSystem& system, double E, const std::vector<double>& pocketBottom,
+                               const CcNumerics& numerics, CcKernel kernel);
 
 }  // namespace hifus::cc

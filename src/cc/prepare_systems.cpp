@@ -1,6 +1,7 @@
 #include "cc/prepare_systems.hpp"
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "barrier/ws_potential.hpp"
@@ -13,6 +14,13 @@ namespace {
 
 double woodsSaxon(const BarePotential& p, double r) {
     return -p.depth / (1 + std::exp((r - p.radius) / p.diffuseness));
+}
+
+// dV_N/dr of the Woods-Saxon -V0/(1 + e^x): V0 e^x / (a (1 + e^x)^2) (MeV/fm),
+// x = (r - R)/a; written with e^-|x| so that it cannot overflow.
+double woodsSaxonSlope(const BarePotential& p, double r) {
+    const double e = std::exp(-std::abs(r - p.radius) / p.diffuseness);
+    return p.depth / p.diffuseness * e / ((1 + e) * (1 + e));
 }
 
 // Multipole form factor of a charge distribution of radius R: R^l / r^(l+1)
@@ -49,8 +57,15 @@ PreparedSystems prepareSystems(const CcInput& input) {
         pocketBottom.push_back(p.bottom);
     }
 
+    const QuasiElasticOutput& qel = input.quasiElastic;
+    if (qel.enabled && !(qel.angle > 0 && qel.angle <= 180)) throw CcError("the quasi-elastic angle must lie in (0, 180] degrees");
+    if (input.transfer && !(std::isfinite(input.transfer->q) && std::isfinite(input.transfer->strength))) {
+        throw CcError("the transfer channel's Q-value and strength must be finite");
+    }
+
     const ChannelSpace space = productSpace(nucleusSpace(input.projectile, input.AP), nucleusSpace(input.target, input.AT));
     const int n = static_cast<int>(space.thresholds.size());
+    std::vector<double> thresholds = space.thresholds;
     Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(space.nuclearOperator);
     const Eigen::MatrixXd u = eigen.eigenvectors();
     const Eigen::VectorXd shifts = eigen.eigenvalues();
@@ -61,12 +76,25 @@ PreparedSystems prepareSystems(const CcInput& input) {
         v -= woodsSaxon(pot, r) * Eigen::MatrixXd::Identity(n, n);
         for (const CoulombTerm& term : space.coulomb) v += charge * coulombFormFactor(term.lambda, term.radius, r) * term.matrix;
     };
+    // The transfer channel comes last, with only the coupling F dV_N/dr to the entrance channel.
+    std::function<void(double, Eigen::MatrixXd&)> allCouplings = coupling;
+    if (input.transfer) {
+        const TransferChannel transfer = *input.transfer;
+        thresholds.push_back(-transfer.q);
+        allCouplings = [&, transfer](double r, Eigen::MatrixXd& v) {
+            Eigen::MatrixXd inner(n, n);
+            coupling(r, inner);
+            v.setZero();
+            v.topLeftCorner(n, n) = inner;
+            v(0, n) = v(n, 0) = transfer.strength * woodsSaxonSlope(pot, r);
+        };
+    }
     PreparedSystems systems;
     systems.potential = pot;
     systems.rAbsorption = pocket.radius;
     systems.pocketBottom = std::move(pocketBottom);
     systems.coupled =
-        makeCoupledSystem(pocket.radius, num.rMax, num.dr, kappa, charge, space.thresholds, bare, coupling);
+        makeCoupledSystem(pocket.radius, num.rMax, num.dr, kappa, charge, thresholds, bare, allCouplings);
     systems.bare =
         makeCoupledSystem(pocket.radius, num.rMax, num.dr, kappa, charge, {0.0}, bare, [](double, Eigen::MatrixXd&) {});
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "cc/partial_wave_sum.hpp"
 #include "cc/prepare_systems.hpp"
+#include "cc/quasi_elastic.hpp"
 
 namespace hifus::cc {
 namespace {
@@ -37,7 +40,9 @@ std::size_t indexOf(const std::vector<double>& grid, double e) {
 
 }  // namespace
 
-CcResult runCc(const CcInput& input) {
+CcResult runCc(const CcInput& input) { return runCc(input, defaultCcKernel()); }
+
+CcResult runCc(const CcInput& input, CcKernel kernel) {
     const CcNumerics& num = input.numerics;
     const PreparedSystems systems = prepareSystems(input);
     const CoupledSystem& coupled = systems.coupled;
@@ -46,11 +51,22 @@ CcResult runCc(const CcInput& input) {
 
     const std::vector<double> grid = energyGrid(input.energies, num.dStep, input.barrierDistribution);
     std::vector<PartialWaveSum> fus(grid.size()), nocc(grid.size());
+    std::vector<QuasiElasticRatios> qel(input.quasiElastic.enabled ? grid.size() : 0);
     std::atomic<std::size_t> next{0};
+    // The first failure of any thread is rethrown here; the others stop taking energies.
+    std::exception_ptr error;
+    std::mutex errorLock;
     auto worker = [&] {
         for (std::size_t i = next++; i < grid.size(); i = next++) {
-            fus[i] = sumPartialWaves(coupled, grid[i], pocketBottom, num);
-            nocc[i] = sumPartialWaves(single, grid[i], pocketBottom, num);
+            try {
+                fus[i] = sumPartialWaves(coupled, grid[i], pocketBottom, num, kernel);
+                nocc[i] = sumPartialWaves(single, grid[i], pocketBottom, num, kernel);
+                if (!qel.empty()) qel[i] = quasiElasticRatios(coupled, grid[i], input.quasiElastic.angle, num);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(errorLock);
+                if (!error) error = std::current_exception();
+                next = grid.size();
+            }
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -59,6 +75,7 @@ CcResult runCc(const CcInput& input) {
     for (std::size_t t = 1; t < count; ++t) threads.emplace_back(worker);
     worker();
     for (std::thread& t : threads) t.join();
+    if (error) std::rethrow_exception(error);
 
     CcResult result;
     result.potential = systems.potential;
@@ -77,6 +94,13 @@ CcResult runCc(const CcInput& input) {
             row.penetrabilityBare = nocc[i].penetrability;
         }
         row.dFus = row.dBare = nan;
+        row.ratioEl = row.ratioQel = row.eEff = row.dQel = nan;
+        if (!qel.empty() && e > 0) {
+            const std::size_t i = indexOf(grid, e);
+            row.ratioEl = qel[i].elastic;
+            row.ratioQel = qel[i].quasiElastic;
+            row.eEff = quasiElasticEffectiveEnergy(e, input.quasiElastic.angle);
+        }
         if (input.barrierDistribution && e - num.dStep > 0) {
             const std::size_t lo = indexOf(grid, e - num.dStep), mid = indexOf(grid, e), hi = indexOf(grid, e + num.dStep);
             auto second = [&](const std::vector<PartialWaveSum>& s) {
@@ -85,6 +109,11 @@ CcResult runCc(const CcInput& input) {
             };
             row.dFus = second(fus);
             row.dBare = second(nocc);
+            if (!qel.empty()) {
+                // -dR/dE_eff by the central difference over the same points; E_eff is E times a constant.
+                const double stepEff = quasiElasticEffectiveEnergy(num.dStep, input.quasiElastic.angle);
+                row.dQel = -(qel[hi].quasiElastic - qel[lo].quasiElastic) / (2 * stepEff);
+            }
         }
         result.energies.push_back(row);
     }

@@ -2,6 +2,7 @@
 
 #include "cc/cc_input.hpp"
 #include "cc/cc_result.hpp"
+#include "cc/numerov_kernel.hpp"
 
 namespace hifus::cc {
 
@@ -9,5 +10,8 @@ namespace hifus::cc {
 // matrices are computed once; the energies run in parallel, with results that
 // do not depend on the number of threads.
 CcResult runCc(const CcInput& input);
+// The same on a kernel of choice (the one above takes defaultCcKernel());
+// the results agree across kernels to the last bit.
+CcResult runCc(const CcInput& input, CcKernel kernel);
 
 }  // namespace hifus::cc

@@ -116,42 +116,69 @@ private:
 };
 
 // The folder's commit lock, held while the files are renamed into place.
+// The lock file is removed again before the lock is let go, so that no run
+// leaves it in the user's folder. Removing a file that others may be waiting
+// to lock is safe only with the check below: a waiter whose file was removed
+// while it waited holds a lock on a file no longer in the folder, while a
+// newcomer locks the new file of that name; so whoever gets a lock goes on
+// only when the name still names the file it locked, and opens the name
+// again otherwise. A file left by a process killed while holding the lock is
+// an empty file that the next commit locks and removes.
 class FolderLock {
 public:
-    explicit FolderLock(const std::filesystem::path& folder) {
-        const std::filesystem::path path = folder / kCommitLockName;
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw OutputError(std::string("cannot lock the output folder: ") + std::strerror(errno));
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd_);
-            throw OutputError(std::string("cannot lock the output folder: ") + std::strerror(error));
+    explicit FolderLock(const std::filesystem::path& folder) : path_(folder / kCommitLockName) {
+        for (;;) {
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ < 0) throw OutputError(std::string("cannot lock the output folder: ") + std::strerror(errno));
+            while (::flock(fd_, LOCK_EX) != 0) {
+                if (errno == EINTR) continue;
+                const int error = errno;
+                ::close(fd_);
+                throw OutputError(std::string("cannot lock the output folder: ") + std::strerror(error));
+            }
+            struct stat locked {}, named {};
+            if (::fstat(fd_, &locked) == 0 && ::lstat(path_.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+                locked.st_ino == named.st_ino) {
+                return;
+            }
+            ::close(fd_);  // removed by the holder before us: lock the folder's current lock file
         }
     }
-    ~FolderLock() { ::close(fd_); }  // closing releases the lock
+    ~FolderLock() { release(); }
+    void release() noexcept {
+        if (fd_ < 0) return;
+        ::unlink(path_.c_str());  // may fail (another user's file in a sticky folder): then it stays, still safe
+        ::close(fd_);             // closing releases the lock
+        fd_ = -1;
+    }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
 private:
+    std::filesystem::path path_;
     int fd_ = -1;
 };
 
 // Blocks INT, TERM and HUP in this thread while the set is renamed, so that an
-// interruption cannot leave a mixed set; a pending signal is taken afterwards.
+// interruption cannot leave a mixed set; a pending signal is taken afterwards,
+// once the folder's lock is let go and its file removed.
 class SignalsDeferred {
 public:
-    SignalsDeferred() {
+    explicit SignalsDeferred(FolderLock& lock) : lock_(lock) {
         sigset_t set;
         sigemptyset(&set);
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
         pthread_sigmask(SIG_BLOCK, &set, &previous_);
     }
-    ~SignalsDeferred() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    ~SignalsDeferred() {
+        lock_.release();
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
     SignalsDeferred(const SignalsDeferred&) = delete;
     SignalsDeferred& operator=(const SignalsDeferred&) = delete;
 
 private:
+    FolderLock& lock_;
     sigset_t previous_;
 };
 
@@ -339,8 +366,8 @@ void commitOutputs(const std::filesystem::path& folder, const std::vector<Output
         if (kinds[i] == TargetKind::InPlace) writeInPlace(folder / files[i].name, files[i]);
     }
 
-    const FolderLock lock(folder);
-    const SignalsDeferred deferred;
+    FolderLock lock(folder);
+    const SignalsDeferred deferred(lock);
     struct stat folderStatus {};
     if (::stat(folder.c_str(), &folderStatus) != 0) {
         throw OutputError("cannot write " + files.front().name + ": " + std::strerror(errno));

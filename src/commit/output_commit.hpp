@@ -36,7 +36,8 @@ struct CommitCalls {
 // Replaces the files of `folder` as one set, or leaves them as they were: each
 // is written whole under a temporary name in the same folder (created afresh,
 // never through a link), and only when all are written and closed are they
-// renamed over their names, under an advisory lock on the folder's lock file,
+// renamed over their names, under an advisory lock on the folder's lock file
+// (removed again when the commit ends, whether it succeeds or fails),
 // so that concurrent commits to one folder never mix their files. Before the
 // first rename every file about to be replaced gets a second name in the
 // folder (a hard link), so that when any rename fails the files already
@@ -57,7 +58,8 @@ void commitOutputs(const std::filesystem::path& folder, const std::vector<Output
 // such as an interpreter keeps its own handlers (Python ignores SIGXFSZ).
 void removeTemporaryFilesOnSignals();
 
-// Name of the lock file commitOutputs creates in the folder.
+// Name of the lock file commitOutputs creates in the folder while it renames,
+// and removes before it returns.
 inline constexpr const char* kCommitLockName = ".hifus.lock";
 
 }  // namespace hifus

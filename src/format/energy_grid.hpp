@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
+
+#include "error.hpp"
 
 namespace hifus::fmt {
 
@@ -17,16 +20,25 @@ inline double energyGridSize(double from, double to, double step) {
     return std::floor((to - from) / step + 1e-6) + 1;
 }
 
+// The most energies a run takes: enough for any excitation function; the bound
+// keeps a typo such as 1:1000:0.0001 from filling the memory.
+inline constexpr std::size_t kMaxEnergies = 100000;
+
+// Callers say which cap was passed in their own words first; this refusal
+// keeps a range past the bound (or not a number) from reaching the
+// conversion to an integer, which is undefined beyond its range.
 inline std::vector<double> energyGrid(double from, double to, double step) {
-    const long count = static_cast<long>(energyGridSize(from, to, step));
+    const double size = energyGridSize(from, to, step);
+    if (!(size >= 1 && size <= static_cast<double>(kMaxEnergies))) {
+        throw Error("the energy range " + std::to_string(from) + ":" + std::to_string(to) + ":" +
+                    std::to_string(step) + " does not hold 1 to " + std::to_string(kMaxEnergies) +
+                    " energies (FROM <= TO, STEP > 0, MeV)");
+    }
+    const long count = static_cast<long>(size);
     std::vector<double> energies;
     energies.reserve(static_cast<std::size_t>(count));
     for (long k = 0; k < count; ++k) energies.push_back(from + static_cast<double>(k) * step);
     return energies;
 }
-
-// The most energies a run takes: enough for any excitation function; the bound
-// keeps a typo such as 1:1000:0.0001 from filling the memory.
-inline constexpr std::size_t kMaxEnergies = 100000;
 
 }  // namespace hifus::fmt

@@ -37,10 +37,13 @@ MassExcessRecord toRecord(const std::array<double, kValuesPerRecord>& values) {
 }
 
 // Passes the bytes of another buffer through unchanged, hashing them on the
-// way (FNV-1a, 64 bit), so that the hash is of exactly the bytes parsed.
+// way (FNV-1a, 64 bit), so that the hash is of exactly the bytes parsed. A
+// carriage return that no line feed follows is refused: the reader takes it
+// for a blank, so it would join two records into one line and the second
+// would be lost (or taken as the first one's uncertainty) without a word.
 class HashingBuffer : public std::streambuf {
 public:
-    explicit HashingBuffer(std::streambuf& source) : source_(source), chunk_(64 * 1024) {}
+    HashingBuffer(std::streambuf& source, const std::string& name) : source_(source), name_(name), chunk_(64 * 1024) {}
     std::uint64_t hash() const { return hash_; }
 
 protected:
@@ -49,8 +52,15 @@ protected:
         const std::streamsize count = source_.sgetn(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
         if (count <= 0) return traits_type::eof();
         for (std::streamsize i = 0; i < count; ++i) {
-            hash_ ^= static_cast<unsigned char>(chunk_[static_cast<std::size_t>(i)]);
+            const char c = chunk_[static_cast<std::size_t>(i)];
+            hash_ ^= static_cast<unsigned char>(c);
             hash_ *= 0x100000001b3ULL;
+            if (afterCarriageReturn_ && c != '\n') {
+                throw MassTableError(where(name_, line_) + "a carriage return without a line feed after it " +
+                                     "would join two lines into one record; a table has LF or CR LF line ends");
+            }
+            afterCarriageReturn_ = c == '\r';
+            if (c == '\n') ++line_;
         }
         setg(chunk_.data(), chunk_.data(), chunk_.data() + count);
         return traits_type::to_int_type(chunk_[0]);
@@ -58,8 +68,11 @@ protected:
 
 private:
     std::streambuf& source_;
+    const std::string& name_;
     std::vector<char> chunk_;
     std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+    long line_ = 1;
+    bool afterCarriageReturn_ = false;
 };
 
 std::string hex(std::uint64_t value) {
@@ -133,7 +146,7 @@ MassTable MassTable::parse(std::string_view text, const std::string& name) {
 MassTable MassTable::parse(std::streambuf& source, const std::string& name, std::uint64_t maxBytes) {
     MassTable table;
     table.name_ = name;
-    HashingBuffer in(source);
+    HashingBuffer in(source, name);
 
     std::array<double, kValuesPerRecord> values{};
     int valuesRead = 0;
@@ -168,13 +181,20 @@ MassTable MassTable::parse(std::streambuf& source, const std::string& name, std:
                 MassExcessRecord record = toRecord(values);
                 valuesRead = 0;
                 // A record starts on a fresh line; after its fourth value that
-                // line may hold the uncertainty, and what follows it is never
-                // converted.
-                const fmt::ListScanner::Item fifth = scan.nextOnLine();
-                if (fifth == fmt::ListScanner::Item::Value) {
+                // line may hold the uncertainty and nothing more: a further
+                // number is most likely the next record run into this one.
+                fmt::ListScanner::Item item = scan.nextOnLine();
+                if (item == fmt::ListScanner::Item::Value) {
                     record.uncertainty = uncertainty(scan.text(), where(name, scan.line()));
                 }
-                if (fifth != fmt::ListScanner::Item::End) scan.skipRestOfLine();
+                while (item != fmt::ListScanner::Item::End) {
+                    item = scan.nextOnLine();
+                    if (item == fmt::ListScanner::Item::Value) {
+                        throw MassTableError(where(name, scan.line()) + inQuotes(scan.text()) +
+                                             " follows the " + std::to_string(kValuesPerRecord + 1) +
+                                             " values a record may have (A, Z, two mass excesses, an uncertainty)");
+                    }
+                }
                 table.records_.push_back(record);
             }
         }

@@ -3,7 +3,8 @@
 // barrier. The tolerances are what the defaults achieve, measured by this
 // comparison (the README quotes them):
 //   dr: against dr/2, 2e-4 (the largest change, 1.1e-4, is 58Ni+64Ni);
-//   partial waves: against a cut 1e4 times tighter, 1e-8;
+//   partial waves: against a cut 1e4 times tighter, 1e-4 (the cut at a
+//   share of 1e-5 moves sigma by up to 3e-5 on the cases of bench/cc-cases);
 //   r_max: against 150 fm, 1e-3 for 16O+144Sm (5e-4 measured) and 5e-3 for
 //   58Ni+64Ni (3.5e-3). The Coulomb coupling beyond r_max excites the states
 //   out to about hbar v / E_x; for the 82 keV band of 154Sm that is
@@ -81,7 +82,7 @@ TEST(Convergence, DefaultNumericsAgainstFinerOnes) {
 
         finer = c.input;
         finer.numerics.jTolerance = c.input.numerics.jTolerance * 1e-4;
-        expectClose(defaults, runCc(finer), 1e-8, c.name + ", partial waves");
+        expectClose(defaults, runCc(finer), 1e-4, c.name + ", partial waves");
 
         finer = c.input;
         finer.numerics.rMax = 150;

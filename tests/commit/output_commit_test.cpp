@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.hpp"
@@ -58,7 +60,7 @@ std::vector<std::string> namesBeside(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        bool known = name == kCommitLockName;
+        bool known = false;  // the lock file too: a commit removes it before it returns
         for (const std::string& output : kNames) known = known || name == output;
         if (!known) names.push_back(name);
     }
@@ -182,6 +184,41 @@ TEST(OutputCommit, ASuccessfulCommitLeavesNoSecondNames) {
     commitOutputs(dir.path(), newSet());
     for (const std::string& name : kNames) EXPECT_EQ(readFile(dir.path() / name), "new " + name + "\n");
     EXPECT_FALSE(fs::is_symlink(dir.path() / "XSECOUT.DAT"));
+    EXPECT_EQ(namesBeside(dir.path()), std::vector<std::string>{});
+}
+
+// The lock file is removed by each commit while others wait on it: whoever
+// waited on a removed file must not go on beside the newcomer that locked the
+// new one. Four threads commit to one folder (flock excludes separate opens
+// in one process as it does processes); the renames of one commit, from its
+// first to its last, never overlap another's, and no lock file is left.
+TEST(OutputCommit, CommitsThatRemoveTheLockFileStillExcludeEachOther) {
+    TempDir dir;
+    std::atomic<int> renaming{0};
+    std::atomic<int> overlaps{0};
+    constexpr int kThreads = 4, kCommits = 40;
+    const auto commits = [&](int thread) {
+        for (int round = 0; round < kCommits; ++round) {
+            CommitCalls calls;
+            calls.rename = [&, count = 0](const char* from, const char* to) mutable {
+                if (++count == 1 && renaming.fetch_add(1) != 0) overlaps.fetch_add(1);
+                std::this_thread::yield();
+                const int done = ::rename(from, to);
+                if (count == static_cast<int>(kNames.size())) renaming.fetch_sub(1);
+                return done;
+            };
+            std::vector<OutputFile> files;
+            const std::string tag = std::to_string(thread) + "." + std::to_string(round);
+            for (const std::string& name : kNames) files.push_back({name, tag + "\n"});
+            commitOutputs(dir.path(), files, calls);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(commits, t);
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    const std::string last = readFile(dir.path() / kNames.front());
+    for (const std::string& name : kNames) EXPECT_EQ(readFile(dir.path() / name), last);
     EXPECT_EQ(namesBeside(dir.path()), std::vector<std::string>{});
 }
 

@@ -147,6 +147,11 @@ class Ame2020Reader(unittest.TestCase):
             make_mass_table.parse_ame2020(header + "   0    6    6   13 C             0.0         0.0\n")
         with self.assertRaisesRegex(make_mass_table.AmeFormatError, "line 4: Z = 6, A = 12 listed twice"):
             make_mass_table.parse_ame2020(header + row % ("0.0", "0.0") * 2)
+        # A lone CR would hide the second record behind the first one's columns; CR LF is a line end.
+        two = (row % ("0.0", "0.0")).rstrip("\n") + "\r" + "   2    8    6   14 C          3019.893      0.004\n"
+        with self.assertRaisesRegex(make_mass_table.AmeFormatError, "^f, line 3: a carriage return without a line feed"):
+            make_mass_table.parse_ame2020(header + two, "f")
+        self.assertEqual(len(make_mass_table.parse_ame2020(header + two.replace("\r", "\r\n"))), 2)
 
 
 def model_residuals(table, evaluated):

@@ -59,7 +59,7 @@ TEST(MassTableReader, ReadsRecordsListDirected) {
         {"CRLF line ends", "16 8 -4.8 -4.7\r\n208 82 -20.0 0\r\n"},
         {"last line without line end", "16 8 -4.8 -4.7\n208 82 -20.0 0"},
         {"record continued on the next lines", "16 8\n-4.8\n-4.7\n208 82 -20.0\n 0\n"},
-        {"an empty fifth value is no uncertainty, and what follows it is ignored", "16 8 -4.8 -4.7 ,, x\n208 82 -20.0 0,,\n"},
+        {"an empty fifth value is no uncertainty", "16 8 -4.8 -4.7 ,,\n208 82 -20.0 0,,\n"},
         {"trailing comma", "16, 8, -4.8, -4.7,\n208, 82, -20.0, 0,\n"},
         {"blank lines after the last record end the table", "16 8 -4.8 -4.7\n208 82 -20.0 0\n\n   \n\t\r\n"},
         {"blank lines between records are skipped", "16 8 -4.8 -4.7\n\n208 82 -20.0 0\n"},
@@ -70,6 +70,16 @@ TEST(MassTableReader, ReadsRecordsListDirected) {
     expectRecords(MassTable::parse("\n \n", "t.dat"), {}, "only white space");
 }
 
+// The bytes arrive in chunks of 64 KiB: a CR LF split between two of them is
+// still a line end, a lone CR at a chunk's end still an error.
+TEST(MassTableReader, CarriageReturnAtTheEndOfAChunk) {
+    const std::string record = "16 8 -4.8 -4.7";
+    const std::string lead(65535 - record.size(), '\n');  // the CR is byte 65535, the chunk's last
+    expectRecords(MassTable::parse(lead + record + "\r\n208 82 -20.0 0\n", "t.dat"),
+                  {{16, 8, -4.8, -4.7, {}}, {208, 82, -20.0, 0.0, {}}}, "CR LF across chunks");
+    EXPECT_THROW(MassTable::parse(lead + record + "\r208 82 -20.0 0\n", "t.dat"), MassTableError);
+}
+
 TEST(MassTableReader, AFifthValueOnTheLineOfTheFourthIsItsUncertainty) {
     const std::vector<MassExcessRecord> mixed = {{16, 8, -4.8, -4.7, 0.25}, {208, 82, -20.0, 0.0, {}}};
     const struct {
@@ -78,7 +88,6 @@ TEST(MassTableReader, AFifthValueOnTheLineOfTheFourthIsItsUncertainty) {
     } cases[] = {
         {"five columns, then four", "16 8 -4.8 -4.7 0.25\n208 82 -20.0 0\n"},
         {"commas and a trailing comma", "16,8,-4.8,-4.7,0.25,\n208,82,-20.0,0,\n"},
-        {"what follows the fifth is ignored", "16 8 -4.8 -4.7 2.5e-1 Oxygen 99\n208 82 -20.0 0\n"},
         {"a record continued: the fifth on the line of the fourth", "16 8\n-4.8 -4.7 0.25\n208 82 -20.0\n0\n"},
         {"last line without line end", "16 8 -4.8 -4.7 0.25\n208 82 -20.0 0"},
     };
@@ -153,6 +162,20 @@ TEST(MassTableReader, MalformedTableNamesFileLineAndToken) {
         {"16 8\n-4.8 -4.7 Oxygen\n", "t.dat, line 2: uncertainty 'Oxygen' is not a number"},
         {"16 8 -4.8 -4.7 inf\n", "t.dat, line 1: uncertainty 'inf' is not a finite number"},
         {"16 8 -4.8 -4.7 -0.1\n", "t.dat, line 1: uncertainty '-0.1' is negative"},
+        // A sixth value: a record the next one ran into, or a column too many.
+        {"16 8 -4.8 -4.7 0.1 99\n", "t.dat, line 1: '99' follows the 5 values a record may have (A, Z, two mass "
+                                     "excesses, an uncertainty)"},
+        {"16 8 -4.8 -4.7 2.5e-1 Oxygen\n", "t.dat, line 1: 'Oxygen' follows the 5 values a record may have (A, Z, "
+                                           "two mass excesses, an uncertainty)"},
+        {"16 8 -4.8 -4.7 ,, 7\n", "t.dat, line 1: '7' follows the 5 values a record may have (A, Z, two mass "
+                                  "excesses, an uncertainty)"},
+        // A lone carriage return joins two records; the reader would see one
+        // record of eight numbers.
+        {"16 8 -4.8 -4.7\r208 82 -20.0 0\n", "t.dat, line 1: a carriage return without a line feed after it would "
+                                              "join two lines into one record; a table has LF or CR LF line ends"},
+        {"16 8 -4.8 -4.7\r\n1 1 7.3 7.3\r\n\r208 82 -20.0 0\n",
+         "t.dat, line 3: a carriage return without a line feed after it would join two lines into one record; a "
+         "table has LF or CR LF line ends"},
         // Bytes that would cut a message short or drive the terminal are escaped.
         {"16 8 -4.8 -4.7\n208 82 \x1b[2J\0 0\n"s, "t.dat, line 2: '\\x1b[2J\\x00' is not a number"},
     };

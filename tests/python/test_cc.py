@@ -98,6 +98,9 @@ class CcModule(unittest.TestCase):
                                                                bare.mean_l[i], math.nan, math.nan))
                                 for i in range(3)])
 
+    MUTUAL = {"radius": 1.2, "mutual": True, "vibration": [{"energy": 2, "beta": 0.1, "lambda": 2, "phonons": 10},
+                                                           {"energy": 3, "beta": 0.1, "lambda": 3, "phonons": 10}]}
+
     def test_energies_as_a_list_and_errors_name_the_key(self):
         c = hifus.cc("16O + 144Sm", energies=[60.0, 64.0])
         self.assertEqual(list(c.E), [60.0, 64.0])
@@ -106,7 +109,11 @@ class CcModule(unittest.TestCase):
                   "target.rotation.e2: must be a number"),
                  ({"target": {"radius": 1.06, "vibration": {"energy": 1, "beta": 0.1, "lambda": 2, "colour": 1}}},
                   "target.vibration[0].colour: unknown key"),
-                 ({"numerics": {"dr": 0}}, "numerics.dr: must be above 0")]
+                 ({"numerics": {"dr": 0}}, "numerics.dr: must be positive, at most 0.5 (fm)"),
+                 ({"target": {"radius": 1.06, "vibration": {"energy": 1, "beta": 1e300, "lambda": 2}}},
+                  "target.vibration[0].beta: must be from -2 to 2"),
+                 # (10 + 1)^2 states of each nucleus: 14 641 channels, terabytes, refused before any allocation.
+                 ({"projectile": self.MUTUAL, "target": self.MUTUAL}, "of memory for 1.46e+04 channels")]
         for arguments, message in cases:
             with self.subTest(message=message), self.assertRaises(hifus.CcInputError) as raised:
                 hifus.cc("16O + 144Sm", energies=[60.0], **arguments)

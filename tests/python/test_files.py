@@ -126,7 +126,12 @@ class Trust(unittest.TestCase):
                  # Deff.DAT names no reaction: its barrier grid starts at B0 (f - 2.5 (1 - f)) of its own run.
                  ("Deff.DAT", other, "Deff.DAT: its barriers start at"),
                  # The same reaction with another gamma: Bm and Bmp of the summary are not Deff.DAT's.
-                 ("hifus-summary.csv", same_reaction, "hifus-summary.csv: Bm = ")]
+                 ("hifus-summary.csv", same_reaction, "hifus-summary.csv: Bm = "),
+                 # gamma changes neither B0, R0 nor hw: XSECOUT.DAT's gamma is checked against the width and height
+                 # of Deff.DAT's D_1, a Gaussian whose peak grows as sqrt(gamma).
+                 ("XSECOUT.DAT", same_reaction, "XSECOUT.DAT: gamma = 3.0000 but the D_1 of Deff.DAT is that of "
+                                                "gamma = 1.50"),
+                 ("Deff.DAT", same_reaction, "the D_1 of Deff.DAT is that of gamma = 3.00")]
         for name, source, message in cases:
             with self.subTest(name=name, source=source.name):
                 (self.folder / name).write_bytes((source / name).read_bytes())
@@ -224,7 +229,7 @@ class WriteSafety(unittest.TestCase):
                     self.result.write(self.folder)
                 self.assertEqual(str(raised.exception), f"cannot write {name}: {reason}")
                 self.assertEqual({n: (self.folder / n).read_bytes() for n in ALL_FILES}, earlier)
-                self.assertEqual(sorted(os.listdir(self.folder)), sorted(ALL_FILES + (".hifus.lock",)))
+                self.assertEqual(sorted(os.listdir(self.folder)), sorted(ALL_FILES))  # no lock file left
                 undo()
 
 

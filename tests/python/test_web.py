@@ -9,7 +9,11 @@ import csv
 import json
 import math
 import os
+import shutil
+import signal
+import socket
 import subprocess
+import sys
 import tempfile
 import time
 import tomllib
@@ -21,7 +25,7 @@ import numpy as np
 
 import hifus
 from support import BINARY, SOURCE_DIR
-from web_support import Server, program_run
+from web_support import WEB, Server, program_run, wait_until
 
 HIFUS_FIT = Path(BINARY).resolve().parent / "hifus-fit"
 
@@ -162,9 +166,19 @@ class Api(unittest.TestCase):
             ("GET", run_path("16O+208Pb", masses="../data/ame2020.dat"), 400, "not a bundled table"),
             ("GET", run_path("16O+208Pb", gamma="0"), 400, "finite positive"),
             ("GET", run_path("16O+208Pb", gamma="abc"), 400, "not a number"),
-            ("GET", run_path("16O+208Pb", energies="80:60:1"), 400, "FROM <= TO"),
+            # The energies are read by the programs' grammar (hifus.parse_energies), in its words.
+            ("GET", run_path("16O+208Pb", energies="80:60:1"), 400, "the range ends below its start"),
             ("GET", run_path("16O+208Pb", energies="1:1e9:1e-3"), 400, "at most"),
+            # Counted, not built: a range of 10^608 energies is refused at once.
+            ("GET", run_path("16O+208Pb", energies="1:1e308:1e-300"), 400, "more than 10^15 energies"),
+            ("GET", run_path("16O+208Pb", energies="1:1e12:1"), 400, "asks for 1000000000000 energies"),
+            # Digits of other scripts, and the words float() takes, are not energies to the program.
+            ("GET", run_path("16O+208Pb", energies="\u0666\u0660"), 400, "is not a number"),
+            ("GET", run_path("16O+208Pb", energies="1_000"), 400, "is not a number"),
+            ("GET", run_path("16O+208Pb", energies="inf"), 400, "'inf' is not a positive energy"),
             ("GET", run_path("16O+208Pb", energies="-5"), 400, "positive"),
+            # The programs read @FILE from their disk; the page must not read the server's files.
+            ("GET", run_path("16O+208Pb", energies="@/etc/passwd"), 400, "the page reads no files"),
             ("GET", "/api/download?reaction=16O%2B208Pb&file=..%2F..%2Fetc%2Fpasswd", 400, "choose one of"),
             ("GET", "/api/run?reaction=16O%2B208Pb&reaction=12C%2B12C", 400, "given 2 times"),
             ("GET", "/app.py", 404, "no such page"),
@@ -218,14 +232,47 @@ class Api(unittest.TestCase):
             headers={"Content-Type": "application/json"})
         self.assertEqual(status, 400, body)
         self.assertIn("hifus-fit --model cc", json.loads(body)["error"])
+        # Quasi-elastic ratios ('# kind: qel'): the workbench's fit of the default model's Sigqel.
+        energies = [56.0, 58.0, 60.0, 62.0, 64.0, 66.0]
+        ratios = [float(f"{r:.6g}") for r in hifus.workbench.DefaultModel((16, 8, 154, 62), masses="ame1995")
+                  .quasi_elastic(energies, dB=-1.0)]
+        qel = "# kind: qel\n" + "".join(f"{e} {r} 0.01\n" for e, r in zip(energies, ratios))
+        expected = hifus.fit(hifus.Measurement((16, 8, 154, 62), energies, ratios, [0.01] * 6, kind="qel",
+                                               name="qel"), model="default", free=["dB"], masses="ame1995")
+        status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(
+            {"reaction": "16O+154Sm", "masses": "ame1995", "data": qel, "free": ["dB"]}).encode(),
+            headers={"Content-Type": "application/json"})
+        self.assertEqual(status, 200, body)
+        answer = json.loads(body)
+        self.assertEqual((answer["kind"], answer["values"]), ("qel", expected.values))
+        self.assertAlmostEqual(answer["values"]["dB"], -1.0, delta=0.01)
+        self.assertIn("D_qel", answer["curve"])
         for bad, message in (({"data": "60 1\n"}, "no reaction"), ({"data": 5}, '"data"'),
                              ({"reaction": "16O+154Sm", "data": "60 1\n", "model": "bogus"}, "not one of default, cc"),
-                             ({"reaction": "16O+154Sm", "data": "60 1\n62 2\n64 8\n", "free": ["x"]}, "unknown parameter")):
-            with self.subTest(bad):
-                status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(bad).encode(),
+                             ({"reaction": "16O+154Sm", "data": "60 1\n62 2\n64 8\n", "free": ["x"]}, "unknown parameter"),
+                             ({"reaction": "16O+154Sm", "data": "60 1\n62 2\n64 8\n", "free": ["dB", "dB"]},
+                              "names a parameter twice"),
+                             ("[" * 30000 + "]" * 30000, "nested too deeply"),
+                             ('{"data": "60 1", "reaction": NaN}', "NaN is not a number JSON allows")):
+            with self.subTest(str(bad)[:60]):
+                text = bad if isinstance(bad, str) else json.dumps(bad)
+                status, _, body = self.server.request("POST", "/api/fit", body=text.encode(),
                                                       headers={"Content-Type": "application/json"})
                 self.assertEqual(status, 400, body)
                 self.assertIn(message, json.loads(body)["error"])
+
+    def test_the_fitted_curve_has_at_most_400_points_over_the_datas_range(self):
+        # A point at 10 000 MeV made a curve of 200 000 points on the model's 0.05 MeV grid.
+        table = "60 1 0.1\n62 10 1\n64 60 6\n66 150 15\n10000 1000 100\n"
+        status, _, body = self.server.request("POST", "/api/fit", body=json.dumps(
+            {"reaction": "16O+144Sm", "data": table, "free": ["dB"]}).encode(), headers={"Content-Type": "application/json"})
+        self.assertEqual(status, 200, body)
+        curve = json.loads(body)["curve"]
+        self.assertLessEqual(len(curve["E"]), 400)
+        self.assertEqual(len(curve["sigma"]), len(curve["E"]))
+        # The measured range widened by two steps of D (2 MeV) on either side.
+        self.assertEqual(curve["E"][0], 56.0)
+        self.assertAlmostEqual(curve["E"][-1], 10004.0, places=6)
 
     def test_uploads_are_parsed_in_memory_and_capped(self):
         table = b"# reaction: 16 8 144 62\nEcm_MeV,sigma_mb,dsigma_mb\n60,1,0.1\n62,10,1\n64,60,2\n66,150,\n"
@@ -246,6 +293,10 @@ class Api(unittest.TestCase):
             with self.subTest(size):
                 status, _, body = self.server.request("POST", "/api/data", body=b"1 1\n" * (size // 4) + b"\n" * (size % 4))
                 self.assertEqual(status, 413, body)
+        # E sigma near 1e308 overflows: D is null there, the answer is JSON.
+        status, _, body = self.server.request("POST", "/api/data", body=b"60 1\n61 1e308\n62 1\n")
+        self.assertEqual(status, 200, body)
+        self.assertEqual(json.loads(body)["barrier_distribution"], [[61, None, None, 60, 61, 62]])
         status, _, body = self.server.request("POST", "/api/data", body=b"60 1\n62 x\n")
         self.assertEqual(status, 400)
         self.assertIn("line 2", json.loads(body)["error"])
@@ -414,6 +465,23 @@ class CoupledChannels(unittest.TestCase):
             (toml(energies={"min": 50, "max": 249, "step": 1}, projectile=None,
                   target={**rotor, "rotation": {**rotor["rotation"], "levels": 16}},
                   numerics={"r_max": 300}), "application/json", 400, "too large"),
+            # Counted, not listed: 10^8 and 10^600 energies are refused at once.
+            (toml(energies={"min": 1, "max": 100000001, "step": 1}), "application/json", 400,
+             "100000001 energies asked for"),
+            (toml(energies={"min": 1, "max": 1e300, "step": 1e-300}), "application/json", 400,
+             "more than 10^15 energies"),
+            # Partial waves count: 238U + 238U at 1500 MeV, inert, within every other cap.
+            (toml(reaction="238U + 238U", projectile=None, target=None,
+                  energies={"min": 1500, "max": 1509, "step": 1}, numerics={"j_max": 1000, "r_max": 500, "dr": 0.025}),
+             "application/json", 400, "partial waves"),
+            # Values no number of hifus-cc holds, and what JSON or TOML has that an answer cannot echo.
+            (toml(energies={"list": [60, 10 ** 30]}), "application/json", 400, "energies.list[1]: 1000000000000000000"),
+            (b'{"reaction": "16O + 144Sm", "energies": {"list": [Infinity]}}', "application/json", 400,
+             "Infinity is not a number JSON allows"),
+            (b'reaction = "16O + 144Sm"\nenergies = {list = [60, inf]}\n', "application/toml", 400,
+             "energies.list[1]: inf is not a finite number"),
+            (toml(potential={"V0": None, "r0": 1.1, "a": 0.65}), "application/json", 400,
+             "potential.V0: null is not a value"),
             (b"#" * (64 * 1024 + 1), "application/toml", 413, "at most 65536"),
             (b"[" * 30000, "application/json", 400, "the JSON input"),
         )
@@ -451,17 +519,39 @@ class Tables(unittest.TestCase):
 
     def test_the_work_of_a_cc_request_counts_the_energies_of_d(self):
         from hifus.web import cc
+        oxygen_lead = (16.0, 8.0, 208.0, 82.0)
         cases = (
             # (energies, d_step, energies computed): E and E +- d_step where E - d_step > 0.
-            ({"min": 60, "max": 70, "step": 2}, 2.0, 8),    # 58, 60, ..., 72
-            ({"min": 60, "max": 70, "step": 1}, 2.0, 15),   # 58, 59, ..., 72
-            ({"list": [60, 61.1]}, 2.0, 6),                  # each with its own two neighbours
-            ({"list": [1.5]}, 2.0, 1),                       # 1.5 - 2 <= 0: no D there
-            ({"list": [60, 70], "lab": True}, 2.0, 6),       # c.m. energies unknown here: three each
+            ({"min": 60, "max": 70, "step": 2}, 2.0, [58, 60, 62, 64, 66, 68, 70, 72]),
+            ({"list": [60, 61.1]}, 2.0, [58, 59.1, 60, 61.1, 62, 63.1]),   # each with its own two neighbours
+            ({"list": [1.5]}, 2.0, [1.5]),                                   # 1.5 - 2 <= 0: no D there
+            # Lab energies at c.m. E_lab A2 / (A1 + A2): 224 -> 208 MeV.
+            ({"list": [224], "lab": True}, 2.0, [206, 208, 210]),
         )
         for energies, d_step, expected in cases:
             with self.subTest(energies):
-                self.assertEqual(cc.computed_count(energies, cc.energy_values(energies), d_step), expected)
+                tables = {"energies": energies}
+                got = cc.computed_energies(tables, cc.energy_values(energies), d_step, oxygen_lead)
+                self.assertEqual(got, [round(e, 9) for e in expected])
+        # Counted, not listed: 10^8 or 10^608 energies are a number at once.
+        self.assertEqual(cc.energy_count({"min": 1, "max": 100000001, "step": 1}), 100000001)
+        self.assertEqual(cc.energy_count({"min": 1, "max": 1e300, "step": 1e-300}), math.inf)
+        self.assertIsNone(cc.energy_values({"min": 1, "max": 100000001, "step": 1}))
+
+    def test_the_partial_waves_counted_are_at_least_those_solved(self):
+        # hifus.cc solves J = 0, 1, ... until (2J+1) P_J is a 1e-9 share of the sum; its P_J
+        # rows are as long as the most waves solved at any energy. Inert nuclei and a small band, cheap.
+        from hifus.web import cc
+        cases = (("16O + 208Pb", [66.0, 90.0], None), ("58Ni + 58Ni", [92.0, 110.0], None),
+                 ("16O + 154Sm", [55.0, 70.0], {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 3}}))
+        for reaction, energies, target in cases:
+            with self.subTest(reaction):
+                result = hifus.cc(reaction, energies={"list": energies}, target=target, per_j=True,
+                                  barrier_distribution=False)
+                solved = max(len(row) for row in result.P_J)
+                counted = cc.partial_waves(cc.masses_and_charges(reaction), max(energies), cc.DEFAULT_J_MAX)
+                self.assertGreaterEqual(counted, solved)
+                self.assertLess(counted, 3 * solved)  # an upper estimate, not a wild one
 
     def test_tables_are_read_by_the_workbenchs_reader(self):
         # The page's uploads are hifus.Measurement.parse: blanks, tabs, commas and semicolons, a heading of words.
@@ -546,6 +636,174 @@ class Load(unittest.TestCase):
                     self.assertEqual(headers["Retry-After"], "1")
         finally:
             server.stop()
+
+
+class ShownCommands(unittest.TestCase):
+    """The command line and the Python call the page shows run as shown and
+    give the page's numbers: a range of more than 8 energies, and a list typed
+    with a newline (which must not become a second shell command)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def test_the_command_and_the_call_give_the_pages_numbers(self):
+        for energies, lab in (("60:80:1", ""), ("62.5\n70, 75", "1")):
+            with self.subTest(energies=energies, lab=lab):
+                status, _, answer = self.server.get_json(run_path("16O+208Pb", energies=energies, lab=lab))
+                self.assertEqual(status, 200, answer)
+                rows = answer["energies"]["rows"]
+                columns = answer["energies"]["columns"]
+                self.assertNotIn("\n", answer["command"])
+                self.assertNotIn("...", answer["python"])
+                # The shell command, with this build's hifus for the word hifus.
+                self.assertTrue(answer["command"].startswith("echo 16 8 208 82 | hifus "), answer["command"])
+                with tempfile.TemporaryDirectory(prefix="hifus-web-") as folder:
+                    done = subprocess.run(answer["command"].replace("| hifus ", f"| {BINARY} ", 1), shell=True,
+                                          cwd=folder, capture_output=True, text=True, timeout=300)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    with open(os.path.join(folder, "hifus-energies.csv"), newline="") as file:
+                        table = [row for row in csv.DictReader(line for line in file if not line.startswith("#"))]
+                # hifus-energies.csv holds every double in full: the same numbers, bit for bit.
+                self.assertEqual(len(table), len(rows))
+                sigma = next(k for k, name in enumerate(columns) if name.lower() == "sigfus")
+                self.assertEqual([float(printed["Sigfus"]) for printed in table], [row[sigma] for row in rows])
+                # The Python call, run as shown: the same doubles.
+                namespace = {}
+                exec(answer["python"], namespace)
+                lines = answer["python"].splitlines()
+                got = eval(lines[-1], namespace)
+                self.assertEqual([[_json_cell(v) for v in row] for row in got.tolist()], rows)
+
+
+def _json_cell(value):
+    return value if isinstance(value, str) else as_json_value(float(value))
+
+
+class Guards(unittest.TestCase):
+    """Limits that hold the server's time: a computation past its time limit
+    is stopped (its process killed, its slot free again), and connections
+    that trickle their headers are closed after the request timeout without
+    keeping anyone else out."""
+
+    def test_a_computation_past_its_time_limit_is_stopped(self):
+        server = Server("--workers", "1", "--wait", "0", "--time-limit", "0.5")
+        try:
+            # 12 levels of 154Sm at 11 energies (with D, 14 computed): some seconds on one core, within the work cap.
+            tables = {"reaction": "16O + 154Sm", "energies": {"min": 50, "max": 70, "step": 2},
+                      "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 12}}}
+            started = time.monotonic()
+            status, _, body = server.request("POST", "/api/cc", body=json.dumps(tables).encode(),
+                                             headers={"Content-Type": "application/json"})
+            self.assertEqual(status, 503, body)
+            self.assertIn("longer than this server's limit of 0.5 s and was stopped", json.loads(body)["error"])
+            self.assertLess(time.monotonic() - started, 60)
+            # No computation is left running under the server, and its one slot is free: a run that
+            # may not wait for it (--wait 0) is answered.
+            self.assertTrue(wait_until(lambda: not computing(server.process.pid), 30))
+            status, _, body = server.request("GET", run_path("16O+208Pb"))
+            self.assertEqual(status, 200, body)
+        finally:
+            server.stop()
+
+    def test_slow_connections_are_closed_and_keep_no_one_out(self):
+        # 70 connections that send a header line every half second (more than waitress's
+        # 64 connections of before): an ordinary request is still answered, and after the
+        # 2 s request timeout (checked each second) the slow ones are closed by the server.
+        server = Server("--request-timeout", "2")
+        slow = []
+        try:
+            for _ in range(70):
+                connection = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+                connection.sendall(b"GET /api/info HTTP/1.1\r\n")
+                slow.append(connection)
+            status, _, _ = server.request("GET", "/api/info")
+            self.assertEqual(status, 200)
+            closed = set()
+            end = time.monotonic() + 30
+            while len(closed) < len(slow) and time.monotonic() < end:
+                for k, connection in enumerate(slow):
+                    if k in closed:
+                        continue
+                    try:
+                        connection.sendall(f"X-Slow-{k}: {time.monotonic()}\r\n".encode())
+                    except OSError:
+                        closed.add(k)
+                time.sleep(0.5)
+            self.assertEqual(len(closed), len(slow))
+            status, _, _ = server.request("GET", "/api/info")
+            self.assertEqual(status, 200)
+        finally:
+            for connection in slow:
+                connection.close()
+            server.stop()
+
+
+def computing(pid):
+    """Processes under `pid` other than multiprocessing's fork server and
+    resource tracker: the computations still running."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                command = cmdline.read()
+        except (OSError, ValueError, IndexError):
+            continue
+        found.append((int(entry), parent, command))
+    descendants, frontier = [], {pid}
+    while frontier:
+        children = [(p, command) for p, parent, command in found if parent in frontier]
+        descendants += children
+        frontier = {p for p, _ in children}
+    return [p for p, command in descendants if b"forkserver" not in command and b"resource_tracker" not in command]
+
+
+class Startup(unittest.TestCase):
+    """What stops the server from starting is one line and a non-zero status."""
+
+    def start(self, *arguments, env=None):
+        return subprocess.run([WEB, *arguments], capture_output=True, text=True, timeout=120, env=env)
+
+    def test_a_port_in_use_is_one_line(self):
+        with socket.socket() as holder:
+            holder.bind(("127.0.0.1", 0))
+            holder.listen()
+            done = self.start("--port", str(holder.getsockname()[1]))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertRegex(done.stderr, r"^hifus-web: cannot listen on 127.0.0.1 port \d+: Address already in use "
+                                      r"\(another program has it: choose another --port, or --port 0 for a free one\)\n$")
+
+    def test_an_ipv4_mapped_address_is_its_ipv4_address(self):
+        # It serves on 127.0.0.1, without the warning for an address outside this machine.
+        server = Server("--host", "::ffff:127.0.0.1")
+        try:
+            status, _, _ = server.request("GET", "/api/info")
+            self.assertEqual(status, 200)
+            os.kill(server.process.pid, signal.SIGTERM)
+            server.process.wait(timeout=30)
+            # Only the warning matters: waitress may log "Task queue depth is 1" on a busy machine.
+            self.assertNotIn("hifus-web: warning", server.process.stderr.read())
+        finally:
+            server.stop()
+
+    def test_a_missing_mass_table_stops_the_start(self):
+        # A copy of the package finds no bundled table (it looks beside the build's module or under
+        # an install prefix only): the server says so instead of answering every run with 500.
+        with tempfile.TemporaryDirectory(prefix="hifus-web-") as folder:
+            shutil.copytree(Path(hifus.__file__).parent, Path(folder) / "hifus")
+            env = dict(os.environ, PYTHONPATH=folder)
+            done = subprocess.run([sys.executable, "-m", "hifus.web", "--port", "0"], capture_output=True,
+                                  text=True, timeout=120, env=env, cwd=folder)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertRegex(done.stderr, r"^hifus-web: cannot start: the mass table ame1995 cannot be read: .*\n$")
 
 
 if __name__ == "__main__":

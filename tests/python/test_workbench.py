@@ -3,8 +3,11 @@ parameters, fits, and hifus-fit."""
 
 import math
 import os
+import signal
 import subprocess
 import tempfile
+import threading
+import time
 import unittest
 from pathlib import Path
 
@@ -224,6 +227,19 @@ class RoundTrip(unittest.TestCase):
         with self.assertRaisesRegex(workbench.FitError, "unknown parameter 'beta'"):
             hifus.fit(m, model=self.model, free=["beta"])
 
+    def test_no_more_points_than_free_parameters_is_not_determined(self):
+        # One point and two parameters gave "converged" with gamma = 1.88 +- 18; two points ndof = 0.
+        full = synthetic(self.model, seed=5, **self.TRUTH)
+        for points, free in ((1, ["dB", "gamma"]), (2, ["dB", "gamma"]), (1, ["dB"])):
+            with self.subTest(points=points, free=free):
+                m = hifus.Measurement(REACTION, full.E[:points], full.sigma[:points], full.dsigma[:points])
+                with self.assertRaisesRegex(workbench.NotDetermined,
+                                            f"not determined: {points} points? to fit for {len(free)} free "
+                                            f"parameters? \\({', '.join(free)}\\)"):
+                    hifus.fit(m, model=self.model, free=free, fixed={} if "gamma" in free else {"gamma": 1.4})
+        m = hifus.Measurement(REACTION, full.E[:2], full.sigma[:2], full.dsigma[:2])
+        self.assertEqual(hifus.fit(m, model=self.model, free=["dB"], fixed={"gamma": 1.4}).ndof, 1)
+
     def test_a_fixed_value_holds_without_free(self):
         # The default free set is dB and gamma; fixing gamma leaves dB alone free and gamma
         # exactly at the value given. Naming it in both is refused.
@@ -314,12 +330,12 @@ class CoupledChannelsFits(unittest.TestCase):
             other = Path(work) / "other.toml"
             other.write_text(CA40_TOML.read_text().replace('"16O + 40Ca"', '"16O + 48Ca"'))
             unknown = Path(work) / "unknown.toml"
-            unknown.write_text(CA40_TOML.read_text() + "\n[transfer]\nq = 1\n")
+            unknown.write_text(CA40_TOML.read_text() + "\n[coupling]\nq = 1\n")
             cases = [  # (reaction, cc_file, error, words)
                 ((16, 8, 58, 28), None, workbench.ModelInputError, "58Ni is not in the table .* --cc FILE.toml"),
                 (CA40, None, workbench.ModelInputError, "40Ca is not in the table"),
                 (CA40, other, workbench.ModelInputError, "reaction '16O \\+ 48Ca' is not the data's 16O \\+ 40Ca"),
-                (CA40, unknown, workbench.ModelInputError, "unknown key 'transfer'"),
+                (CA40, unknown, workbench.ModelInputError, "unknown key 'coupling'"),
             ]
             for reaction, cc_file, error, words in cases:
                 with self.subTest(reaction=reaction, cc_file=cc_file):
@@ -391,6 +407,8 @@ class Reading(unittest.TestCase):
             ("# reaction: 16 8 144 62\nEcm_MeV,sigma_mb,dsigma_mb,source\n60,1.5,x,A\n", 3, "'x'"),
             ("# reaction: 16 8 144 62\nEcm_MeV,sigma_mb,dsigma_mb,source\n60,1.5,0.1,A,B,C\n", 3, "6 fields"),
             (b"# reaction: 16O+144Sm\n60 1.5 0.1\n61 \xff 0.1\n", 3, "xff"),
+            # A million rows held a fit for minutes: the table stops where a fit could no longer use it.
+            ("# reaction: 16O+144Sm\n" + "60 1.5 0.1\n" * 10001, 10002, "more than 10000 measured points"),
         ]
         for content, line, token in cases:
             with self.subTest(content=content):
@@ -415,6 +433,74 @@ class Reading(unittest.TestCase):
                     hifus.Measurement.load(path, **options)
         with self.assertRaisesRegex(hifus.MeasurementError, "not a regular file"):
             hifus.Measurement.load(self.folder)
+
+
+class QuasiElasticFits(unittest.TestCase):
+    """Quasi-elastic data: ratios to Rutherford, fitted by the models' ratios, with
+    D_qel = -dR/dE."""
+
+    def test_reading_and_the_distribution(self):
+        # R linear in E: D_qel is minus its slope exactly, with the error of the central
+        # difference at even spacing h, sqrt(dR0^2 + dR2^2)/(2h).
+        with tempfile.TemporaryDirectory(prefix="hifus-qel-") as work:
+            table = Path(work) / "qel.txt"
+            table.write_text("# reaction: 16O+40Ca\n# kind: qel\n" +
+                             "".join(f"{E:g} {1 - 0.05 * (E - 18):.6g} 0.01\n" for E in range(18, 35, 2)))
+            m = hifus.Measurement.load(table)
+            self.assertTrue(m.quasi_elastic)
+            self.assertAlmostEqual(m.sigma[0], 1.0)  # no unit scaling
+            D = m.qel_distribution(2.0)
+            np.testing.assert_allclose(D["value"], 0.05, rtol=1e-9)
+            np.testing.assert_allclose(D["error"], math.sqrt(2) * 0.01 / 4, rtol=1e-9)
+            self.assertFalse(hifus.Measurement.load(table, kind="fusion").quasi_elastic)
+            for text, words in (("# kind: elastic\n", "kind 'elastic'"),):
+                bad = Path(work) / "bad.txt"
+                bad.write_text("# reaction: 16O+40Ca\n" + text + "18 1 0.01\n")
+                with self.assertRaisesRegex(hifus.MeasurementError, words):
+                    hifus.Measurement.load(bad)
+            with self.assertRaisesRegex(hifus.MeasurementError, "no units"):
+                hifus.Measurement.load(table, units="ub")
+
+    def test_coupled_channels_round_trip_and_curves(self):
+        # Synthetic ratios from V0 = 72 MeV (the start is 64.06) with 1 % noise: the fit of V0
+        # finds it within 3 Hesse errors. The model's D_qel curve is the data-side
+        # derivative of its own ratios on an even grid (the same central difference).
+        model = workbench.CoupledChannelsModel(CA40, cc_file=CA40_TOML)
+        E = np.arange(18.0, 28.01, 1.0)
+        truth = model.quasi_elastic(E, V0=72.0)
+        direct = hifus.cc("16O + 40Ca", energies=E, potential={"V0": 72.0, "r0": 1.039, "a": 0.75},
+                          target={"radius": 1.2, "vibration": {"energy": 3.737, "beta": 0.3, "lambda": 3}},
+                          numerics={"dr": 0.1, "r_max": 30.0}, quasi_elastic=True, barrier_distribution=False)
+        np.testing.assert_array_equal(truth, direct.sigma_qel_ratio)
+        noise = np.random.default_rng(3).standard_normal(len(E))
+        m = hifus.Measurement(CA40, E, truth + 0.01 * noise, np.full(len(E), 0.01), kind="qel")
+        result = hifus.fit(m, model=model, free=["V0"])
+        self.assertTrue(result.valid, result.message)
+        self.assertEqual(result.space, "linear")
+        self.assertLess(abs(result.values["V0"] - 72.0), 3 * result.errors["V0"])
+        self.assertLess(result.errors["V0"], 2.0)
+        exact = hifus.Measurement(CA40, E, truth, np.full(len(E), 0.01), kind="qel")
+        D = exact.qel_distribution(1.0)
+        np.testing.assert_allclose(model.qel_curve(D["E"], 1.0, V0=72.0)[1], D["value"], rtol=1e-9, atol=1e-12)
+
+    def test_hifus_fit_writes_the_quasi_elastic_report(self):
+        # The default model's quasi-elastic function with the barriers 1.5 MeV up: the fit of
+        # dB (gamma held) finds the shift.
+        model = workbench.DefaultModel(CA40)
+        E = np.arange(18.0, 30.01, 0.5)
+        R = model.quasi_elastic(E, dB=1.5)
+        with tempfile.TemporaryDirectory(prefix="hifus-fit-") as work:
+            data = Path(work) / "qel.csv"
+            data.write_text("# reaction: 16O+40Ca\n" + "".join(f"{e:g},{r:.8g},0.005\n" for e, r in zip(E, R)))
+            done = subprocess.run([str(HIFUS_FIT), str(data), "--kind", "qel", "--free", "dB"], capture_output=True,
+                                  text=True, cwd=work, timeout=600)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertRegex(done.stderr, r"dB = 1\.5\d* ± ")
+            out = Path(work) / "qel-fit"
+            self.assertIn("quasi-elastic barrier distribution", (out / "report.md").read_text().lower())
+            for name in ("data-points.csv", "qel-barrier-distribution.csv", "model-curves.csv", "fit-results.csv",
+                         "quasi-elastic.png", "qel-barrier-distribution.pdf"):
+                self.assertTrue((out / name).is_file(), name)
 
 
 class HifusFit(unittest.TestCase):
@@ -444,7 +530,10 @@ class HifusFit(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="hifus-fit-") as work:
             bad = Path(work) / "bad.txt"
             bad.write_text("# reaction: 16O+144Sm\n60 1.5 0.1\n61 abc 0.1\n")
+            one = Path(work) / "one.txt"
+            one.write_text("# reaction: 16O+144Sm\n60 1.5 0.1\n")
             cases = [  # (arguments, exit status, stderr)
+                ((one,), 3, "hifus-fit: one: not determined: 1 point to fit for 2 free parameters (dB, gamma)"),
                 ((SM154, "--model", "cc", "--free", "V0,beta3_T"), 1,
                  "unknown parameter 'beta3_T': the cc model has V0, r0, a, beta2_T, beta4_T, dB"),
                 ((SM154, "--model", "cc", "--cc", CA40_TOML), 1, "is not the data's 16O + 154Sm"),
@@ -458,4 +547,30 @@ class HifusFit(unittest.TestCase):
                     done = self.run_fit(*arguments, cwd=work)
                     self.assertEqual(done.returncode, status, done.stderr)
                     self.assertIn(words, done.stderr)
-            self.assertEqual(sorted(os.listdir(work)), ["bad.txt"])
+            self.assertEqual(sorted(os.listdir(work)), ["bad.txt", "one.txt"])
+
+    def test_ctrl_c_in_a_coupled_channels_fit_is_one_line_and_status_130(self):
+        # A coupled-channels fit of 16O+154Sm takes tens of seconds: the signal lands in the
+        # minimiser or the solver, after the first progress line (20 evaluations) or 20 s.
+        with tempfile.TemporaryDirectory(prefix="hifus-fit-") as work:
+            process = subprocess.Popen([str(HIFUS_FIT), str(SM154), "--model", "cc", "--no-figures"], cwd=work,
+                                       stderr=subprocess.PIPE, text=True)
+            try:
+                lines = []
+                reader = threading.Thread(target=lambda: lines.extend(process.stderr), daemon=True)
+                reader.start()
+                end = time.monotonic() + 20
+                while not any("evaluation" in line for line in lines) and time.monotonic() < end \
+                        and process.poll() is None:
+                    time.sleep(0.1)
+                process.send_signal(signal.SIGINT)
+                self.assertEqual(process.wait(timeout=120), 130, "".join(lines))
+                reader.join(timeout=10)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+                process.stderr.close()
+            self.assertEqual([line for line in lines if "evaluation" not in line],
+                             ["hifus-fit: interrupted; the report was not written\n"])
+            self.assertEqual(os.listdir(work), [])

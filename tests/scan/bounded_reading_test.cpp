@@ -158,5 +158,35 @@ TEST_F(BoundedReading, ASecondScanToTheSameOutputStopsAtOnce) {
     EXPECT_NE(file("out.csv"), "held\n");
 }
 
+// The lock is of the file, not of the name: a scan to another name of a file
+// being written (a symbolic link, one to a file not yet created, a hard link,
+// a path through a linked folder) stops as a second scan to the same name.
+TEST_F(BoundedReading, AScanToAnotherNameOfTheFileBeingWrittenStopsAtOnce) {
+    write("two.csv", "held\n");
+    fs::create_symlink("two.csv", dir.path() / "link.csv");
+    fs::create_symlink("link.csv", dir.path() / "chain.csv");
+    fs::create_hard_link(dir.path() / "two.csv", dir.path() / "hard.csv");
+    fs::create_directory(dir.path() / "sub");
+    fs::create_directory_symlink(dir.path(), dir.path() / "sub" / "up");
+    fs::create_symlink("new.csv", dir.path() / "dangling.csv");
+    const struct {
+        const char* held;
+        const char* output;
+    } cases[] = {
+        {"two.csv", "link.csv"},   {"link.csv", "two.csv"},     {"two.csv", "chain.csv"},
+        {"two.csv", "hard.csv"},   {"hard.csv", "two.csv"},     {"two.csv", "sub/up/two.csv"},
+        {"new.csv", "dangling.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + " held, -o " + c.output);
+        const scan::OutputLock held((dir.path() / c.held).string());
+        expectOneError(scan({"-o", c.output, "two.txt"}), std::string(c.output) + " is being written by another hifus-scan");
+        EXPECT_EQ(file("two.csv"), "held\n");
+        EXPECT_FALSE(fs::exists(dir.path() / "new.csv"));
+    }
+    EXPECT_EQ(scan({"-o", "dangling.csv", "two.txt"}).exitCode, 0) << "the locks are released";
+    EXPECT_TRUE(fs::exists(dir.path() / "new.csv"));
+}
+
 }  // namespace
 }  // namespace hifus

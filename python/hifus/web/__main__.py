@@ -2,4 +2,5 @@ import sys
 
 from .server import main
 
-sys.exit(main())
+if __name__ == "__main__":  # the computations' processes import this file again
+    sys.exit(main())

@@ -23,6 +23,8 @@ from hifus.workbench import quantities
 
 from . import cc as cc_web
 from . import data
+from . import workers as worker_processes
+from .energies import energy_list, energy_range
 
 STATIC_DIR = Path(__file__).resolve().parent / "static"
 MEASURED_DIR = Path(__file__).resolve().parent / "measured"
@@ -33,6 +35,11 @@ PLOTLY_PATHS = ("/usr/share/python3-plotly/plotly.js", "/usr/share/javascript/pl
 DEFAULT_UPLOAD_LIMIT = 1 << 20
 MAX_ENERGIES = 5000
 CACHED_RUNS = 8
+# Longest a coupled-channels calculation or a fit may run before its process
+# is killed (--time-limit): the work caps below keep a calculation near 10 s
+# and a fit of coupled channels within a minute or two on one core, with
+# room for a busy machine.
+DEFAULT_TIME_LIMIT = 300.0
 
 # The page loads only its own scripts and style sheets. plotly.js adds an
 # empty <style> element and fills it through the CSSOM (the hash is that of
@@ -48,6 +55,11 @@ EXAMPLES = ("16O+208Pb", "16O+144Sm", "16O+154Sm", "40Ca+96Zr", "58Ni+58Ni", "12
 RUN_FILES = ("XSECOUT.DAT", "Deff.DAT", "POTENTIAL.DAT", "hifus-summary.csv")
 
 
+class StartError(Exception):
+    """The server cannot work here (a bundled mass table missing or unreadable):
+    the reason, said once at start instead of a 500 on every run."""
+
+
 class HttpError(Exception):
     def __init__(self, status, message, headers=()):
         super().__init__(message)
@@ -60,6 +72,16 @@ STATUS_TEXT = {200: "OK", 304: "Not Modified", 400: "Bad Request", 403: "Forbidd
                411: "Length Required", 413: "Payload Too Large", 415: "Unsupported Media Type",
                421: "Misdirected Request", 500: "Internal Server Error", 501: "Not Implemented",
                503: "Service Unavailable"}
+
+
+def check_mass_tables():
+    """Every bundled mass table must load: one the install lacks would make
+    every run of the page an internal error, so the server says why at start."""
+    for name in sorted(hifus.BUNDLED_TABLES):
+        try:
+            hifus.run(16, 8, 208, 82, masses=name)
+        except Exception as error:  # whatever it is, every run would meet it
+            raise StartError(f"the mass table {name} cannot be read: {error}") from None
 
 
 def find_plotly():
@@ -95,7 +117,8 @@ class Application:
     site whose name was pointed at 127.0.0.1 cannot use this server."""
 
     def __init__(self, host="127.0.0.1", port=8000, workers=None, upload_limit=DEFAULT_UPLOAD_LIMIT,
-                 allowed_hosts=(), wait_seconds=1.0, plotly_path=None, measured_dir=MEASURED_DIR):
+                 allowed_hosts=(), wait_seconds=1.0, plotly_path=None, measured_dir=MEASURED_DIR,
+                 time_limit=DEFAULT_TIME_LIMIT):
         self.port = port
         self.allowed = {"localhost", "127.0.0.1", "::1", host.strip("[]").lower()}
         self.allowed.update(name.lower() for name in allowed_hosts)
@@ -106,6 +129,8 @@ class Application:
         self.slots = threading.BoundedSemaphore(self.workers)
         self.cache = collections.OrderedDict()
         self.cache_lock = threading.Lock()
+        self.time_limit = time_limit
+        check_mass_tables()
         self.measured = data.load_measured_sets(measured_dir)
         self.collective_states = collective.read_table()
         self.static = {}
@@ -127,6 +152,11 @@ class Application:
             "/api/structure": ("GET", self.structure),
             "/api/fit": ("POST", self.fit),
         }
+        self.processes = worker_processes.Workers()
+
+    def close(self):
+        """Ends the computations still running."""
+        self.processes.close()
 
     # --- WSGI ------------------------------------------------------------------------------------------------------
 
@@ -252,12 +282,13 @@ class Application:
     def run(self, environ):
         query = _query(environ)
         energies, lab = self.energies(query)
+        spanned = energy_range(_one(query, "energies")) if energies is not None else None
         reaction, masses, gamma, result, seconds = self.result(query)
         answer = {"run": json.loads(result.to_json()), "seconds": seconds,
                   "input": {"reaction": _one(query, "reaction").strip(), "masses": masses, "gamma": gamma,
                             "energies": _one(query, "energies"), "lab": lab},
-                  "command": command_line(reaction, masses, gamma, energies, lab, _one(query, "energies")),
-                  "python": python_call(reaction, masses, gamma, energies, lab),
+                  "command": command_line(reaction, masses, gamma, energies, lab, spanned),
+                  "python": python_call(reaction, masses, gamma, energies, lab, spanned),
                   "energies": None, "measured_data": None,
                   "model_barrier_distribution": data.model_barrier_distribution(result)}
         if energies is not None:
@@ -270,27 +301,16 @@ class Application:
         return _json_response(answer)
 
     def energies(self, query):
+        """The energies asked for (a list of floats, or None) and whether they
+        are laboratory energies; a range is counted before it is expanded."""
         text = _one(query, "energies").strip()
         lab = _one(query, "lab") in ("1", "true", "yes", "on")
         if not text:
             return None, lab
-        if ":" in text:
-            parts = text.split(":")
-            if len(parts) != 3:
-                raise HttpError(400, f"energies={text[:40]!r}: write FROM:TO:STEP (MeV), e.g. 55:75:1")
-            start, stop, step = (_number(part, "energies") for part in parts)
-            if not all(math.isfinite(v) for v in (start, stop, step)) or step <= 0 or stop < start:
-                raise HttpError(400, f"energies={text[:40]!r}: FROM <= TO and STEP > 0, all finite")
-            count = int(hifus.energy_grid_size(start, stop, step))
-            if count > MAX_ENERGIES:
-                raise HttpError(400, f"energies={text[:40]!r} asks for {count} energies; at most {MAX_ENERGIES}")
-            values = hifus.energy_grid(start, stop, step)
-        else:
-            values = [_number(part, "energies") for part in re.split(r"[,\s]+", text) if part]
-            if len(values) > MAX_ENERGIES:
-                raise HttpError(400, f"at most {MAX_ENERGIES} energies")
-        if not values or not all(math.isfinite(v) and v > 0 for v in values):
-            raise HttpError(400, "energies must be finite and positive (MeV)")
+        try:
+            values = energy_list(text, MAX_ENERGIES)
+        except ValueError as error:
+            raise HttpError(400, str(error)) from None
         return values, lab
 
     def cross_sections(self, result, energies, lab):
@@ -310,6 +330,22 @@ class Application:
             return work()
         finally:
             self.slots.release()
+
+    def in_process(self, job, *arguments):
+        """job(*arguments) in a computing slot and a process of its own, killed
+        after the time limit: the job's JSON answer, or its error."""
+        try:
+            status, value = self.in_slot(lambda: self.processes.run(job, arguments, self.time_limit))
+        except worker_processes.TimeLimitExceeded:
+            raise HttpError(503, f"the computation ran longer than this server's limit of {self.time_limit:g} s "
+                                 f"and was stopped; ask for less, or run it on your machine") from None
+        except worker_processes.WorkerFailed as error:
+            raise HttpError(500, f"the computation ended without an answer ({error})") from None
+        if status == 500:  # a fault of the server's own code: logged, not shown
+            raise RuntimeError(value)
+        if status != 200:
+            raise HttpError(status, value)
+        return _json_response(value)
 
     def download(self, environ):
         query = _query(environ)
@@ -372,14 +408,7 @@ class Application:
         except cc_web.CcRequestError as error:
             raise HttpError(error.status, error.message) from None
 
-        def work():
-            started = time.perf_counter()
-            return cc_web.compute(tables), time.perf_counter() - started
-        result, seconds = self.in_slot(work)  # a hifus.CcInputError names the key
-        try:
-            return _json_response(cc_web.answer(tables, result, seconds))
-        except cc_web.CcRequestError as error:
-            raise HttpError(error.status, error.message) from None
+        return self.in_process(worker_processes.cc_job, tables)
 
     def structure(self, environ):
         """The collective states of a nucleus from data/collective-states.csv as
@@ -404,9 +433,9 @@ class Application:
         {"reaction", "masses", "data" (the table's text), "name", "free"}."""
         body = _body(environ, self.upload_limit + 64 * 1024)
         try:
-            request = json.loads(body)
-        except (ValueError, UnicodeDecodeError):
-            raise HttpError(400, "the fit request is not JSON") from None
+            request = cc_web.strict_json(body.decode("utf-8"))
+        except (ValueError, UnicodeDecodeError) as error:
+            raise HttpError(400, f"the fit request is not JSON: {error}") from None
         if not isinstance(request, dict) or not isinstance(request.get("data"), str):
             raise HttpError(400, 'the fit request needs "data", the measured table as text')
         model = request.get("model", "default")
@@ -416,46 +445,43 @@ class Application:
         if free is not None and (not isinstance(free, list) or not all(isinstance(name, str) for name in free)
                                  or len(free) > 6):
             raise HttpError(400, '"free" is a list of parameter names, e.g. ["dB", "gamma"]')
+        if free is not None and len(set(free)) != len(free):
+            raise HttpError(400, f'"free" names a parameter twice: {", ".join(free)[:80]}')
         masses = _masses({"masses": [str(request["masses"])]} if request.get("masses") else {})
         name = str(request.get("name") or "uploaded table")[:80]
         measurement = self.measurement(request["data"], name, str(request.get("reaction") or ""),
                                        require_reaction=True)
-        reaction = measurement.reaction
-
         numerics = None
         if model == "cc":
-            self.check_cc_fit(reaction, measurement)
+            self.check_cc_fit(measurement.reaction, measurement.E.tolist())
             numerics = {"threads": 1}  # one core per computation, as everywhere on this server
+        # The table is read here (its errors are 400s at once); the fit runs in a process of its own.
+        return self.in_process(worker_processes.fit_job, measurement, model, free, masses, numerics)
 
-        def work():
-            return hifus.fit(measurement, model=model, free=free, masses=masses, numerics=numerics)
-        result = self.in_slot(work)  # a FitError or MeasurementError is a hifus.HifusError
-        curves = result.curves()
-        return _json_response({
-            "values": result.values, "errors": result.errors, "free": result.free,
-            "chi2": result.chi2, "ndof": result.ndof, "chi2_ndof": result.chi2_ndof,
-            "valid": result.valid, "message": result.message, "error_policy": result.error_policy,
-            "curve": {"E": [_finite(v) for v in curves["E"].tolist()],
-                      "sigma": [_finite(v) for v in curves["sigma_fit"].tolist()]},
-        })
-
-    def check_cc_fit(self, reaction, measurement):
+    def check_cc_fit(self, reaction, energies):
         """A coupled-channels fit is some hundred calculations at the data's
         energies: each must be cheap (a twentieth of what one /api/cc request
-        may ask for), so that a fit ends within a minute or two."""
-        if len(measurement.E) > cc_web.MAX_ENERGIES:
-            raise HttpError(400, f"{len(measurement.E)} points; this server fits at most {cc_web.MAX_ENERGIES}")
+        may ask for), so that a fit ends within a minute or two; the fitted
+        curve at the end is one calculation more, on its own grid, and may
+        cost what one /api/cc request may."""
+        if len(energies) > cc_web.MAX_ENERGIES:
+            raise HttpError(400, f"{len(energies)} points; this server fits at most {cc_web.MAX_ENERGIES}")
         arguments = collective.cc_arguments(reaction, hifus.ELEMENT_SYMBOLS, self.collective_states)
         if arguments is None:
             return  # the fit itself says the target is not in the table
-        # The fit solves at the data's energies only (no D); its curves at the end cost one calculation more.
-        tables = {"reaction": "", "energies": {"list": [float(e) for e in measurement.E]},
-                  "output": {"barrier_distribution": False}, **arguments}
-        try:
-            cc_web.check_work(tables, limit=cc_web.MAX_WORK / 20,
-                              advice="or fit on your machine with hifus-fit --model cc")
-        except cc_web.CcRequestError as error:
-            raise HttpError(error.status, error.message) from None
+        name = " + ".join(collective.nucleus_name(A, Z, hifus.ELEMENT_SYMBOLS)
+                          for A, Z in (reaction[:2], reaction[2:]))
+        from hifus.workbench.models import CoupledChannelsModel
+        curve = worker_processes.curve_energies(energies, CoupledChannelsModel.grid)
+        for values, limit, what in ((energies, cc_web.MAX_WORK / 20, "each calculation of the fit: "),
+                                    (curve.tolist(), cc_web.MAX_WORK, "the fitted curve: ")):
+            # Solved at these energies only (no D).
+            tables = {"reaction": name, "energies": {"list": [float(e) for e in values]},
+                      "output": {"barrier_distribution": False}, **arguments}
+            try:
+                cc_web.check_work(tables, limit=limit, advice="or fit on your machine with hifus-fit --model cc")
+            except cc_web.CcRequestError as error:
+                raise HttpError(error.status, what + error.message) from None
 
 
 # --- helpers ------------------------------------------------------------------------------------------------------
@@ -533,23 +559,31 @@ def _number_text(value):
     return str(int(value)) if float(value).is_integer() else repr(float(value))
 
 
-def command_line(reaction, masses, gamma, energies, lab, typed=""):
-    """The hifus run that gives these numbers (its files, its summary)."""
-    typed = typed.strip()
-    energies_text = typed if ":" in typed else ",".join(_number_text(v) for v in energies or ())
+def command_line(reaction, masses, gamma, energies, lab, spanned=None):
+    """The hifus run that gives these numbers (its files, its summary). The
+    energies are written from the parsed numbers, never from the typed text,
+    so that the line holds nothing but numbers the program reads."""
     line = f"echo {' '.join(_number_text(v) for v in reaction)} | hifus --masses {masses}"
     if energies is not None:
-        line += " --energies " + energies_text + (" --lab" if lab else "")
+        values = spanned if spanned is not None else energies
+        line += " --energies " + (":" if spanned is not None else ",").join(_number_text(v) for v in values)
+        line += " --lab" if lab else ""
     if gamma is not None:
         line += "   # gamma is chosen in Python only"
     return line
 
 
-def python_call(reaction, masses, gamma, energies, lab):
+def python_call(reaction, masses, gamma, energies, lab, spanned=None):
+    """The module's calls that give these numbers: every energy is in the call
+    (a range as the expression that makes the server's doubles, start + k step)."""
     args = ", ".join(_number_text(v) for v in reaction)
     call = f'r = hifus.run({args}, masses="{masses}"' + (f", gamma={gamma!r})" if gamma is not None else ")")
     lines = ["import hifus", call]
     if energies is not None:
-        values = "[" + ", ".join(repr(v) for v in energies[:8]) + (", ...]" if len(energies) > 8 else "]")
+        if spanned is not None:
+            start, _, step = spanned
+            values = f"[{float(start)!r} + k * {float(step)!r} for k in range({len(energies)})]"
+        else:
+            values = "[" + ", ".join(repr(float(v)) for v in energies) + "]"
         lines.append(f"r.cross_sections({values}" + (", lab=True)" if lab else ")"))
     return "\n".join(lines)

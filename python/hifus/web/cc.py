@@ -15,16 +15,25 @@ import tomllib
 
 import hifus
 
+from .energies import range_count
+
 BODY_LIMIT = 64 * 1024
 MAX_ENERGIES = 200
 MAX_CHANNELS = 32
 MAX_R_MAX = 500.0          # fm
 MAX_GRID_POINTS = 20000    # r_max / dr
 MAX_J_MAX = 1000
-# Energies computed (with those of D at E +- d_step) x channels^3 x grid
-# points: the cost of the coupled equations. 35-55 ns per unit on one core of
-# the development machine (6 to 16 channels), so at most about 10 s.
-MAX_WORK = 2e8
+MAX_ENERGY = 1e5           # MeV: far above any energy the model means anything at
+# The work of a request: the sum over the energies computed (with those of D
+# at E +- d_step) of the partial waves solved there (an upper estimate, see
+# partial_waves), times channels^3 + 40 (a step of the coupled Numerov is
+# products of channel matrices; the 40 is the part of a step's cost that does
+# not grow with them: 100 ns against 2.5 ns per channel^3), times the grid
+# points r_max / dr. Measured at 2.4 to 2.9 ns per unit on one core of the
+# development machine, busy (1 to 12 channels), so MAX_WORK is about 10 s
+# (docs/web.md).
+WORK_PER_STEP_OFFSET = 40
+MAX_WORK = 3e9
 
 TABLES = ("potential", "projectile", "target", "energies", "numerics", "output")
 
@@ -50,6 +59,20 @@ class CcRequestError(Exception):
         self.message = message
 
 
+def _refuse_constant(name):
+    raise ValueError(f"{name} is not a number JSON allows")
+
+
+def strict_json(text):
+    """json.loads without Python's extensions NaN, Infinity and -Infinity
+    (an answer that echoed them would not be JSON); ValueError for those and
+    for text nested too deeply to read."""
+    try:
+        return json.loads(text, parse_constant=_refuse_constant)
+    except RecursionError:
+        raise ValueError("nested too deeply") from None
+
+
 def parse(body, content_type):
     """The tables of a request body: TOML (application/toml, text/plain) or
     JSON (application/json)."""
@@ -60,11 +83,9 @@ def parse(body, content_type):
         raise CcRequestError(400, "the coupled-channels input is not UTF-8 text") from None
     if kind == "application/json":
         try:
-            tables = json.loads(text)
+            tables = strict_json(text)
         except ValueError as error:
             raise CcRequestError(400, f"the JSON input: {error}") from None
-        except RecursionError:
-            raise CcRequestError(400, "the JSON input is nested too deeply") from None
     elif kind in ("application/toml", "text/plain", "text/x-toml"):
         try:
             tables = tomllib.loads(text)
@@ -80,9 +101,34 @@ def parse(body, content_type):
     return tables
 
 
+# An integer beyond this is no count hifus-cc takes and no exact double: JSON
+# allows 10^30 written without a point, which no C++ number type holds.
+LARGEST_INTEGER = 2 ** 53
+
+
+def _no_null(value, where):
+    """TOML has no null, so neither has the input: a key set to null is
+    refused with its name (leave the key out for its default); so are an
+    integer too large for any number of hifus-cc and a number that is not
+    finite (the answer echoes the input, and JSON has no such numbers)."""
+    if isinstance(value, dict):
+        for key, item in value.items():
+            _no_null(item, f"{where}.{key}" if where else str(key))
+    elif isinstance(value, list):
+        for index, item in enumerate(value):
+            _no_null(item, f"{where}[{index}]")
+    elif value is None:
+        raise CcRequestError(400, f"{where[:60]}: null is not a value; leave the key out for its default")
+    elif isinstance(value, int) and not isinstance(value, bool) and abs(value) > LARGEST_INTEGER:
+        raise CcRequestError(400, f"{where[:60]}: {str(value)[:20]}... is too large a number")
+    elif isinstance(value, float) and not math.isfinite(value):  # TOML has inf and nan
+        raise CcRequestError(400, f"{where[:60]}: {value} is not a finite number")
+
+
 def normalise(tables):
     """The tables as hifus-cc reads them: unknown names refused, absent (null)
-    tables dropped, a bare list of energies made the table's `list`."""
+    tables dropped, a bare list of energies made the table's `list`; null
+    inside a table refused."""
     for name in tables:
         if name != "reaction" and name not in TABLES:
             raise CcRequestError(400, f"{str(name)[:40]}: unknown key (the input has reaction, "
@@ -98,6 +144,7 @@ def normalise(tables):
             value = {"list": value}
         if not isinstance(value, dict):
             raise CcRequestError(400, f"{name}: must be a table")
+        _no_null(value, name)
         out[name] = value
     if "energies" not in out:
         raise CcRequestError(400, "energies: missing; give min, max, step or list (MeV)")
@@ -114,29 +161,28 @@ def _number(value):
     return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
 
 
-def energy_values(energies):
-    """The energies the table asks for; None when hifus.cc will refuse it anyway."""
+def energy_count(energies):
+    """How many energies the table asks for, counted without building them
+    (a range of 10^300 energies is a number here, not a list); None when
+    hifus.cc will refuse the table anyway."""
     if isinstance(energies.get("list"), list):
-        return energies["list"]
+        return len(energies["list"])
     low, high, step = energies.get("min"), energies.get("max"), energies.get("step")
-    if _number(low) and _number(high) and _number(step) and step > 0 and high >= low:
-        count = int(hifus.energy_grid_size(low, high, step))
-        return hifus.energy_grid(low, high, step) if count <= MAX_ENERGIES else [low] * count
+    if _number(low) and _number(high) and _number(step):
+        return range_count(float(low), float(high), float(step))
     return None
 
 
-def computed_count(energies, values, d_step):
-    """How many energies are computed: those asked for and, for D, E +- d_step
-    where E - d_step > 0. Laboratory energies become c.m. ones only in the
-    calculation: counted as three each."""
-    if energies.get("lab") not in (None, False) or not _number(d_step) or not all(_number(e) for e in values):
-        return 3 * len(values)
-    wanted = set()
-    for e in values:
-        wanted.add(round(e, 9))
-        if e - d_step > 0:
-            wanted.update((round(e - d_step, 9), round(e + d_step, 9)))
-    return len(wanted)
+def energy_values(energies):
+    """The energies the table asks for, at most MAX_ENERGIES of them; None when
+    hifus.cc will refuse the table anyway or there are more (energy_count says
+    how many)."""
+    count = energy_count(energies)
+    if count is None or count > MAX_ENERGIES:
+        return None
+    if isinstance(energies.get("list"), list):
+        return energies["list"]
+    return list(hifus.energy_grid(float(energies["min"]), float(energies["max"]), float(energies["step"])))
 
 
 def states(nucleus):
@@ -162,13 +208,59 @@ def states(nucleus):
     return 1 + sum(phonons)
 
 
+# The solver's own constants (the coupled-channels set of physics_constants.hpp),
+# so that the count follows what hifus.cc solves.
+_CC_CONSTANTS = hifus._core.constants["coupled_channels"]
+HBARC = _CC_CONSTANTS["hbar_c"]           # MeV fm
+NUCLEON_MASS = _CC_CONSTANTS["nucleon_mass"]  # MeV
+COULOMB = _CC_CONSTANTS["e2"]             # e^2 in MeV fm
+# Above the barrier B_J = V_B + J(J+1) (hbar c)^2 / (2 mu R_B^2) of partial wave J,
+# the share (2J+1) P_J falls under 1e-9 of the sum (where hifus.cc stops) once
+# B_J is some 3.3 hbar omega above E (P_J ~ exp(-2 pi (B_J - E) / hbar omega),
+# hbar omega 3 to 6 MeV): J is counted up to B_J = E + J_MARGIN.
+J_MARGIN = 25.0            # MeV
+
+
+def masses_and_charges(reaction):
+    """(A1, Z1, A2, Z2) of a hifus-cc reaction ("16O + 154Sm"); None when it
+    cannot be read (hifus.cc then says why)."""
+    try:
+        values = hifus.parse_reaction(str(reaction).replace("+", " "))
+    except (ValueError, TypeError):
+        return None
+    return tuple(float(v) for v in values)
+
+
+def partial_waves(reaction, energy, j_max, potential=None):
+    """How many partial waves hifus.cc solves at c.m. energy `energy` (MeV), an
+    upper estimate: J from 0 to where the barrier of partial wave J is J_MARGIN
+    above the energy, with a barrier low and far out for any nuclear potential
+    (R_B = r0 (A1^1/3 + A2^1/3) + 3 fm with r0 = 1.2 fm or the potential's own
+    when larger, V_B the Coulomb energy there), and never more than j_max + 1."""
+    A1, Z1, A2, Z2 = reaction
+    r0 = 1.2
+    if isinstance(potential, dict) and _number(potential.get("r0")):
+        r0 = max(r0, float(potential["r0"]))
+    radius = r0 * (A1 ** (1 / 3) + A2 ** (1 / 3)) + 3.0
+    barrier = COULOMB * Z1 * Z2 / radius
+    mu = A1 * A2 / (A1 + A2) * NUCLEON_MASS
+    above = energy - barrier + J_MARGIN
+    if not above > 0:
+        return 1
+    j = math.sqrt(2 * mu * above) * radius / HBARC
+    return int(min(j, j_max)) + 1
+
+
 def check_work(tables, limit=MAX_WORK, advice="or run hifus-cc on your machine"):
     """Refuses what would hold a core too long; the caps are in docs/web.md."""
-    values = energy_values(tables["energies"])
-    count = None if values is None else len(values)
+    count = energy_count(tables["energies"])
     if count is not None and count > MAX_ENERGIES:
-        raise CcRequestError(400, f"energies: {count} energies asked for; this server computes at most "
+        shown = "more than 10^15" if count == math.inf else str(count)
+        raise CcRequestError(400, f"energies: {shown} energies asked for; this server computes at most "
                                   f"{MAX_ENERGIES} per request")
+    values = energy_values(tables["energies"])
+    if values is not None and any(_number(e) and e > MAX_ENERGY for e in values):
+        raise CcRequestError(400, f"energies: above {MAX_ENERGY:g} MeV; this server computes below that")
     channels = states(tables.get("projectile")) * states(tables.get("target"))
     if channels > MAX_CHANNELS:
         raise CcRequestError(400, f"{channels} channels asked for (the product of the states of projectile and "
@@ -185,17 +277,36 @@ def check_work(tables, limit=MAX_WORK, advice="or run hifus-cc on your machine")
                                   f"{MAX_GRID_POINTS} (e.g. dr = {r_max / MAX_GRID_POINTS:.3g} fm or more)")
     if _number(j_max) and j_max > MAX_J_MAX:
         raise CcRequestError(400, f"numerics.j_max = {j_max}; this server sums at most {MAX_J_MAX} partial waves")
-    if count is not None and points is not None:
-        if tables.get("output", {}).get("barrier_distribution", True):
-            computed = computed_count(tables["energies"], values, numerics.get("d_step", DEFAULT_D_STEP))
-        else:
-            computed = len(values)
-        work = computed * channels ** 3 * points
+    reaction = masses_and_charges(tables.get("reaction"))
+    if values is not None and points is not None and reaction is not None and _number(j_max) \
+            and all(_number(e) for e in values):
+        energies = computed_energies(tables, values, numerics.get("d_step", DEFAULT_D_STEP), reaction)
+        waves = sum(partial_waves(reaction, e, j_max, tables.get("potential")) for e in energies)
+        work = waves * (channels ** 3 + WORK_PER_STEP_OFFSET) * points
         if work > limit:
-            raise CcRequestError(400, f"the calculation is too large for this server: energies computed "
-                                      f"(with those of D) x channels³ x r_max/dr = {computed} x {channels}³ x "
-                                      f"{points:.0f} = {work:.3g}, at most {limit:.3g}; use fewer energies, "
-                                      f"levels or phonons, or a coarser grid, {advice}")
+            raise CcRequestError(400, f"the calculation is too large for this server: partial waves at the "
+                                      f"{len(energies)} energies computed (with those of D) x (channels³ + "
+                                      f"{WORK_PER_STEP_OFFSET}) x r_max/dr = {waves} x ({channels}³ + "
+                                      f"{WORK_PER_STEP_OFFSET}) x {points:.0f} = {work:.3g}, at most {limit:.3g}; "
+                                      f"use fewer or lower energies, fewer levels or phonons, a smaller j_max or a "
+                                      f"coarser grid, {advice}")
+
+
+def computed_energies(tables, values, d_step, reaction):
+    """The c.m. energies hifus.cc solves at: those asked for and, for D, E +-
+    d_step where E - d_step > 0. Laboratory energies are converted with mass
+    numbers (near enough for a count) and then treated alike."""
+    energies = tables["energies"]
+    if energies.get("lab") not in (None, False):
+        A1, _, A2, _ = reaction
+        values = [e * A2 / (A1 + A2) for e in values]
+    with_d = tables.get("output", {}).get("barrier_distribution", True) and _number(d_step)
+    wanted = set()
+    for e in values:
+        wanted.add(round(e, 9))
+        if with_d and e - d_step > 0:
+            wanted.update((round(e - d_step, 9), round(e + d_step, 9)))
+    return sorted(wanted)
 
 
 def compute(tables):

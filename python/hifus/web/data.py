@@ -36,12 +36,17 @@ def measured_json(measurement, step=quantities.DEFAULT_STEP):
     ``step`` MeV apart, [E, D, dD, E0, E1, E2] per value, as hifus-fit's
     barrier-distribution.csv has them."""
     m = measurement
-    rows = m.barrier_distribution(step)
+    qel = m.quasi_elastic
     reaction = None if m.reaction is None else list(m.reaction)
+
+    def rows_json(rows):
+        return [[_finite(row[name]) for name in ("E", "value", "error", "E0", "E1", "E2")] for row in rows]
+    # Quasi-elastic ratios (a line '# kind: qel'): D_qel = -dR/dE instead of D, as hifus-fit gives it.
     return {"name": m.name, "reaction": reaction, "provenance": list(m.provenance), "step": step,
+            "kind": "qel" if qel else "fusion",
             "points": [[_finite(E), _finite(s), _finite(ds)] for E, s, ds in zip(m.E, m.sigma, m.dsigma)],
-            "barrier_distribution": [[_finite(row[name]) for name in ("E", "value", "error", "E0", "E1", "E2")]
-                                     for row in rows]}
+            "barrier_distribution": [] if qel else rows_json(m.barrier_distribution(step)),
+            "qel_distribution": rows_json(m.qel_distribution(step)) if qel else []}
 
 
 def model_barrier_distribution(result, step=quantities.DEFAULT_STEP):

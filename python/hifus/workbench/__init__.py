@@ -13,7 +13,7 @@
 Fits need iminuit (Debian python3-iminuit), figures matplotlib, posteriors emcee, h5py and scipy.
 """
 
-from .fitting import FitError, FitResult, fit
+from .fitting import FitError, FitResult, NotDetermined, fit
 from .measurement import Measurement, MeasurementError
 from .posterior import PosteriorError, PosteriorResult
 from .posterior import sample as sample_posterior
@@ -22,6 +22,6 @@ from .priors import PriorError
 from .models import CoupledChannelsModel, DefaultModel, ModelInputError, make_model
 from .report import write_report
 
-__all__ = ["Measurement", "MeasurementError", "fit", "FitResult", "FitError", "DefaultModel",
+__all__ = ["Measurement", "MeasurementError", "fit", "FitResult", "FitError", "NotDetermined", "DefaultModel",
            "CoupledChannelsModel", "ModelInputError", "make_model", "write_report",
            "sample_posterior", "write_posterior", "PosteriorResult", "PosteriorError", "PriorError"]

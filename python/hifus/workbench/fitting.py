@@ -21,6 +21,7 @@ import numpy as np
 
 from ..errors import HifusError
 from . import quantities
+from .measurement import MAX_POINTS
 from .models import make_model
 
 
@@ -31,6 +32,12 @@ UNCOMPUTABLE = 1e12
 class FitError(HifusError, RuntimeError):
     """A fit that cannot be set up (no usable points, unknown parameters): an
     input error (hifus.HifusError), and a RuntimeError as it was before."""
+
+
+class NotDetermined(FitError):
+    """A fit with no more points than free parameters: the parameters are not
+    determined by the data (any of many values fits them exactly, and neither
+    chi^2/ndof nor the errors mean anything)."""
 
 
 class FitResult:
@@ -62,7 +69,10 @@ class FitResult:
         return out
 
     def sigma(self, E, parameters=None):
-        return self.model.sigma(E, **(parameters or self.parameters()))
+        """The model's value of what was measured: sigma (mb), or the
+        quasi-elastic ratio for quasi-elastic data."""
+        observe = self.model.quasi_elastic if self.measurement.quasi_elastic else self.model.sigma
+        return observe(E, **(parameters or self.parameters()))
 
     def curves(self, energies=None, step=quantities.DEFAULT_STEP):
         """Model curves on a grid (steps of the model's ``grid``, 0.05 MeV for the
@@ -77,7 +87,10 @@ class FitResult:
         E = np.asarray(energies, dtype=np.float64)
         out = {"E": E}
         for suffix, params in (("default", self.model.defaults()), ("fit", self.parameters())):
-            out["sigma_" + suffix], out["D_" + suffix], out["L_" + suffix] = self.model.curve(E, step, **params)
+            if self.measurement.quasi_elastic:
+                out["ratio_" + suffix], out["D_qel_" + suffix] = self.model.qel_curve(E, step, **params)
+            else:
+                out["sigma_" + suffix], out["D_" + suffix], out["L_" + suffix] = self.model.curve(E, step, **params)
         return out
 
     def __repr__(self):
@@ -104,7 +117,7 @@ def weights(measurement):
                       "about the best fit"), True
 
 
-def fit(measurement, model="default", free=None, fixed=None, start=None, space="log", minos=False,
+def fit(measurement, model="default", free=None, fixed=None, start=None, space=None, minos=False,
         profile=None, masses=None, cc_file=None, numerics=None, progress=None, posterior=False,
         posterior_options=None):
     """Fits a model's cross sections to ``measurement``.
@@ -115,7 +128,10 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
              model; V0 and every beta for cc); the others stay at ``fixed`` or
              their defaults
     start    starting values (defaults: dB = 0, gamma from the reference rule)
-    space    'log' (default) or 'linear': see the module's help
+    space    'log' or 'linear': see the module's help; by default 'log' for
+             cross sections and 'linear' for quasi-elastic data (kind 'qel':
+             ratios to Rutherford, fitted by the model's quasi-elastic ratio,
+             its barrier distribution D_qel = -dR/dE)
     minos    also run Minos for asymmetric errors
     profile  a parameter name: chi^2 profiled over +-3 errors (the others re-fitted)
     cc_file, numerics
@@ -150,6 +166,8 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
                        f"{', '.join(model.parameters)}")
     if not free:
         raise FitError("no free parameter")
+    if space is None:
+        space = "linear" if measurement.quasi_elastic else "log"
     if space not in ("log", "linear"):
         raise FitError(f"space must be 'log' or 'linear', not {space!r}")
     if profile is not None and profile not in free:
@@ -167,7 +185,15 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
     ndof = len(E) - len(free)
     if len(E) == 0:
         raise FitError(f"{measurement.name}: no point to fit (every cross section is 0)")
+    if ndof <= 0:
+        raise NotDetermined(f"{measurement.name}: not determined: {len(E)} point{'s' * (len(E) != 1)} to fit for "
+                            f"{len(free)} free parameter{'s' * (len(free) != 1)} ({', '.join(free)}); a fit needs more points than free "
+                            "parameters: fix some (fixed=, --fix) or add points")
+    if len(E) > MAX_POINTS:
+        raise FitError(f"{measurement.name}: {len(E)} points; a fit uses at most {MAX_POINTS} (an excitation "
+                       "function has tens to hundreds): thin the measurement or split it")
     log_sigma = np.log(sigma)
+    observe = model.quasi_elastic if measurement.quasi_elastic else model.sigma
 
     def parameters_of(x):
         p = dict(held)
@@ -182,7 +208,7 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space="
         count[0] += 1
         p = parameters_of(x)
         try:
-            s = model.sigma(E, **p)
+            s = observe(E, **p)
         except ValueError as error:
             # Parameters where the model has no answer (a bare potential without a pocket):
             # far from any minimum for Migrad, and counted for the report.

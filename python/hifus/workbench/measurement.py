@@ -18,6 +18,11 @@ from . import quantities
 # Larger files are not excitation functions; the bound keeps a wrong path
 # (a device, a log file) from being read whole.
 MAX_FILE_BYTES = 16 * 1024 * 1024
+# Measured excitation functions have tens to a few hundred points; a fit costs
+# an evaluation of the model at every point some hundred times, so a table far
+# beyond this (a million rows held a fit for minutes without a word) is refused
+# as it is read.
+MAX_POINTS = 10000
 
 UNITS_MB = {"mb": 1.0, "ub": 1e-3, "b": 1e3}
 
@@ -117,7 +122,9 @@ class Measurement:
     reaction        (A1, Z1, A2, Z2), projectile first
     source          per point: the EXFOR subentry of a validation file, '' otherwise
     provenance      the provenance comment lines of a validation file
-    kind            what was measured ('fusion', 'ER only', 'capture', ...)
+    kind            what was measured ('fusion', 'ER only', 'capture', ...);
+                    'qel': quasi-elastic scattering at a backward angle, sigma
+                    then holds d sigma_qel/d sigma_Rutherford (no unit)
     layout          'validation' (the heading Ecm_MeV,sigma_mb,...) or 'plain' 
     E_lab           laboratory energies as read, when the file gave them
     """
@@ -154,21 +161,26 @@ class Measurement:
         return "reaction not given" if self.reaction is None else reaction_name(self.reaction)
 
     @property
+    def quasi_elastic(self):
+        """Whether sigma holds quasi-elastic ratios to Rutherford, not cross sections."""
+        return self.kind == "qel"
+
+    @property
     def has_errors(self):
         """Per point: an error above 0 was given."""
         return np.isfinite(self.dsigma) & (self.dsigma > 0)
 
     @classmethod
-    def load(cls, path, units="mb", lab=False, reaction=None, masses=None):
+    def load(cls, path, units="mb", lab=False, reaction=None, masses=None, kind=None):
         """Reads a measurement file (at most 16 MiB, a regular file): its text
         as ``parse`` reads it, named by the file's stem."""
         path = os.fspath(path)
         return cls.parse(_read_bounded(path), name=Path(path).stem, units=units, lab=lab, reaction=reaction,
-                         masses=masses, path=path)
+                         masses=masses, path=path, kind=kind)
 
     @classmethod
     def parse(cls, text, name="data", units="mb", lab=False, reaction=None, masses=None, path=None,
-              require_reaction=True):
+              require_reaction=True, kind=None):
         """Reads a measured table from its text (str, or bytes in UTF-8): the
         one reader of measured tables for hifus-fit, the web page's uploads
         and tools/validate. Messages name ``path`` (or ``name``) and the line.
@@ -184,6 +196,11 @@ class Measurement:
         bundled table by default). The reaction is ``reaction`` ('16O+144Sm'
         or four numbers) or the file's ``# reaction:`` comment line; with
         neither, MeasurementError, or reaction None with require_reaction=False.
+        ``kind='qel'`` (or a comment line ``# kind: qel``) says that the
+        second column is the quasi-elastic cross section at a backward angle
+        over Rutherford's (no unit; ``units`` does not apply), fitted by the
+        models' quasi-elastic ratios; ``kind='fusion'`` overrides a file's
+        line.
 
         Raises MeasurementError (a hifus.HifusError) naming file, line and token.
         """
@@ -195,6 +212,7 @@ class Measurement:
             raise MeasurementError(f"units must be one of {', '.join(UNITS_MB)}, not {units!r}")
         lines = _lines(text, at)
         found_reaction, reaction_where = None, None
+        found_kind = None
         provenance, rows, heading, columns = [], [], None, None
         validation = False
         for number, line in enumerate(lines, start=1):
@@ -209,6 +227,11 @@ class Measurement:
                     if found_reaction is not None:
                         raise MeasurementError(f"{where}: a second reaction line, after line {reaction_where}")
                     found_reaction, reaction_where = _reaction(match.group(1), where), number
+                elif re.match(r"kind\s*:", comment, re.IGNORECASE):
+                    found_kind = comment.split(":", 1)[1].strip().lower()
+                    if found_kind not in ("qel", "fusion"):
+                        raise MeasurementError(f"{where}: kind {found_kind!r}: 'qel' (quasi-elastic over "
+                                               "Rutherford) or 'fusion'")
                 elif re.match(r"[A-Z]\d{7}:", comment):
                     provenance.append(comment)
                 continue
@@ -223,6 +246,10 @@ class Measurement:
                 if tokens and not any(_is_number(t) for t in tokens):
                     heading = tokens
                     continue
+            if len(rows) == MAX_POINTS:
+                raise MeasurementError(f"{where}: more than {MAX_POINTS} measured points; a fit uses at most "
+                                       f"{MAX_POINTS} (an excitation function has tens to hundreds): thin the "
+                                       "table or split it")
             if validation:
                 rows.append(_validation_row(stripped, where))
                 continue
@@ -243,6 +270,13 @@ class Measurement:
         if validation and (units != "mb" or lab):
             raise MeasurementError(f"{where_file}: its heading states c.m. energies in MeV and mb; "
                                    "unit and --lab options are for plain tables")
+        if kind is not None:
+            if kind not in ("qel", "fusion"):
+                raise MeasurementError(f"kind must be 'qel' or 'fusion', not {kind!r}")
+            found_kind = kind
+        qel = found_kind == "qel"
+        if qel and units != "mb":
+            raise MeasurementError(f"{where_file}: quasi-elastic data are ratios to Rutherford: no units")
         if reaction is not None:
             found_reaction = _reaction(reaction, "the reaction given")
         if found_reaction is None and require_reaction:
@@ -251,7 +285,7 @@ class Measurement:
         if not rows:
             raise MeasurementError(f"{where_file}: no measured point")
         table = np.array([r for r, _ in rows], dtype=np.float64)
-        scale = UNITS_MB[units]
+        scale = 1.0 if qel else UNITS_MB[units]
         E, sigma, dsigma, dE = table[:, 0], table[:, 1] * scale, table[:, 2] * scale, table[:, 3]
         E_lab = None
         if lab:
@@ -260,7 +294,7 @@ class Measurement:
         descriptions = [entry.split(";")[2].strip() for entry in provenance if entry.count(";") >= 2]
         return cls(found_reaction, E, sigma, dsigma, dE, name=name, path=path,
                    source=[s for _, s in rows], provenance=provenance,
-                   kind=_kind(descriptions) if validation else "not stated", E_lab=E_lab,
+                   kind="qel" if qel else (_kind(descriptions) if validation else "not stated"), E_lab=E_lab,
                    layout="validation" if validation else "plain")
 
     # --- quantities of the measured points (see quantities.py for the formulas) ---------
@@ -276,6 +310,14 @@ class Measurement:
         value."""
         y, dy = self.e_sigma()
         return quantities.second_derivative(self.E, y, dy, step)
+
+    def qel_distribution(self, step=quantities.DEFAULT_STEP):
+        """D_qel = -dR/dE (1/MeV) of quasi-elastic ratios R at the middle
+        point of three points about ``step`` MeV apart: a structured array
+        (E, value, error, E0, E1, E2, i0, i1, i2)."""
+        rows = quantities.first_derivative(self.E, self.sigma, self.dsigma, step)
+        rows["value"] *= -1
+        return rows
 
     def log_slope(self, step=quantities.DEFAULT_STEP):
         """L = d ln(E sigma)/dE (1/MeV) at the middle point of the same three

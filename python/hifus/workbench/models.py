@@ -86,6 +86,31 @@ class DefaultModel:
         D, L = curve_derivatives(E, lambda x: x * self.sigma(x, **parameters), step)
         return self.sigma(E, **parameters), D, L
 
+    def quasi_elastic(self, E, dB=0.0, gamma=None):
+        """The model's quasi-elastic function Sigqel (the core's sigqel: elastic
+        plus neutron transfer over Rutherford, 1 far below the barrier) at the
+        c.m. energies E (MeV), its barriers shifted by dB: R(E; dB) = R(E - dB; 0)."""
+        E = np.asarray(E, dtype=np.float64).reshape(-1)
+        gamma = self.result.gamma if gamma is None else float(gamma)
+        shifted = E - dB
+        out = np.ones(len(E))
+        valid = shifted > 0
+        if np.any(valid):
+            out[valid] = self.result._run.cross_sections(shifted[valid], gamma)[:, 4]
+        return out
+
+    def qel_curve(self, E, step, **parameters):
+        return _qel_curve(self, E, step, parameters)
+
+
+def _qel_curve(model, E, step, parameters):
+    """The quasi-elastic ratio R and D_qel = -dR/dE (central difference at
+    ``step``, what data at that step give) on the grid E."""
+    E = np.asarray(E, dtype=np.float64).reshape(-1)
+    n = len(E)
+    values = model.quasi_elastic(np.concatenate([E - step, E, E + step]), **parameters)
+    return values[n:2 * n], -(values[2 * n:] - values[:n]) / (2 * step)
+
 
 class ModelInputError(HifusError):
     """A model that cannot be set up for this measurement (no structure for the
@@ -115,15 +140,15 @@ def _names_of_modes(side, nucleus):
 
 def read_cc_file(path, reaction, symbols):
     """The tables of a hifus-cc TOML input that a fit uses: potential (or None),
-    projectile, target, numerics. Its reaction must be the measurement's;
+    projectile, target, transfer, numerics. Its reaction must be the measurement's;
     [energies] and [output] are ignored (the fit takes the data's energies)."""
     with open(path, "rb") as stream:
         try:
             tables = tomllib.load(stream)
         except tomllib.TOMLDecodeError as error:
             raise ModelInputError(f"{path}: {error}") from None
-    unknown = sorted(set(tables) - {"reaction", "potential", "projectile", "target", "energies", "numerics",
-                                     "output", "priors"})
+    unknown = sorted(set(tables) - {"reaction", "potential", "projectile", "target", "transfer", "energies",
+                                     "numerics", "output", "priors"})
     if unknown:
         raise ModelInputError(f"{path}: unknown key {unknown[0]!r}")
     if "reaction" not in tables:
@@ -135,7 +160,7 @@ def read_cc_file(path, reaction, symbols):
     if own != tuple(float(v) for v in reaction):
         raise ModelInputError(f"{path}: reaction {tables['reaction']!r} is not the data's "
                               f"{reaction_name(reaction, symbols)}")
-    return {name: tables.get(name) for name in ("potential", "projectile", "target", "numerics", "priors")}
+    return {name: tables.get(name) for name in ("potential", "projectile", "target", "transfer", "numerics", "priors")}
 
 
 class CoupledChannelsModel:
@@ -186,6 +211,7 @@ class CoupledChannelsModel:
             self.source = "the table of collective states"
         self.nuclei = {side: copy.deepcopy(tables.get(side)) for side in ("projectile", "target")}
         self.prior_table = tables.get("priors")
+        self.transfer = tables.get("transfer")  # held as given: its Q and strength are not fitted
         self.numerics = dict(tables.get("numerics") or {})
         self.numerics.update(numerics or {})
         self.numerics.pop("d_step", None)  # set per call: the step of D where curves are drawn
@@ -194,7 +220,7 @@ class CoupledChannelsModel:
         # One energy far below the barrier: checks the input before a fit starts, and gives the
         # channels and the potential hifus.cc takes when none is given.
         probe = self._cc(self.reaction_text, energies=[1.0], numerics=self.numerics, potential=potential,
-                         barrier_distribution=False,
+                         barrier_distribution=False, transfer=self.transfer,
                          **{side: nucleus for side, nucleus in self.nuclei.items() if nucleus is not None})
         self.channels = probe.channels
         if potential is None:
@@ -245,13 +271,13 @@ class CoupledChannelsModel:
         shift = 0.5 * (V[k - 1] - V[k + 1]) / curvature
         return V[k] - 0.25 * (V[k - 1] - V[k + 1]) * shift, r[k] + shift * h
 
-    def _run(self, energies, step, parameters):
+    def _run(self, energies, step, parameters, quasi_elastic=False):
         values = self.defaults()
         unknown = set(parameters) - set(values)
         if unknown:
             raise TypeError(f"unknown parameter {sorted(unknown)[0]!r} of the coupled-channels model")
         values.update(parameters)
-        key = (tuple(energies), step, tuple(sorted(values.items())))  # step None: no D
+        key = (tuple(energies), step, quasi_elastic, tuple(sorted(values.items())))  # step None: no D
         if key in self._memo:
             return self._memo[key]
         nuclei = {side: copy.deepcopy(nucleus) for side, nucleus in self.nuclei.items() if nucleus is not None}
@@ -261,7 +287,8 @@ class CoupledChannelsModel:
         numerics = self.numerics if step is None else dict(self.numerics, d_step=step)
         result = self._cc(self.reaction_text, energies=[float(e) for e in energies], numerics=numerics,
                           potential={"V0": values["V0"], "r0": values["r0"], "a": values["a"]},
-                          barrier_distribution=step is not None, **nuclei)
+                          barrier_distribution=step is not None, quasi_elastic=quasi_elastic,
+                          transfer=self.transfer, **nuclei)
         if len(self._memo) > 8:
             self._memo.clear()
         self._memo[key] = result
@@ -279,6 +306,20 @@ class CoupledChannelsModel:
             result = self._run(shifted[valid], None, parameters)
             out[valid] = shifted[valid] / E[valid] * result.sigma_fus
         return out
+
+    def quasi_elastic(self, E, **parameters):
+        """Coupled-channels d sigma_qel/d sigma_R at 180 degrees at the c.m.
+        energies E (MeV); with dB, R(E - dB)."""
+        E = np.asarray(E, dtype=np.float64).reshape(-1)
+        shifted = E - float(parameters.get("dB", 0.0))
+        out = np.ones(len(E))
+        valid = shifted > 0
+        if np.any(valid):
+            out[valid] = self._run(shifted[valid], None, parameters, quasi_elastic=True).sigma_qel_ratio
+        return out
+
+    def qel_curve(self, E, step, **parameters):
+        return _qel_curve(self, E, step, parameters)
 
     def curve(self, E, step, **parameters):
         """sigma, D = d2(E sigma)/dE2 and L = d ln(E sigma)/dE on the grid E,

@@ -104,6 +104,28 @@ def log_derivative(E, y, dy, step):
     return _rows(E, rows)
 
 
+def first_derivative(E, y, dy, step):
+    """dy/dE at the middle point of the same three points (the parabola's
+    slope there), with its error."""
+    E, y, dy = (np.asarray(a, dtype=np.float64) for a in (E, y, dy))
+    rows = []
+    for j, i, k in stencils(E, step):
+        d = first_derivative_weights(E[j], E[i], E[k])
+        value = d[0] * y[j] + d[1] * y[i] + d[2] * y[k]
+        error = math.sqrt((d[0] * dy[j]) ** 2 + (d[1] * dy[i]) ** 2 + (d[2] * dy[k]) ** 2)
+        rows.append((E[i], value, error, (j, i, k)))
+    return _rows(E, rows)
+
+
+def slope_at_stencils(rows, y_of):
+    """The same three-point slope of a model, at the energies of each row of a first_derivative result."""
+    if len(rows) == 0:
+        return np.zeros(0)
+    x0, x1, x2 = rows["E0"], rows["E1"], rows["E2"]
+    d = first_derivative_weights(x0, x1, x2)
+    return d[0] * y_of(x0) + d[1] * y_of(x1) + d[2] * y_of(x2)
+
+
 def at_stencils(rows, y_of):
     """The same three-point sums for a model: y_of(E array) -> y array, taken
     at the energies of each row of a second_derivative (value) result."""

@@ -84,6 +84,9 @@ def write_report(result, out, step=quantities.DEFAULT_STEP, command=None, figure
     and its parameters. The files replace those of an earlier report in
     ``out`` as one set (or none of them is replaced). Returns the list of
     files written."""
+    if result.measurement.quasi_elastic:
+        return write_as_set(out, lambda work: _write_quasi_elastic(result, work, step, command, figures, reference),
+                            prefix=".hifus-fit-")
     t = Tables(result, step, masses, reference)
     return write_as_set(out, lambda work: _write_files(t, result, work, command, figures),
                               prefix=".hifus-fit-")
@@ -132,6 +135,16 @@ def _write_files(t, result, out, command, figures):
     _write_csv(path("model-curves.csv"),
                ["E_MeV"] + [n + "_mb" if n.startswith("sigma") else n for n in names],
                zip(c["E"], *(c[n] for n in names)))
+    _write_fit_tables(result, path)
+    if figures:
+        written += draw_figures(t, out)
+    with open(path("report.md"), "w", encoding="utf-8") as stream:
+        stream.write(_markdown(t, command, figures))
+    return written
+
+
+def _write_fit_tables(result, path):
+    """fit-results.csv, fit-correlation.csv and profile.csv when the fit has one."""
     rows = []
     for name, parameter in result.model.parameters.items():
         free = name in result.values
@@ -148,11 +161,6 @@ def _write_files(t, result, out, command, figures):
     if result.profile is not None:
         p = result.profile
         _write_csv(path("profile.csv"), [p["name"], "delta_chi2"], zip(p["x"], p["delta_chi2"]))
-    if figures:
-        written += draw_figures(t, out)
-    with open(path("report.md"), "w", encoding="utf-8") as stream:
-        stream.write(_markdown(t, command, figures))
-    return written
 
 
 def _fit_line(r):
@@ -331,4 +339,116 @@ def draw_figures(t, out):
             axes.set_title(f"{m.reaction_text}: {title}")
             below(axes)
             save(figure, name)
+    return written
+
+
+def _write_quasi_elastic(result, out, step, command, figures, reference):
+    """The report of a fit to quasi-elastic ratios R = d sigma_qel/d sigma_R:
+    data-points.csv (R of the data and the models), qel-barrier-distribution.csv
+    (D_qel = -dR/dE of the data at the three points about ``step`` MeV apart
+    and of the models at the same points), model-curves.csv, the fit tables,
+    report.md and the figures quasi-elastic and qel-barrier-distribution."""
+    m, model = result.measurement, result.model
+    defaults, best = model.defaults(), result.parameters()
+    fits = [("default", defaults), ("fit", best)]
+    if reference is not None:
+        fits.append(("reference", reference.parameters()))
+
+    def model_of(name):
+        return reference.model if name == "reference" else model
+    at_points = {name: model_of(name).quasi_elastic(m.E, **p) for name, p in fits}
+    D = m.qel_distribution(step)
+    D_models = {name: -quantities.slope_at_stencils(D, lambda x, mm=model_of(name), p=p: mm.quasi_elastic(x, **p))
+                for name, p in fits}
+    spacing = getattr(model, "grid", 0.05)
+    low = max(float(np.min(m.E)) - 2 * step, 2 * step + spacing)
+    E = np.arange(low, float(np.max(m.E)) + 2 * step, spacing)
+    curves = {"E": E}
+    for name, p in fits:
+        curves["ratio_" + name], curves["D_qel_" + name] = model_of(name).qel_curve(E, step, **p)
+    written = []
+
+    def path(name):
+        written.append(name)
+        return os.path.join(out, name)
+    names = [name for name, _ in fits]
+    _write_csv(path("data-points.csv"), ["E_MeV", "ratio", "dratio", "dE_MeV", "source"]
+               + [f"ratio_{n}" for n in names] + ["in_fit"],
+               [(m.E[k], m.sigma[k], m.dsigma[k], m.dE[k], m.source[k]) + tuple(at_points[n][k] for n in names)
+                + (bool(result.used[k]),) for k in range(len(m))])
+    _write_csv(path("qel-barrier-distribution.csv"),
+               ["E_MeV", "D_qel_per_MeV", "dD_qel_per_MeV", "E0", "E1", "E2"] + [f"D_qel_{n}" for n in names],
+               [(r["E"], r["value"], r["error"], r["E0"], r["E1"], r["E2"]) + tuple(D_models[n][k] for n in names)
+                for k, r in enumerate(D)])
+    columns = [f"ratio_{n}" for n in names] + [f"D_qel_{n}" for n in names]
+    _write_csv(path("model-curves.csv"), ["E_MeV"] + columns, zip(E, *(curves[c] for c in columns)))
+    _write_fit_tables(result, path)
+    if figures:
+        written += _draw_quasi_elastic(result, reference, m, D, curves, step, out)
+    status = "converged" if result.valid else f"**did not converge**: {result.message}"
+    lines = [f"# {m.reaction_text}: fit of the {model.label} to quasi-elastic scattering", ""]
+    if command:
+        lines += [f"Written by `{command}`.", ""]
+    lines += [f"Data: `{m.path}` ({m.name}), {len(m)} ratios dσ_qel/dσ_R from {m.E.min():.4g} to "
+              f"{m.E.max():.4g} MeV (centre of mass). Errors: {result.error_policy}.", "",
+              "The model's ratio: " + ("hifus.cc at 180° (elastic plus every other channel over Rutherford)"
+                                       if model.name == "cc" else
+                                       "the default model's quasi-elastic function Sigqel (elastic and neutron "
+                                       "transfer over Rutherford)") + "; dB shifts it: R(E; dB) = R(E − dB; 0).", "",
+              "## Fit", "",
+              f"Least squares in {'ln R' if result.space == 'log' else 'R'} over {int(result.used.sum())} points; "
+              f"Migrad {status} after {result.nfcn} evaluations: {_fit_line(result)}.", ""]
+    if result.chi2_ndof is not None:
+        lines += [f"χ²/ν = {result.chi2:.4g}/{result.ndof} = {result.chi2_ndof:.3g}"
+                  + (" (errors from the scatter)." if result.error_scale != 1.0 else "."), ""]
+    if reference is not None:
+        lines += [f"Beside it, the {reference.model.label} fitted to the same points: {_fit_line(reference)}.", ""]
+    lines += ["## Quasi-elastic barrier distribution", "",
+              f"D_qel = −dR/dE at the middle of three points about ΔE = {step:g} MeV apart (the slope of the "
+              "parabola through them), the models' at the same points; "
+              f"{len(D)} values in `qel-barrier-distribution.csv`.", ""]
+    if figures:
+        lines += ["![quasi-elastic ratio](quasi-elastic.png)", "",
+                  "![quasi-elastic barrier distribution](qel-barrier-distribution.png)", ""]
+    lines += ["## Files", "", "- `data-points.csv`: the ratios and the models' at each energy",
+              "- `qel-barrier-distribution.csv`: D_qel of the data with errors, and of the models",
+              f"- `model-curves.csv`: R and D_qel of the models on a {spacing:g} MeV grid",
+              "- `fit-results.csv`, `fit-correlation.csv`: the parameters and their correlations", ""]
+    with open(path("report.md"), "w", encoding="utf-8") as stream:
+        stream.write("\n".join(lines))
+    return written
+
+
+def _draw_quasi_elastic(result, reference, m, D, curves, step, out):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as pyplot
+
+    labels = {"default": f"{result.model.label}, {'start' if result.model.name == 'cc' else 'defaults'}",
+              "fit": f"{result.model.label}, fit: {_fit_line(result)}"}
+    if reference is not None:
+        labels["reference"] = f"{reference.model.label}, fit: {_fit_line(reference)}"
+    styles = {"default": ("--", "#D55E00"), "fit": ("-", "#0072B2"), "reference": ("-.", "#009E73")}
+    written = []
+    style = {"font.size": 10, "axes.grid": True, "grid.color": "#dddddd", "pdf.compression": 9}
+    with pyplot.rc_context(style):
+        for name, key, points, errors, ylabel, title in (
+                ("quasi-elastic", "ratio", (m.E, m.sigma), m.dsigma, "dσ$_{qel}$/dσ$_R$", "quasi-elastic ratio"),
+                ("qel-barrier-distribution", "D_qel", (D["E"], D["value"]), D["error"], "−dR/dE (1/MeV)",
+                 "quasi-elastic barrier distribution")):
+            figure, axes = pyplot.subplots(figsize=(6.4, 5.4))
+            for which, label in labels.items():
+                line, color = styles[which]
+                axes.plot(curves["E"], curves[f"{key}_{which}"], line, color=color, lw=1.7, label=label)
+            axes.errorbar(*points, yerr=np.where(np.isfinite(errors), errors, 0.0), fmt="o", ms=4, color="black",
+                          capsize=2, label=f"{m.name}" + (f", ΔE = {step:g} MeV" if key == "D_qel" else ""))
+            axes.set_xlabel("E$_{c.m.}$ (MeV)")
+            axes.set_ylabel(ylabel)
+            axes.set_title(f"{m.reaction_text}: {title}")
+            axes.legend(loc="upper center", bbox_to_anchor=(0.5, -0.14), fontsize=8, frameon=False)
+            figure.tight_layout()
+            for suffix, extra in (("png", {"dpi": 110}), ("pdf", {"metadata": {"CreationDate": None}})):
+                figure.savefig(os.path.join(out, f"{name}.{suffix}"), **extra)
+                written.append(f"{name}.{suffix}")
+            pyplot.close(figure)
     return written

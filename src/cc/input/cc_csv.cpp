@@ -16,13 +16,25 @@ std::string number(double v) {
 
 }  // namespace
 
-std::string ccCsv(const CcResult& result, double dStep) {
+std::string ccCsv(const CcResult& result, double dStep, const QuasiElasticOutput& qel) {
     std::string out = "# E: c.m. energy (MeV); sigma: mb; mean_l: hbar; D = d2(E sigma)/dE2 (mb/MeV), three-point "
-                      "difference at step " + number(dStep) + " MeV\n";
-    out += "E,sigma_fus,sigma_bare,mean_l,D_fus,D_bare\n";
+                      "difference at step " + number(dStep) + " MeV";
+    if (qel.enabled) {
+        out += "; at theta = " + number(qel.angle) +
+               " deg c.m.: sigma_el_ratio = dsigma_el/dsigma_R, sigma_qel_ratio = (dsigma_el + dsigma_inel + "
+               "dsigma_transfer)/dsigma_R; E_eff = 2E/(1 + 1/sin(theta/2)) (MeV); D_qel = -d(sigma_qel_ratio)/dE_eff "
+               "(1/MeV) at E_eff, central difference at the same step";
+    }
+    out += "\nE,sigma_fus,sigma_bare,mean_l,D_fus,D_bare";
+    out += qel.enabled ? ",sigma_el_ratio,sigma_qel_ratio,E_eff,D_qel\n" : "\n";
     for (const CcEnergyResult& row : result.energies) {
         out += number(row.energy) + "," + number(row.sigmaFus) + "," + number(row.sigmaBare) + "," + number(row.meanL) +
-               "," + number(row.dFus) + "," + number(row.dBare) + "\n";
+               "," + number(row.dFus) + "," + number(row.dBare);
+        if (qel.enabled) {
+            out += "," + number(row.ratioEl) + "," + number(row.ratioQel) + "," + number(row.eEff) + "," +
+                   number(row.dQel);
+        }
+        out += "\n";
     }
     return out;
 }

@@ -7,8 +7,9 @@
 namespace hifus::cc {
 
 // hifus-cc.csv: a comment line with the units, then
-// E,sigma_fus,sigma_bare,mean_l,D_fus,D_bare (D empty where E - step <= 0).
-std::string ccCsv(const CcResult& result, double dStep);
+// E,sigma_fus,sigma_bare,mean_l,D_fus,D_bare (D empty where E - step <= 0),
+// with quasi-elastic output also sigma_el_ratio,sigma_qel_ratio,E_eff,D_qel.
+std::string ccCsv(const CcResult& result, double dStep, const QuasiElasticOutput& qel = {});
 
 // hifus-cc-sigmaJ.csv: E,J,P_J,sigma_J of the coupled calculation.
 std::string sigmaJCsv(const CcResult& result, double kappa);

@@ -13,6 +13,25 @@
 namespace hifus::cc {
 namespace {
 
+// The values a number may take: from lo (above it when `open`) to hi.
+struct Bounds {
+    double lo, hi;
+    bool open;
+    const char* unit;
+
+    bool contain(double v) const { return (open ? v > lo : v >= lo) && v <= hi; }
+    std::string rule() const {
+        const std::string text = lo == 0 ? std::string(open ? "positive" : "0 or more") + ", at most " + fmt::shortest(hi)
+                                         : "from " + fmt::shortest(lo) + " to " + fmt::shortest(hi);
+        return *unit ? text + " (" + unit + ")" : text;
+    }
+};
+
+constexpr Bounds kDeformation{-kMaxDeformation, kMaxDeformation, false, ""};
+constexpr Bounds kExcitation{0, kMaxExcitation, false, "MeV"};
+constexpr Bounds kRadiusParameter{0, kMaxRadiusParameter, true, "fm"};
+constexpr Bounds kEnergy{0, kMaxEnergy, true, "MeV"};
+
 class Reader {
 public:
     explicit Reader(std::string file) : file_(std::move(file)) {}
@@ -32,10 +51,10 @@ public:
         }
     }
 
-    // A number, optional (returns `fallback`) unless `required`; `valid` says
-    // what values are possible.
+    // A finite number within `bounds`, optional (returns `fallback`) unless
+    // `required`.
     double number(const toml::table& table, const std::string& prefix, const char* key, bool required, double fallback,
-                  bool (*valid)(double), const std::string& rule) const {
+                  const Bounds& bounds) const {
         const toml::node* node = table.get(key);
         const std::string name = prefix + key;
         if (!node) {
@@ -50,7 +69,7 @@ public:
         } else {
             fail(node, name, "must be a number");
         }
-        if (!std::isfinite(value) || !valid(value)) fail(node, name, "must be " + rule);
+        if (!std::isfinite(value) || !bounds.contain(value)) fail(node, name, "must be " + bounds.rule());
         return value;
     }
 
@@ -91,9 +110,6 @@ private:
     std::string file_;
 };
 
-bool positive(double v) { return v > 0; }
-bool nonNegative(double v) { return v >= 0; }
-bool any(double) { return true; }
 
 NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) const {
     const std::string p = name + ".";
@@ -107,17 +123,17 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) 
         if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "an inert nucleus has no modes");
         return n;
     }
-    n.radiusParameter = number(t, p, "radius", true, 0, positive, "positive (fm)");
+    n.radiusParameter = number(t, p, "radius", true, 0, kRadiusParameter);
     if (rot) {
         const std::string q = p + "rotation.";
         onlyKeys(*rot, q, {"e2", "beta2", "beta4", "levels", "beta2_coulomb", "beta4_coulomb"});
         n.kind = NucleusStructure::Kind::Rotational;
         RotationalBand& b = n.band;
-        b.e2 = number(*rot, q, "e2", true, 0, nonNegative, "0 or more (MeV)");
-        b.beta2Nuclear = number(*rot, q, "beta2", true, 0, any, "");
-        b.beta4Nuclear = number(*rot, q, "beta4", false, 0, any, "");
-        b.beta2Coulomb = number(*rot, q, "beta2_coulomb", false, b.beta2Nuclear, any, "");
-        b.beta4Coulomb = number(*rot, q, "beta4_coulomb", false, b.beta4Nuclear, any, "");
+        b.e2 = number(*rot, q, "e2", true, 0, kExcitation);
+        b.beta2Nuclear = number(*rot, q, "beta2", true, 0, kDeformation);
+        b.beta4Nuclear = number(*rot, q, "beta4", false, 0, kDeformation);
+        b.beta2Coulomb = number(*rot, q, "beta2_coulomb", false, b.beta2Nuclear, kDeformation);
+        b.beta4Coulomb = number(*rot, q, "beta4_coulomb", false, b.beta4Nuclear, kDeformation);
         b.levels = integer(*rot, q, "levels", true, 0, 1, limits::kMaxLevels);
         if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "applies to two vibrational modes");
         return n;
@@ -136,9 +152,9 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) 
         const std::string q = p + "vibration[" + std::to_string(i) + "].";
         onlyKeys(*modes[i], q, {"energy", "beta", "lambda", "phonons", "beta_coulomb"});
         VibrationalMode m;
-        m.energy = number(*modes[i], q, "energy", true, 0, nonNegative, "0 or more (MeV)");
-        m.betaNuclear = number(*modes[i], q, "beta", true, 0, any, "");
-        m.betaCoulomb = number(*modes[i], q, "beta_coulomb", false, m.betaNuclear, any, "");
+        m.energy = number(*modes[i], q, "energy", true, 0, kExcitation);
+        m.betaNuclear = number(*modes[i], q, "beta", true, 0, kDeformation);
+        m.betaCoulomb = number(*modes[i], q, "beta_coulomb", false, m.betaNuclear, kDeformation);
         m.lambda = integer(*modes[i], q, "lambda", true, 0, limits::kMinLambda, limits::kMaxLambda);
         m.phonons = integer(*modes[i], q, "phonons", false, 1, 1, limits::kMaxPhonons);
         n.modes.push_back(m);
@@ -163,7 +179,7 @@ ProgramInput readTomlInput(const std::string& text, const std::string& fileName)
 
 ProgramInput readTomlTable(const toml::table& root, const std::string& fileName) {
     const Reader r(fileName);
-    r.onlyKeys(root, "", {"reaction", "potential", "projectile", "target", "energies", "numerics", "output"});
+    r.onlyKeys(root, "", {"reaction", "potential", "projectile", "target", "transfer", "energies", "numerics", "output"});
     ProgramInput input;
     CcInput& cc = input.cc;
 
@@ -182,13 +198,20 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
 
     if (const toml::table* pot = r.subtable(root, "", "potential")) {
         r.onlyKeys(*pot, "potential.", {"V0", "r0", "a"});
-        const double V0 = r.number(*pot, "potential.", "V0", true, 0, positive, "positive (MeV)");
-        const double r0 = r.number(*pot, "potential.", "r0", true, 0, positive, "positive (fm)");
-        const double a = r.number(*pot, "potential.", "a", true, 0, positive, "positive (fm)");
+        const double V0 = r.number(*pot, "potential.", "V0", true, 0, Bounds{0, kMaxDepth, true, "MeV"});
+        const double r0 = r.number(*pot, "potential.", "r0", true, 0, kRadiusParameter);
+        const double a = r.number(*pot, "potential.", "a", true, 0, Bounds{0, kMaxDiffuseness, true, "fm"});
         cc.potential = BarePotential{V0, r0 * (std::cbrt(cc.AP) + std::cbrt(cc.AT)), a};
     }
     if (const toml::table* t = r.subtable(root, "", "projectile")) cc.projectile = r.nucleus(*t, "projectile");
     if (const toml::table* t = r.subtable(root, "", "target")) cc.target = r.nucleus(*t, "target");
+    if (const toml::table* t = r.subtable(root, "", "transfer")) {
+        r.onlyKeys(*t, "transfer.", {"q", "strength"});
+        cc.transfer = TransferChannel{
+            r.number(*t, "transfer.", "q", true, 0, Bounds{-kMaxTransferQ, kMaxTransferQ, false, "MeV"}),
+            r.number(*t, "transfer.", "strength", true, 0,
+                     Bounds{-kMaxTransferStrength, kMaxTransferStrength, false, "fm"})};
+    }
 
     const toml::table* energies = r.subtable(root, "", "energies");
     if (!energies) r.fail(nullptr, "energies", "missing (min, max, step or list, in MeV)");
@@ -201,13 +224,15 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         if (!array || array->empty()) r.fail(list, "energies.list", "must be a list of energies");
         for (auto&& e : *array) {
             auto value = e.value<double>();
-            if (!value || !(*value > 0)) r.fail(&e, "energies.list", "every energy must be a positive number (MeV)");
+            if (!value || !std::isfinite(*value) || !kEnergy.contain(*value)) {
+                r.fail(&e, "energies.list", "every energy must be a number, " + kEnergy.rule());
+            }
             cc.energies.push_back(*value);
         }
     } else {
-        const double min = r.number(*energies, "energies.", "min", true, 0, positive, "positive (MeV)");
-        const double max = r.number(*energies, "energies.", "max", true, 0, positive, "positive (MeV)");
-        const double step = r.number(*energies, "energies.", "step", true, 0, positive, "positive (MeV)");
+        const double min = r.number(*energies, "energies.", "min", true, 0, kEnergy);
+        const double max = r.number(*energies, "energies.", "max", true, 0, kEnergy);
+        const double step = r.number(*energies, "energies.", "step", true, 0, kEnergy);
         if (max < min) r.fail(energies->get("max"), "energies.max", "must not be below energies.min");
         if (fmt::energyGridSize(min, max, step) > static_cast<double>(limits::kMaxEnergies)) {
             r.fail(energies->get("step"), "energies.step",
@@ -220,13 +245,10 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
     if (const toml::table* n = r.subtable(root, "", "numerics")) {
         r.onlyKeys(*n, "numerics.", {"dr", "r_max", "j_max", "d_step", "incoming", "threads"});
         CcNumerics& num = cc.numerics;
-        num.dr = r.number(*n, "numerics.", "dr", false, num.dr, [](double v) { return v > 0 && v <= limits::kMaxDr; },
-                          "above 0 and at most " + fmt::shortest(limits::kMaxDr) + " (fm)");
-        num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax,
-                            [](double v) { return v > 0 && v <= limits::kMaxRMax; },
-                            "positive, at most " + fmt::shortest(limits::kMaxRMax) + " (fm)");
+        num.dr = r.number(*n, "numerics.", "dr", false, num.dr, Bounds{0, limits::kMaxDr, true, "fm"});
+        num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax, Bounds{0, limits::kMaxRMax, true, "fm"});
         num.jMax = r.integer(*n, "numerics.", "j_max", false, num.jMax, 0, limits::kMaxJMax);
-        num.dStep = r.number(*n, "numerics.", "d_step", false, num.dStep, positive, "positive (MeV)");
+        num.dStep = r.number(*n, "numerics.", "d_step", false, num.dStep, Bounds{0, kMaxDStep, true, "MeV"});
         num.threads = r.integer(*n, "numerics.", "threads", false, 0, 0, limits::kMaxThreads);
         if (const toml::node* in = n->get("incoming")) {
             auto value = in->value<std::string>();
@@ -240,8 +262,14 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         }
     }
     if (const toml::table* out = r.subtable(root, "", "output")) {
-        r.onlyKeys(*out, "output.", {"sigma_j", "barrier_distribution"});
+        r.onlyKeys(*out, "output.", {"sigma_j", "barrier_distribution", "quasi_elastic", "angle"});
         input.sigmaJ = r.flag(*out, "output.", "sigma_j");
+        input.cc.quasiElastic.enabled = r.flag(*out, "output.", "quasi_elastic");
+        if (out->contains("angle")) {
+            if (!input.cc.quasiElastic.enabled) r.fail(out->get("angle"), "output.angle", "needs quasi_elastic = true");
+            input.cc.quasiElastic.angle =
+                r.number(*out, "output.", "angle", true, 0, Bounds{0, 180, true, "degrees, c.m."});
+        }
         if (out->contains("barrier_distribution")) {
             input.cc.barrierDistribution = r.flag(*out, "output.", "barrier_distribution");
         }

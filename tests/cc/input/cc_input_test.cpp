@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,8 @@
 #include "cc/run_cc.hpp"
 #include "cc/input/cc_csv.hpp"
 #include "cc/input/program_input.hpp"
+#include "error.hpp"
+#include "format/energy_grid.hpp"
 #include "masses/nuclear_masses.hpp"
 #include "model/chosen_energies.hpp"
 #include "test_support.hpp"
@@ -83,6 +86,17 @@ TEST(CcInput, EnergyRangesEndAsHifussDo) {
     }
 }
 
+// The shared grid refuses what its callers must refuse first: more energies
+// than the cap, an empty or reversed range, a step that is not a number. A
+// range of 1e308 / 1e-300 points would otherwise reach an integer conversion
+// that is undefined past its range.
+TEST(CcInput, EnergyGridRefusesRangesPastItsBound) {
+    const struct { double from, to, step; } cases[] = {
+        {1, 1e308, 1e-300}, {1, 100000001, 1}, {2, 1, 0.1}, {1, 2, std::nan("")}, {1, 2, -0.1}};
+    for (const auto& c : cases) EXPECT_THROW(fmt::energyGrid(c.from, c.to, c.step), hifus::Error) << c.to << " " << c.step;
+    EXPECT_EQ(fmt::energyGrid(1, 100000, 1).size(), fmt::kMaxEnergies);  // the cap itself is allowed
+}
+
 // The reader does no I/O: laboratory energies stay as read, flagged, until the
 // program converts them with its mass table. Worked number: with
 // D(16O) = -4.737 MeV, D(144Sm) = -81.97 MeV (the fixture table below) and
@@ -151,8 +165,22 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"MaxBelowMin", "max = 64", "max = 50", "case.toml:23: energies.max: must not be below"},
                     BadInput{"MissingStep", "step = 3\n", "", "energies.step: missing"},
                     BadInput{"Syntax", "r0 = 1.1", "r0 = = 1.1", "case.toml:4:"},
+                    BadInput{"TransferWithoutQ", "[energies]", "[transfer]\nstrength = 0.3\n[energies]", "case.toml:21: transfer.q: missing"},
+                    BadInput{"AngleAlone", "[energies]", "[output]\nangle = 170\n[energies]", "case.toml:22: output.angle: needs quasi_elastic = true"},
+                    BadInput{"AngleRange", "[energies]", "[output]\nquasi_elastic = true\nangle = 190\n[energies]",
+                             "case.toml:23: output.angle: must be positive, at most 180 (degrees, c.m.)"},
                     BadInput{"BothKinds", "[target]\nradius = 1.06\n", "[target]\nradius = 1.06\nrotation = { e2 = 0.1, beta2 = 0.2, levels = 3 }\n",
-                             "target.vibration: a nucleus is either vibrational or rotational"}),
+                             "target.vibration: a nucleus is either vibrational or rotational"},
+                    // Values that are no numbers of this physics: once accepted, they gave an empty row.
+                    BadInput{"InfiniteEnergy", "min = 58\nmax = 64\nstep = 3\n", "list = [60, inf]\n",
+                             "case.toml:22: energies.list: every energy must be a number, positive, at most 10000 (MeV)"},
+                    BadInput{"NanEnergy", "min = 58\nmax = 64\nstep = 3\n", "list = [nan]\n", "case.toml:22: energies.list"},
+                    BadInput{"HugeBeta", "beta = 0.11", "beta = 1e300",
+                             "case.toml:13: target.vibration[0].beta: must be from -2 to 2"},
+                    BadInput{"InfiniteCoulombBeta", "beta = 0.73,", "beta = 0.73, beta_coulomb = -inf,",
+                             "case.toml:8: projectile.vibration[0].beta_coulomb: must be from -2 to 2"},
+                    BadInput{"HugeEnergy", "max = 64", "max = 1e20", "case.toml:23: energies.max: must be positive, at most 10000 (MeV)"},
+                    BadInput{"HugeDepth", "V0 = 105.1", "V0 = 1e300", "case.toml:3: potential.V0: must be positive, at most 10000 (MeV)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ClassicErrors : public testing::TestWithParam<BadInput> {};
@@ -174,11 +202,51 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"TooFew", "20,0.05\n", "20\n", "line 9: 2 numbers expected (r_max, dr), 1 found"},
                     BadInput{"Extra", "0,0,0\n", "0,0,0,7\n", "line 6, column 7: unexpected '7'"},
                     BadInput{"Missing", "58,64,3\n20,0.05\n", "58,64,3\n", "line 9: missing"},
-                    BadInput{"Transfer", "0,0,0\n", "1,2.5,0.3\n", "line 6: N_trans = 1: the pair-transfer channel is not available"},
+                    BadInput{"Transfer", "0,0,0\n", "2,2.5,0.3\n", "line 6: N_trans must be a whole number from 0 to 1"},
+                    BadInput{"CoulombLineShort", "20,0.05\n", "20,0.05\n0.11,0.21\n", "line 10: 4 numbers expected"},
+                    BadInput{"CoulombNoSuchMode", "20,0.05\n", "20,0.05\n0.11,0.21,0.73,0.1\n",
+                             "line 10: the projectile has no such mode"},
                     BadInput{"Mode", "1.2, 0, 1.06, 0", "1.2, 0, 1.06, 2", "line 2: the target's mode"},
                     BadInput{"Phonons", "1.66 0.11 2 1", "1.66 0.11 2 1.5", "line 3: the number of phonons must be a whole number"},
-                    BadInput{"Energies", "58,64,3", "58,64,0", "line 8: energies need"}),
+                    BadInput{"Energies", "58,64,3", "58,64,0", "line 8: energies need"},
+                    BadInput{"HugeBeta", "1.66 0.11 2 1", "1.66 1e300 2 1", "line 3: a deformation beta must be from -2 to 2"},
+                    BadInput{"InfiniteEnergy", "58,64,3", "58,inf,3", "line 8, column 4: 'inf' is not a number"},
+                    BadInput{"HugeEnergy", "58,64,3", "58,1e9,3", "line 8: energies need 0 < E_min <= E_max <= 10000 MeV"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A byte-order mark, as editors on some systems write, starts either form.
+TEST(CcInput, AByteOrderMarkIsAccepted) {
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(readClassicInput(bom + kClassic).cc.energies, readClassicInput(kClassic).cc.energies);
+    EXPECT_EQ(readTomlInput(bom + kToml, "case.toml").cc.energies, readTomlInput(kToml, "case.toml").cc.energies);
+}
+
+// The transfer channel and the Coulomb deformations in both forms; Coulomb
+// deformations given equal to the nuclear ones change no bit.
+TEST(CcInput, TransferAndCoulombDeformationsInBothForms) {
+    // The quasi-elastic sum needs the orbit to 180 degrees inside r_max/2: 26 fm at 56 MeV.
+    const std::string toml = edited(edited(kToml, {"", "[energies]", "[transfer]\nq = 2.5\nstrength = 0.3\n[output]\nquasi_elastic = true\n[energies]", ""}),
+                                    {"", "dr = 0.05\nr_max = 20", "dr = 0.1\nr_max = 26", ""});
+    const std::string classic = edited(edited(kClassic, {"", "0,0,0\n", "1,2.5,0.3\n", ""}), {"", "20,0.05", "26,0.1", ""});
+    const ProgramInput fromToml = readTomlInput(toml, "case.toml");
+    ProgramInput fromClassic = readClassicInput(classic);
+    fromClassic.cc.quasiElastic.enabled = true;
+    ASSERT_TRUE(fromClassic.cc.transfer.has_value());
+    const std::string csv = ccCsv(runCc(fromToml.cc), 2.0, fromToml.cc.quasiElastic);
+    EXPECT_EQ(csv, ccCsv(runCc(fromClassic.cc), 2.0, fromClassic.cc.quasiElastic));
+
+    ProgramInput equal = readClassicInput(classic + "0.11, 0.21, 0.73, 0\n");
+    equal.cc.quasiElastic.enabled = true;
+    EXPECT_EQ(csv, ccCsv(runCc(equal.cc), 2.0, equal.cc.quasiElastic));
+
+    // Line 10 in the order of lines 3 to 5: the target's two modes, then the projectile.
+    const ProgramInput apart = readClassicInput(classic + "0.2, 0.3, 0.5, 0\n");
+    EXPECT_EQ(apart.cc.target.modes[0].betaCoulomb, 0.2);
+    EXPECT_EQ(apart.cc.target.modes[1].betaCoulomb, 0.3);
+    EXPECT_EQ(apart.cc.projectile.modes[0].betaCoulomb, 0.5);
+    EXPECT_EQ(apart.cc.target.modes[0].betaNuclear, 0.11);
+    EXPECT_EQ(apart.cc.projectile.modes[0].betaNuclear, 0.73);
+}
 
 }  // namespace
 }  // namespace hifus::cc

@@ -250,7 +250,9 @@ function measuredTraces(yKey) {
   if (state.run && state.run.measured_data) sets.push([state.run.measured_data, COLOURS.black, "circle"]);
   if (state.userData) sets.push([state.userData, COLOURS.vermilion, "diamond"]);
   for (const [set, colour, symbol] of sets) {
-    if (yKey === "sigma") {
+    // Quasi-elastic ratios go to the elastic plot, their D_qel nowhere else.
+    if ((set.kind === "qel") !== (yKey === "ratio")) continue;
+    if (yKey === "sigma" || yKey === "ratio") {
       traces.push({
         name: set.name + " (measured)", x: set.points.map((p) => p[0]), y: set.points.map((p) => p[1]),
         error_y: { type: "data", array: set.points.map((p) => (p[2] === null ? 0 : p[2])), visible: true,
@@ -321,7 +323,7 @@ function drawAll() {
                         x: column(table, table.columns.includes("Ecm") ? "Ecm" : "E"), y: positive(column(table, "sigfus")), mode: "markers+lines",
                         marker: { color: COLOURS.purple, size: 7 }, line: { color: COLOURS.purple, width: 1 } });
   }
-  if (state.fitCurve) {
+  if (state.fitCurve && state.fitCurve.sigma) {
     fusionTraces.push({ name: "σ_fus, fitted to your data" + (state.fitCurve.valid ? "" : " — did not converge"),
                         x: state.fitCurve.E, y: positive(state.fitCurve.sigma),
                         mode: "lines", line: { color: COLOURS.vermilion, width: 2, dash: "dashdot" } });
@@ -345,6 +347,11 @@ function drawAll() {
     { name: "σ_qel/σ_Ruth", x: E, y: column(xsec, "sigqel"), mode: "lines",
       line: { color: COLOURS.vermilion, width: 2, dash: "dash" } },
   ];
+  if (state.fitCurve && state.fitCurve.ratio) {
+    elasticTraces.push({ name: "σ_qel/σ_Ruth, fitted to your data", x: state.fitCurve.E, y: state.fitCurve.ratio,
+                         mode: "lines", line: { color: COLOURS.purple, width: 2, dash: "dashdot" } });
+  }
+  elasticTraces.push(...measuredTraces("ratio"));
   const elasticLayout = layout("elastic and quasi-elastic", "E<sub>c.m.</sub> (MeV)", "ratio to Rutherford", run,
                                { legend: { x: 0.01, xanchor: "left", y: 0, bgcolor: "rgba(255,255,255,0.8)" } });
   markX(elasticLayout, run.B0, "B0", COLOURS.grey);
@@ -442,7 +449,9 @@ async function readFile(file) {
   state.userText = text;
   state.userName = file.name;
   $("data-status").textContent = file.name + ": " + body.points.length + " points, " +
-    body.barrier_distribution.length + " of d²(Eσ)/dE².";
+    (body.kind === "qel" ? body.qel_distribution.length + " of D_qel = −dR/dE (quasi-elastic ratios, drawn with " +
+                           "the elastic curves)"
+                         : body.barrier_distribution.length + " of d²(Eσ)/dE².");
   $("fit").disabled = false;
   drawAll();
 }
