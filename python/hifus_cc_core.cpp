@@ -12,11 +12,14 @@
 
 #include <toml++/toml.h>
 
+#include "cc/bare_potentials.hpp"
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
 #include "cc/input/limits.hpp"
 #include "cc/work_estimate.hpp"
 #include "cc/input/program_input.hpp"
+#include "cc_program/run_report.hpp"
+#include "cc/structure/collective_states.hpp"
 
 namespace py = pybind11;
 
@@ -68,8 +71,8 @@ py::array_t<double> vector(std::size_t size) { return py::array_t<double>(static
 // only when the energies are laboratory ones.
 py::dict run(const py::dict& arguments, const std::string& massTable) {
     ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
-    std::vector<std::string> warnings;
-    if (input.labEnergies) warnings = convertLabEnergies(input, MassTable::load(massTable));
+    std::vector<std::string> labWarnings;
+    if (input.labEnergies) labWarnings = convertLabEnergies(input, MassTable::load(massTable));
     // What would exhaust the memory or run for weeks is refused as hifus-cc
     // refuses it, on the c.m. energies that will be solved.
     if (const std::string why = refusal(estimateWork(input.cc), physicalMemory()); !why.empty()) {
@@ -117,9 +120,17 @@ py::dict run(const py::dict& arguments, const std::string& massTable) {
         out["angle"] = input.cc.quasiElastic.angle;
     }
     out["channels"] = result.channels;
-    out["warnings"] = warnings;
     out["r_abs"] = result.rAbsorption;
     out["potential"] = py::make_tuple(result.potential.depth, result.potential.radius, result.potential.diffuseness);
+    // What hifus-cc --json says of the run beside its arrays (structure and
+    // its sources, the named potential, the bare barrier), from the same writer.
+    out["description"] = describeJson(input);
+    out["csv"] = ccCsvOfRun(input, result);
+    // The conversion's warnings, then the solver's.
+    py::list warnings;
+    for (const std::string& warning : labWarnings) warnings.append(warning);
+    for (const std::string& warning : resultWarnings(result)) warnings.append(warning);
+    out["run_warnings"] = warnings;
     if (input.sigmaJ) {
         // Beyond the last partial wave summed at an energy, P_J = 0.
         py::array_t<double> P({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(partialWaves)});
@@ -139,6 +150,95 @@ py::dict run(const py::dict& arguments, const std::string& massTable) {
     return out;
 }
 
+py::dict rowDict(const CollectiveRow& row) {
+    py::dict d;
+    d["nucleus"] = row.nucleus;
+    d["A"] = row.A;
+    d["Z"] = row.Z;
+    d["mode"] = row.rotation ? "rotation" : "vibration";
+    d["lambda"] = row.lambda;
+    d["energy_MeV"] = row.energy;
+    d["beta"] = row.beta;
+    d["source"] = row.source;
+    d["flags"] = row.flags;
+    return d;
+}
+
+// hifus.cc's dict of one nucleus: {"inert": True} or radius with rotation or
+// vibration, as the TOML input's table.
+py::dict structureArguments(const NucleusStructure& n) {
+    py::dict d;
+    if (n.kind == NucleusStructure::Kind::Inert) {
+        d["inert"] = true;
+        return d;
+    }
+    d["radius"] = n.radiusParameter;
+    if (n.kind == NucleusStructure::Kind::Rotational) {
+        py::dict band;
+        band["e2"] = n.band.e2;
+        band["beta2"] = n.band.beta2Nuclear;
+        band["beta4"] = n.band.beta4Nuclear;
+        band["levels"] = n.band.levels;
+        d["rotation"] = band;
+        return d;
+    }
+    py::list modes;
+    for (const VibrationalMode& m : n.modes) {
+        py::dict mode;
+        mode["energy"] = m.energy;
+        mode["beta"] = m.betaNuclear;
+        mode["lambda"] = m.lambda;
+        mode["phonons"] = m.phonons;
+        modes.append(mode);
+    }
+    d["vibration"] = modes;
+    return d;
+}
+
+// The structure hifus-cc gives nucleus (A, Z) and why (the rules of
+// cc/structure/collective_states.hpp).
+py::dict lookup(int A, int Z) {
+    const StructureLookup found = CollectiveStates::builtIn().lookup(A, Z);
+    py::dict d;
+    d["nucleus"] = found.nucleus;
+    d["taken_from"] = found.takenFrom.empty() ? py::object(py::none()) : py::object(py::str(found.takenFrom));
+    d["rule"] = found.rule;
+    d["warning"] = found.warning;
+    py::list notes;
+    for (const std::string& note : found.notes) notes.append(note);
+    d["notes"] = notes;
+    d["arguments"] = structureArguments(found.structure);
+    py::list rows;
+    for (const CollectiveRow& row : found.rows) rows.append(rowDict(row));
+    d["rows"] = rows;
+    return d;
+}
+
+py::list tableRows() {
+    py::list rows;
+    for (const CollectiveRow& row : CollectiveStates::builtIn().rows()) rows.append(rowDict(row));
+    return rows;
+}
+
+// The s-wave barrier hifus-cc prints, of Z_P Z_T e^2/r + the Woods-Saxon
+// (V0 MeV, R fm, a fm): (B MeV, R_B fm, hbar omega MeV), NaN where the
+// potential has no maximum.
+py::tuple bareBarrierOf(double V0, double R, double a, double AP, double ZP, double AT, double ZT) {
+    const BareBarrier b = bareBarrier(BarePotential{V0, R, a}, AP, ZP, AT, ZT);
+    return py::make_tuple(b.height, b.radius, b.hbarOmega);
+}
+
+// hifus-cc --describe of the input's tables: the run as JSON without solving.
+// Laboratory energies are converted with the table at `massTable`, as run does.
+std::string describe(const py::dict& arguments, const std::string& massTable) {
+    ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
+    if (input.labEnergies) {
+        if (massTable.empty()) throw InputError("hifus.cc: laboratory energies need a mass table");
+        for (const std::string& warning : convertLabEnergies(input, MassTable::load(massTable))) input.warnings.push_back(warning);
+    }
+    return describeJson(input);
+}
+
 }  // namespace
 }  // namespace hifus::cc
 
@@ -149,6 +249,11 @@ PYBIND11_MODULE(_cc, m) {
     py::register_exception<hifus::cc::InputError>(m, "CcInputError", base);
     py::register_exception<hifus::cc::CcError>(m, "CcError", base);
     m.def("run", &hifus::cc::run, py::arg("arguments"), py::arg("mass_table"));
+    m.def("lookup", &hifus::cc::lookup, py::arg("A"), py::arg("Z"));
+    m.def("table_rows", &hifus::cc::tableRows);
+    m.def("describe", &hifus::cc::describe, py::arg("arguments"), py::arg("mass_table") = "");
+    m.def("bare_barrier", &hifus::cc::bareBarrierOf, py::arg("V0"), py::arg("R"), py::arg("a"), py::arg("AP"),
+          py::arg("ZP"), py::arg("AT"), py::arg("ZT"));
     // The caps every reader applies (cc/input/limits.hpp: the bounds of the
     // values, then the structure and numerics caps) and the solver's defaults
     // of the numerics (CcNumerics), by the TOML keys where there is one.

@@ -408,18 +408,23 @@ CC_COLUMNS = ("E", "sigma_fus", "sigma_bare", "mean_l", "D_fus", "D_bare")
 
 
 def read_cc(directory):
-    """hifus-cc.csv in `directory`: its comment line, then one tuple of Printed per energy in the order of
-    CC_COLUMNS; an empty D (no three-point difference at that energy) is NaN with the text ""."""
+    """hifus-cc.csv in `directory`: its comment lines (the run's description, from "hifus-cc VERSION: REACTION",
+    then the units), then one tuple of Printed per energy in the order of CC_COLUMNS; an empty D (no three-point
+    difference at that energy) is NaN with the text "". "reaction" is the run's reaction, "" when the file does
+    not name it."""
     path = file_path(directory, CC_NAME)
     text = read_bytes(path).decode("latin-1")
     lines = text.replace("\r\n", "\n").split("\n")
     if lines and lines[-1] == "":
         lines.pop()
-    if len(lines) < 3 or not lines[0].startswith("#") or lines[1] != ",".join(CC_COLUMNS):
-        raise InputError(path, f"not a hifus-cc.csv: expected a comment line, the heading {','.join(CC_COLUMNS)} "
+    comments = 0
+    while comments < len(lines) and lines[comments].startswith("#"):
+        comments += 1
+    if comments == 0 or len(lines) < comments + 2 or lines[comments] != ",".join(CC_COLUMNS):
+        raise InputError(path, f"not a hifus-cc.csv: expected comment lines, the heading {','.join(CC_COLUMNS)} "
                                "and at least one row")
     rows = []
-    for number, line in enumerate(lines[2:], start=3):
+    for number, line in enumerate(lines[comments + 1:], start=comments + 2):
         fields = line.split(",")
         if len(fields) != len(CC_COLUMNS):
             raise InputError(path, f"line {number}: {len(fields)} fields, expected {len(CC_COLUMNS)}")
@@ -436,7 +441,9 @@ def read_cc(directory):
                 raise InputError(path, f"line {number}: {column} is not a number: '{printable(field)}'")
             row.append(Printed(value, field))
         rows.append(tuple(row))
-    return {"comment": lines[0], "rows": rows}
+    first = lines[0][1:].strip()
+    reaction = first.split(": ", 1)[1] if first.startswith("hifus-cc ") and ": " in first else ""
+    return {"comment": lines[comments - 1], "comments": lines[:comments], "reaction": reaction, "rows": rows}
 
 
 # --- replacing a folder's outputs as one set (hifus-plot's figures, the workbench's report) ---------------------

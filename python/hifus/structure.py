@@ -1,26 +1,33 @@
-"""Low-lying collective states of nuclei (data/collective-states.csv, which
-travels with the package) as the structure arguments of hifus.cc: for the
-workbench's coupled-channels fits, the web page's coupled-channels panel,
+"""Low-lying collective states of nuclei as the structure arguments of
+hifus.cc: a face over hifus-cc's own table and rules (the table
+data/collective-states.csv is built into the compiled module; the rules, for
+odd nuclei, rotors and light nuclei, are those of
+src/cc/structure/collective_states.hpp and docs/coupled-channels.md). Used by
+the workbench's coupled-channels fits, the web page's coupled-channels panel,
 tools/validate --cc and tools/cc-figure."""
 
-import csv
 import os
+
+from . import _cc
 
 TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "collective-states.csv")
 # beta of the table is defined with R = 1.2 A^(1/3).
 RADIUS = 1.2
-# Rotors: 0+ ... 10+, the band of published calculations for heavy deformed targets.
-LEVELS = 6
+
+
+def lookup(A, Z):
+    """What hifus-cc couples for nucleus (A, Z) and why: {"nucleus", "taken_from" (the even-even nucleus whose
+    states are used, None when inert), "rule", "warning", "notes", "arguments" (hifus.cc's dict), "rows" (the
+    table rows used, with their sources)}."""
+    return _cc.lookup(int(A), int(Z))
 
 
 def read_table(path=TABLE):
-    """{"154Sm": [row, ...]} with energy_MeV, beta, lambda as numbers."""
+    """{"154Sm": [row, ...]}: the rows of the built-in table (path is kept for callers; the table is the one the
+    module was built with)."""
     states = {}
-    with open(path, encoding="utf-8") as file:
-        rows = csv.DictReader(line for line in file if not line.startswith("#"))
-        for row in rows:
-            row["energy_MeV"], row["beta"], row["lambda"] = float(row["energy_MeV"]), float(row["beta"]), int(row["lambda"])
-            states.setdefault(row["nucleus"], []).append(row)
+    for row in _cc.table_rows():
+        states.setdefault(row["nucleus"], []).append(row)
     return states
 
 
@@ -29,28 +36,18 @@ def nucleus_name(A, Z, symbols):
 
 
 def structure(rows):
-    """hifus.cc's dict of one nucleus from its rows."""
-    if rows[0]["mode"] == "rotation":
-        band = {"e2": rows[0]["energy_MeV"], "levels": LEVELS}
-        for row in rows:
-            band["beta2" if row["lambda"] == 2 else "beta4"] = row["beta"]
-        return {"radius": RADIUS, "rotation": band}
-    return {"radius": RADIUS, "vibration": [{"energy": row["energy_MeV"], "beta": row["beta"],
-                                             "lambda": row["lambda"], "phonons": 1} for row in rows]}
+    """hifus.cc's dict of the nucleus of these table rows, by hifus-cc's rules."""
+    return lookup(rows[0]["A"], rows[0]["Z"])["arguments"]
 
 
-def cc_arguments(reaction, symbols, states):
-    """projectile and target of hifus.cc for (A1, Z1, A2, Z2), None when the
-    target is not in the table; a projectile not in it is inert."""
+def cc_arguments(reaction, symbols=None, states=None):
+    """projectile and target of hifus.cc for (A1, Z1, A2, Z2) by hifus-cc's rules (both nuclei looked up; an
+    inert one is {"inert": True}); None when both are inert."""
     A1, Z1, A2, Z2 = reaction
-    target = states.get(nucleus_name(A2, Z2, symbols))
-    if target is None:
+    projectile, target = lookup(A1, Z1)["arguments"], lookup(A2, Z2)["arguments"]
+    if projectile.get("inert") and target.get("inert"):
         return None
-    arguments = {"target": structure(target)}
-    projectile = states.get(nucleus_name(A1, Z1, symbols))
-    if projectile is not None:
-        arguments["projectile"] = structure(projectile)
-    return arguments
+    return {"projectile": projectile, "target": target}
 
 
 def reaction_name(reaction, symbols):

@@ -25,6 +25,7 @@ struct CcEnergyResult {
     double dQel = 0.0;        // MeV^-1
     std::vector<double> penetrability;      // P_J, J = 0, 1, ... (coupled)
     std::vector<double> penetrabilityBare;
+    int belowPocket = 0;      // partial waves (coupled) absorbed inside the pocket: E at or below its bottom
 };
 
 // sigma_J = (pi/k^2)(2J+1) P_J in mb (10 mb per fm^2), k^2 = kappa E with
@@ -36,6 +37,8 @@ inline double partialCrossSection(const CcEnergyResult& row, std::size_t J, doub
 struct CcResult {
     BarePotential potential;  // the one used
     double rAbsorption = 0.0; // fm, the pocket minimum of the bare J = 0 potential
+    double pocketBottom = 0.0;// MeV, the bottom of that pocket
+    double rInner = 0.0;      // fm, where waves below a pocket's bottom are absorbed (0: none were)
     int channels = 0;
     std::vector<CcEnergyResult> energies;  // in the order of CcInput::energies
 };

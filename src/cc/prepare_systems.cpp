@@ -1,7 +1,9 @@
 #include "cc/prepare_systems.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "barrier/ws_potential.hpp"
@@ -90,6 +92,27 @@ PreparedSystems prepareSystems(const CcInput& input) {
         };
     }
     PreparedSystems systems;
+    // The lowest energy solved (E - dStep for D) and the highest pocket bottom.
+    double lowest = std::numeric_limits<double>::infinity();
+    for (double e : input.energies) {
+        if (e > 0) lowest = std::min(lowest, input.barrierDistribution && e - num.dStep > 0 ? e - num.dStep : e);
+    }
+    double highestBottom = -std::numeric_limits<double>::infinity();
+    for (double b : pocketBottom) highestBottom = std::max(highestBottom, b);
+    if (lowest <= highestBottom) {
+        const double rp = pocket.radius, vp = bare(rp);
+        const double depth = vp - lowest + 20.0;
+        systems.rInner = rp - std::sqrt(std::max(depth, 1.0) / kPocketSlope);
+        if (systems.rInner < 4 * num.dr + 0.5) {
+            throw CcError("the energy " + std::to_string(lowest) + " MeV lies too far below the pocket's bottom for the "
+                          "potential continued inside it to absorb there; raise the energies");
+        }
+        auto continued = [&](double r) { return r >= rp ? bare(r) : vp - kPocketSlope * (rp - r) * (rp - r); };
+        systems.innerCoupled =
+            makeCoupledSystem(systems.rInner, num.rMax, num.dr, kappa, charge, space.thresholds, continued, coupling);
+        systems.innerBare = makeCoupledSystem(systems.rInner, num.rMax, num.dr, kappa, charge, {0.0}, continued,
+                                              [](double, Eigen::MatrixXd&) {});
+    }
     systems.potential = pot;
     systems.rAbsorption = pocket.radius;
     systems.pocketBottom = std::move(pocketBottom);

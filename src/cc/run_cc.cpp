@@ -59,8 +59,11 @@ CcResult runCc(const CcInput& input, CcKernel kernel) {
     auto worker = [&] {
         for (std::size_t i = next++; i < grid.size(); i = next++) {
             try {
-                fus[i] = sumPartialWaves(coupled, grid[i], pocketBottom, num, kernel);
-                nocc[i] = sumPartialWaves(single, grid[i], pocketBottom, num, kernel);
+                const bool inner = systems.innerCoupled.channels > 0;
+                fus[i] = sumPartialWaves(coupled, grid[i], pocketBottom, num, kernel,
+                                         inner ? &systems.innerCoupled : nullptr);
+                nocc[i] = sumPartialWaves(single, grid[i], pocketBottom, num, kernel,
+                                          inner ? &systems.innerBare : nullptr);
                 if (!qel.empty()) qel[i] = quasiElasticRatios(coupled, grid[i], input.quasiElastic.angle, num);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(errorLock);
@@ -80,6 +83,8 @@ CcResult runCc(const CcInput& input, CcKernel kernel) {
     CcResult result;
     result.potential = systems.potential;
     result.rAbsorption = systems.rAbsorption;
+    result.rInner = systems.rInner;
+    result.pocketBottom = pocketBottom.empty() ? std::numeric_limits<double>::quiet_NaN() : pocketBottom[0];
     result.channels = coupled.channels;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (double e : input.energies) {
@@ -92,6 +97,7 @@ CcResult runCc(const CcInput& input, CcKernel kernel) {
             row.meanL = fus[i].meanL;
             row.penetrability = fus[i].penetrability;
             row.penetrabilityBare = nocc[i].penetrability;
+            row.belowPocket = fus[i].belowPocket;
         }
         row.dFus = row.dBare = nan;
         row.ratioEl = row.ratioQel = row.eEff = row.dQel = nan;

@@ -1,8 +1,11 @@
 #include "cc_program/cc_main.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -18,6 +21,9 @@
 #include "cc/work_estimate.hpp"
 #include "cc/input/cc_csv.hpp"
 #include "cc/input/program_input.hpp"
+#include "cc_program/run_report.hpp"
+#include "format/energy_grid.hpp"
+#include "model/reaction_input.hpp"
 #include "commit/output_commit.hpp"
 #include "masses/mass_table.hpp"
 #include "masses/mass_table_location.hpp"
@@ -27,13 +33,26 @@ namespace hifus::cc {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hifus-cc [--qel [--angle DEG]] FILE.toml\n"
-    "       hifus-cc --classic [--qel [--angle DEG]] FILE\n"
+    "usage: hifus-cc REACTION [--energies FROM:TO:STEP|E1,E2,...|@FILE] [--lab] [--potential NAME]\n"
+    "                [--qel [--angle DEG]] [--json | --describe] [--write-toml FILE]\n"
+    "       hifus-cc FILE.toml [--qel [--angle DEG]] [--json | --describe] [--write-toml FILE]\n"
+    "       hifus-cc --classic FILE [--qel [--angle DEG]] [--json]\n"
     "Coupled-channels fusion: sigma with and without the couplings, mean l and the barrier\n"
     "distribution, written to hifus-cc.csv (E MeV c.m., sigma mb, mean_l hbar, D mb/MeV) in the\n"
     "working folder, with hifus-cc-sigmaJ.csv when [output] sigma_j = true; the files are\n"
-    "replaced as a set. --classic reads the nine-line positional format of published\n"
-    "coupled-channels fusion inputs (a tenth line may give Coulomb deformations).\n"
+    "replaced as a set.\n"
+    "REACTION: 40Ca+96Zr, \"40Ca 96Zr\" or \"40 20 96 40\" (A1 Z1 A2 Z2), projectile first. The\n"
+    "collective states of both nuclei come from hifus's table (data/collective-states.csv; odd\n"
+    "nuclei take an even-even neighbour's), a TOML's [projectile] and [target] override any part.\n"
+    "--energies: c.m. energies in MeV (laboratory with --lab); without them, a grid from 0.9 to\n"
+    "1.25 times the bare barrier. --potential: aw (Akyuz-Winther, the default), calibrated (its\n"
+    "s-wave barrier is a formula fitted to 122 measured barriers) or hifus (hifus's own, ~4 MeV\n"
+    "high). --json prints the run (structure with sources, potential, bare barrier, arrays) instead\n"
+    "of the table; --describe prints it before the run (no arrays) and solves nothing.\n"
+    "--write-toml writes the input with every number explicit; it reruns the same.\n"
+    "--classic reads the nine-line positional format of published coupled-channels fusion inputs\n"
+    "(its N_rot counts the band's levels ABOVE the ground state; TOML's rotation.levels counts the\n"
+    "states of the band, ground state included); a tenth line may give Coulomb deformations.\n"
     "--qel (or [output] quasi_elastic = true) adds the elastic and quasi-elastic cross\n"
     "sections relative to Rutherford at the c.m. angle DEG (default 180) and D_qel (1/MeV).\n"
     "Exit status 2 on a bad input or one whose work or memory could not be met, 1 when the\n"
@@ -56,11 +75,6 @@ std::string checkWork(const CcInput& input, std::ostream& err) {
     return "";
 }
 
-std::string fixed(double v, int decimals) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    return text;
-}
 
 std::string general(double v) {
     char text[32];
@@ -68,13 +82,19 @@ std::string general(double v) {
     return text;
 }
 
+std::string fixedNumber(double v, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
 void summary(std::ostream& out, const ProgramInput& input, const CcResult& result) {
     out << "hifus-cc " << hifusVersion() << ": " << input.reaction << "\n";
-    out << "bare potential: V0 = " << fixed(result.potential.depth, 3) << " MeV, R = " << fixed(result.potential.radius, 4)
-        << " fm, a = " << fixed(result.potential.diffuseness, 4) << " fm" << (input.cc.potential ? "" : " (hifus's own)")
-        << "\n";
-    out << "channels: " << result.channels << "; absorption at r = " << fixed(result.rAbsorption, 3)
-        << " fm; dr = " << general(input.cc.numerics.dr) << " fm, r_max = " << general(input.cc.numerics.rMax) << " fm\n";
+    for (const std::string& line : potentialLines(input)) out << line << "\n";
+    for (const std::string& line : structureLines(input)) out << line << "\n";
+    out << "channels: " << result.channels << "; absorption at r = " << fixedNumber(result.rAbsorption, 3)
+        << " fm; dr = " << general(input.cc.numerics.dr) << " fm, r_max = " << general(input.cc.numerics.rMax) << " fm"
+        << (input.energiesDefault ? "; energies: around the bare barrier (none given)" : "") << "\n";
     if (input.cc.transfer) {
         out << "transfer channel: Q = " << general(input.cc.transfer->q) << " MeV, F = "
             << general(input.cc.transfer->strength) << " fm (coupling F dV_N/dr to the entrance channel)\n";
@@ -92,6 +112,65 @@ void summary(std::ostream& out, const ProgramInput& input, const CcResult& resul
             out << line;
         }
         out << "\n";
+    }
+}
+
+// Numbers separated by commas or blanks; '#' starts a comment.
+std::vector<double> numberList(const std::string& text, const std::string& what) {
+    std::vector<double> values;
+    std::string clean;
+    bool comment = false;
+    for (char c : text) {
+        if (c == '#') comment = true;
+        if (c == '\n') comment = false;
+        clean += comment || c == ',' || std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    }
+    std::istringstream in(clean);
+    std::string token;
+    while (in >> token) {
+        char* end = nullptr;
+        const double v = std::strtod(token.c_str(), &end);
+        if (end != token.c_str() + token.size() || !std::isfinite(v) || !(v > 0))
+            throw InputError(what + ": '" + token + "' is not a positive energy (MeV)");
+        values.push_back(v);
+    }
+    if (values.empty()) throw InputError(what + ": no energies");
+    return values;
+}
+
+// --energies FROM:TO:STEP | E1,E2,... | @FILE
+std::vector<double> parseEnergies(const std::string& spec) {
+    if (spec.starts_with("@")) {
+        std::ifstream file(spec.substr(1), std::ios::binary);
+        if (!file) throw InputError("--energies: cannot read " + spec.substr(1));
+        std::stringstream text;
+        text << file.rdbuf();
+        return numberList(text.str(), "--energies " + spec);
+    }
+    if (spec.find(':') != std::string::npos) {
+        std::string parts = spec;
+        for (char& c : parts) c = c == ':' ? ' ' : c;
+        const std::vector<double> v = numberList(parts, "--energies " + spec);
+        if (v.size() != 3) throw InputError("--energies " + spec + ": FROM:TO:STEP takes three numbers");
+        if (v[1] < v[0]) throw InputError("--energies " + spec + ": TO is below FROM");
+        if (fmt::energyGridSize(v[0], v[1], v[2]) > static_cast<double>(fmt::kMaxEnergies))
+            throw InputError("--energies " + spec + ": more than " + std::to_string(fmt::kMaxEnergies) + " energies");
+        return fmt::energyGrid(v[0], v[1], v[2]);
+    }
+    return numberList(spec, "--energies " + spec);
+}
+
+// The command line's words by hifus's own reader ("40Ca+96Zr", "40Ca 96Zr",
+// "40 20 96 40"), as "40Ca + 96Zr".
+std::string reactionOfWords(const std::vector<std::string>& words) {
+    try {
+        const Reaction r = parseReactionWords(words);
+        if (r.A1 != std::floor(r.A1) || r.A2 != std::floor(r.A2) || r.Z1 != std::floor(r.Z1) || r.Z2 != std::floor(r.Z2))
+            throw InputError("coupled channels need whole mass and charge numbers");
+        return nuclideName(static_cast<int>(r.A1), static_cast<int>(r.Z1)) + " + " +
+               nuclideName(static_cast<int>(r.A2), static_cast<int>(r.Z2));
+    } catch (const hifus::InputError& e) {
+        throw InputError(std::string(e.what()) + "; give 40Ca+96Zr, \"40Ca 96Zr\" or \"40 20 96 40\"");
     }
 }
 
@@ -120,46 +199,97 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
         out << "hifus-cc " << hifusVersion() << " (" << hifusCommit() << ")\n";
         return 0;
     }
-    bool classic = false, qel = false;
+    bool classic = false, json = false, lab = false, describe = false, qel = false;
+    std::optional<std::string> energies, potential, writeToml;
     std::optional<double> angle;
-    std::string path;
+    std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--classic" && !classic) {
+        auto value = [&](std::optional<std::string>& into) {
+            if (i + 1 >= args.size() || into) return false;
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "--classic") {
+            ok = !classic;
             classic = true;
-        } else if (a == "--qel" && !qel) {
+        } else if (a == "--json") {
+            json = true;
+        } else if (a == "--describe") {
+            describe = true;
+        } else if (a == "--qel") {
+            ok = !qel;
             qel = true;
-        } else if (a == "--angle" && !angle && i + 1 < args.size()) {
-            const std::string& text = args[++i];
-            double value = 0;
-            const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !(value > 0 && value <= 180)) {
-                err << "hifus-cc: --angle " << text << ": the c.m. angle must be a number above 0, at most 180 (degrees)\n";
-                return kExitBadInput;
+        } else if (a == "--angle") {
+            ok = !angle && i + 1 < args.size();
+            if (ok) {
+                const std::string& text = args[++i];
+                double value = 0;
+                const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+                if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !(value > 0 && value <= 180)) {
+                    err << "hifus-cc: --angle " << text
+                        << ": the c.m. angle must be a number above 0, at most 180 (degrees)\n";
+                    return kExitBadInput;
+                }
+                angle = value;
             }
-            angle = value;
-        } else if (path.empty() && !a.starts_with("-")) {
-            path = a;
+        } else if (a == "--lab") {
+            lab = true;
+        } else if (a == "--energies") {
+            ok = value(energies);
+        } else if (a == "--potential") {
+            ok = value(potential);
+        } else if (a == "--write-toml") {
+            ok = value(writeToml);
+        } else if (a.starts_with("--") || (a.starts_with("-") && a.size() > 1 && !std::isdigit(static_cast<unsigned char>(a[1])))) {
+            err << "hifus-cc: unknown option " << a << "\n" << kUsage;
+            return kExitBadInput;
         } else {
-            err << kUsage;
+            words.push_back(a);
+        }
+        if (!ok) {
+            err << "hifus-cc: " << a << " given twice or without its value\n" << kUsage;
             return kExitBadInput;
         }
     }
-    if (path.empty() || (angle && !qel)) {
-        err << (angle && !qel ? "hifus-cc: --angle needs --qel\n" : "") << kUsage;
+    if (angle && !qel) {
+        err << "hifus-cc: --angle needs --qel\n" << kUsage;
         return kExitBadInput;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        err << "hifus-cc: cannot read " << path << "\n";
+    const bool file = classic || (words.size() == 1 && (words[0].ends_with(".toml") || std::filesystem::is_regular_file(words[0])));
+    if (words.empty() || (file && (energies || potential || lab)) || (classic && writeToml)) {
+        err << (words.empty() ? "" : "hifus-cc: --energies, --lab and --potential go with a reaction; "
+                                     "--write-toml with a reaction or a TOML file\n")
+            << kUsage;
         return kExitBadInput;
     }
-    std::stringstream text;
-    text << file.rdbuf();
+    const std::string source = file ? words[0] : "the command line";
     ProgramInput input;
     CcResult result;
     try {
-        input = classic ? readClassicInput(text.str()) : readTomlInput(text.str(), path);
+        if (file) {
+            std::ifstream in(words[0], std::ios::binary);
+            if (!in) {
+                err << "hifus-cc: cannot read " << words[0] << "\n";
+                return kExitBadInput;
+            }
+            std::stringstream text;
+            text << in.rdbuf();
+            input = classic ? readClassicInput(text.str()) : readTomlInput(text.str(), words[0]);
+        } else {
+            toml::table table;
+            table.insert("reaction", reactionOfWords(words));
+            if (energies) {
+                toml::array list;
+                for (double e : parseEnergies(*energies)) list.push_back(e);
+                table.insert("energies", toml::table{{"list", list}, {"lab", lab}});
+            } else if (lab) {
+                throw InputError("--lab needs --energies");
+            }
+            if (potential) table.insert("potential", toml::table{{"name", *potential}});
+            input = readTomlTable(table, "the command line");
+        }
         if (input.labEnergies) {
             // The default table by hifus's rule: the working folder's, else the installed one.
             const MassTable table = MassTable::load(locateMassTable(std::filesystem::current_path()).path);
@@ -169,23 +299,40 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
             input.cc.quasiElastic.enabled = true;
             if (angle) input.cc.quasiElastic.angle = *angle;
         }
+        for (const std::string& w : input.warnings) err << "hifus-cc: warning: " << w << "\n";
+        if (writeToml) {
+            std::ostringstream text;
+            text << "# hifus-cc " << hifusVersion() << ": the input of this run with every number explicit\n"
+                 << toml::toml_formatter(resolvedToml(input)) << "\n";
+            const std::filesystem::path path(*writeToml);
+            commitOutputs(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."),
+                          {{path.filename().string(), text.str()}});
+        }
+        if (describe) {
+            out << describeJson(input);
+            return 0;
+        }
         // The work is estimated on the c.m. energies that will be solved.
         if (const std::string why = checkWork(input.cc, err); !why.empty()) {
-            err << "hifus-cc: " << path << ": " << why << "\n";
+            err << "hifus-cc: " << source << ": " << why << "\n";
             return kExitBadInput;
         }
         result = runCc(input.cc);
     } catch (const InputError& e) {
-        err << "hifus-cc: " << (classic ? path + ": " : "") << e.what() << "\n";
+        err << "hifus-cc: " << (classic ? source + ": " : "") << e.what() << "\n";
         return kExitBadInput;
     } catch (const CcError& e) {
-        err << "hifus-cc: " << path << ": " << e.what() << "\n";
+        err << "hifus-cc: " << source << ": " << e.what() << "\n";
         return kExitBadInput;
     } catch (const MassTableError& e) {
         err << "hifus-cc: " << e.what() << "\n";
         return kExitBadInput;
+    } catch (const OutputError& e) {
+        err << "hifus-cc: " << e.what() << "\n";
+        return kExitFailed;
     }
-    std::vector<OutputFile> files{{"hifus-cc.csv", ccCsv(result, input.cc.numerics.dStep, input.cc.quasiElastic)}};
+    for (const std::string& w : resultWarnings(result)) err << "hifus-cc: warning: " << w << "\n";
+    std::vector<OutputFile> files{{"hifus-cc.csv", ccCsvOfRun(input, result)}};
     if (input.sigmaJ) files.push_back({"hifus-cc-sigmaJ.csv", sigmaJCsv(result, twoMuOverHbar2(input.cc.AP, input.cc.AT))});
     try {
         commitOutputs(".", files);
@@ -193,7 +340,11 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
         err << "hifus-cc: " << e.what() << "\n";
         return kExitFailed;
     }
-    summary(out, input, result);
+    if (json) {
+        out << runJson(input, result);
+    } else {
+        summary(out, input, result);
+    }
     return 0;
 }
 

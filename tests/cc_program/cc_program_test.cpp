@@ -11,8 +11,13 @@
 
 namespace {
 
-// Inert 16O + 144Sm at one energy: the cheapest run the program makes.
+// Inert 16O + 144Sm at one energy: the cheapest run the program makes (both
+// nuclei inert, otherwise both would be looked up in the table).
 constexpr const char* kGood = R"(reaction = "16O + 144Sm"
+[projectile]
+inert = true
+[target]
+inert = true
 [potential]
 V0 = 105.1
 r0 = 1.1
@@ -137,7 +142,9 @@ TEST(CcProgram, WorkThatCannotFinishIsRefusedWithItsNumbers) {
         std::string text;
         const char* message;
     } cases[] = {
-        {head + "[numerics]\ndr = 1e-9\n", "of memory for 1 channels, 5e+10 grid points (r_max / dr)"},
+        // Both nuclei inert (otherwise both would be looked up in the table).
+        {head + "[projectile]\ninert = true\n[target]\ninert = true\n[numerics]\ndr = 1e-9\n",
+         "of memory for 1 channels, 5e+10 grid points (r_max / dr)"},
         {head + nucleus("projectile") + nucleus("target"), "of memory for 1.46e+04 channels"},
         // 2.6 GB, but some 10^6 core-seconds: 89 energies (81 and, for D, 58
         // to 59.5 and 100.5 to 102 MeV) x about 40 partial waves x 200 grid
@@ -163,8 +170,10 @@ TEST(CcProgram, AllocationFailureIsExitOne) {
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
 #endif
     // 121 channels on 20 000 grid points: 4.7 GB of coupling matrices, past a
-    // 1 GB address space at the first allocation.
+    // 1 GB address space at the first allocation (the projectile inert, not
+    // looked up).
     const std::string text = "reaction = \"16O + 208Pb\"\n[energies]\nlist = [75]\n[numerics]\nr_max = 1000\n"
+                             "[projectile]\ninert = true\n"
                              "[target]\nradius = 1.2\nmutual = true\n"
                              "[[target.vibration]]\nenergy = 2\nbeta = 0.1\nlambda = 2\nphonons = 10\n"
                              "[[target.vibration]]\nenergy = 3\nbeta = 0.1\nlambda = 3\nphonons = 10\n";
@@ -172,6 +181,24 @@ TEST(CcProgram, AllocationFailureIsExitOne) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_THAT(run.err, testing::HasSubstr("hifus-cc: not enough memory for this calculation; no file was written"));
     EXPECT_FALSE(run.wroteCsv);
+}
+
+// A run from the reaction alone and the run of the TOML it writes are the
+// same calculation: the same hifus-cc.csv to the byte, whose header says the
+// reaction, the bare barrier and where the structure came from. --lab converts
+// with the working folder's mass table (mass excesses of 16O and 144Sm, MeV),
+// and the written TOML holds the c.m. energies.
+TEST(CcProgram, ReactionAloneEqualsItsWrittenToml) {
+    const hifus::test::TempDir dir;
+    hifus::test::writeFile(dir.path() / "Mexcess95.dat", "16 8 0 -4.737\n144 62 0 -81.97\n");
+    ASSERT_EQ(run(dir.path(), "16O+144Sm --energies 64,67 --lab --write-toml run.toml >a.txt 2>a.err"), 0);
+    const std::string first = hifus::test::readFile(dir.path() / "hifus-cc.csv");
+    EXPECT_THAT(first, testing::HasSubstr(": 16O + 144Sm\n"));
+    EXPECT_THAT(first, testing::HasSubstr("# bare s-wave barrier: B = "));
+    EXPECT_THAT(first, testing::HasSubstr("# target 144Sm: lambda = 2 vibration"));
+    EXPECT_THAT(hifus::test::readFile(dir.path() / "run.toml"), testing::HasSubstr("name = 'aw'"));
+    ASSERT_EQ(run(dir.path(), "run.toml >b.txt 2>b.err"), 0);
+    EXPECT_EQ(hifus::test::readFile(dir.path() / "hifus-cc.csv"), first);
 }
 
 }  // namespace

@@ -636,8 +636,11 @@ def prepare_real_run():
     return directory, result.stdout
 
 
-# A hifus-cc.csv in the layout hifus-cc writes: D is empty at the lowest energy (E - step <= 0 there).
-CC_CSV = """# E: c.m. energy (MeV); sigma: mb; mean_l: hbar; D = d2(E sigma)/dE2 (mb/MeV), three-point difference at step 2 MeV
+# A hifus-cc.csv in the layout hifus-cc writes: the run's description, the units, the columns; D is empty at the
+# lowest energy (E - step <= 0 there).
+CC_CSV = """# hifus-cc 0.2.0: 16O + 154Sm
+# bare s-wave barrier: B = 60.530 MeV at R = 11.104 fm, hbar omega = 4.304 MeV
+# E: c.m. energy (MeV); sigma: mb; mean_l: hbar; D = d2(E sigma)/dE2 (mb/MeV), three-point difference at step 2 MeV
 E,sigma_fus,sigma_bare,mean_l,D_fus,D_bare
 1,1e-30,1e-40,0,,
 54,0.0541,0.00109,9.6,41.2,0.63
@@ -679,12 +682,14 @@ class CcFigures(unittest.TestCase):
         self.assertTrue(all(c.drawn for figure in (fusion, barriers, mean_l) for c in figure.curves))
         # The empty D of the first row is no point, not a zero.
         self.assertTrue(math.isnan(plot.read_cc(self.directory)["rows"][0][4].value))
+        # Every title names the reaction of the run.
+        self.assertTrue(all("16O + 154Sm" in figure.title for figure in (fusion, barriers, mean_l)))
 
     def test_a_malformed_file_is_refused_by_name_and_line(self):
         path = os.path.join(self.directory, "hifus-cc.csv")
         cases = [(CC_CSV.replace("E,sigma_fus", "E,sigma"), f"{path}: not a hifus-cc.csv"),
-                 (CC_CSV.replace("58,31.2", "58,x31.2"), f"{path}: line 5: sigma_fus is not a number"),
-                 (CC_CSV.replace("62,190.4,", "62,"), f"{path}: line 6: 5 fields, expected 6"),
+                 (CC_CSV.replace("58,31.2", "58,x31.2"), f"{path}: line 7: sigma_fus is not a number"),
+                 (CC_CSV.replace("62,190.4,", "62,"), f"{path}: line 8: 5 fields, expected 6"),
                  (None, f"{path}: no such file")]
         for text, message in cases:
             with self.subTest(message=message):

@@ -1,6 +1,7 @@
 """hifus.cc against the program hifus-cc on the same input: every value of
 the module, printed as hifus-cc.csv prints it (%.10g), is the file's text."""
 
+import json
 import math
 import os
 import subprocess
@@ -13,7 +14,7 @@ import hifus
 CC_BINARY = os.environ["HIFUS_CC_BINARY"]
 
 # A projectile with a rotational band and a target with two vibrational
-# modes, hifus's own potential, and laboratory energies: every reading path.
+# modes, the default potential, and laboratory energies: every reading path.
 TOML = """reaction = "16O + 144Sm"
 [projectile]
 radius = 1.2
@@ -52,7 +53,9 @@ def program_files(toml):
     with tempfile.TemporaryDirectory(prefix="hifus-cc-py-") as folder:
         (Path(folder) / "case.toml").write_text(toml)
         subprocess.run([CC_BINARY, "case.toml"], cwd=folder, check=True, capture_output=True, timeout=600)
-        return ((Path(folder) / "hifus-cc.csv").read_text().splitlines()[2:],
+        # Past the comment lines (the run's description, the units) and the column names.
+        return ([line for line in (Path(folder) / "hifus-cc.csv").read_text().splitlines()
+                 if not line.startswith("#")][1:],
                 (Path(folder) / "hifus-cc-sigmaJ.csv").read_text().splitlines()[2:])
 
 
@@ -76,7 +79,9 @@ class CcModule(unittest.TestCase):
         ecm = hifus.run("16O + 154Sm").cross_sections([70.0], lab=True)["Ecm"][0]
         self.assertEqual(c.E[0], ecm)
         self.assertNotAlmostEqual(c.E[0], 70.0 * 154 / 170, places=4)
-        self.assertEqual(c.warnings, [])
+        # Both nuclei are in the default table: no warning of the conversion (154Sm's low band
+        # still warns of its longer r_max).
+        self.assertEqual([w for w in c.warnings if "mass" in w], [])
 
     def test_without_the_barrier_distribution_sigma_is_the_same_and_d_is_absent(self):
         # Each energy is solved on its own, so leaving out E +- d_step cannot change sigma by a bit; the
@@ -93,16 +98,37 @@ class CcModule(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="hifus-cc-py-") as folder:
             (Path(folder) / "case.toml").write_text(toml)
             subprocess.run([CC_BINARY, "case.toml"], cwd=folder, check=True, capture_output=True, timeout=600)
-            rows = (Path(folder) / "hifus-cc.csv").read_text().splitlines()[2:]
+            rows = [line for line in (Path(folder) / "hifus-cc.csv").read_text().splitlines()
+                    if not line.startswith("#")][1:]
         self.assertEqual(rows, [",".join(printed(v) for v in (bare.E[i], bare.sigma_fus[i], bare.sigma_bare[i],
                                                                bare.mean_l[i], math.nan, math.nan))
                                 for i in range(3)])
+
+    def test_a_reaction_alone_runs_as_hifus_cc_reaction(self):
+        # The same look-up of both nuclei, named potential, bare barrier and default
+        # energies as the program given only the reaction: its --json, number for number
+        # (it prints shortest round-trip doubles).
+        for energies, potential, options in (([58.0, 64.0], "calibrated", ["--energies", "58,64", "--potential",
+                                                                            "calibrated"]),
+                                             (None, None, [])):
+            with self.subTest(options=options):
+                shown = subprocess.run([CC_BINARY, "16O+144Sm", "--json", *options], check=True, capture_output=True,
+                                       text=True, timeout=600).stdout
+                program = json.loads(shown)
+                c = hifus.cc("16O+144Sm", energies=energies, potential=potential)
+                self.assertEqual(c.channels, program["channels"])
+                self.assertEqual(c.structure, program["structure"])
+                self.assertEqual(c.bare_potential, program["potential"])
+                self.assertEqual(c.bare_barrier, program["bare_barrier"])
+                self.assertEqual(c.warnings, program["warnings"])
+                for name in ("E", "sigma_fus", "sigma_bare", "mean_l"):
+                    self.assertEqual(list(getattr(c, name)), program[name], name)
 
     MUTUAL = {"radius": 1.2, "mutual": True, "vibration": [{"energy": 2, "beta": 0.1, "lambda": 2, "phonons": 10},
                                                            {"energy": 3, "beta": 0.1, "lambda": 3, "phonons": 10}]}
 
     def test_energies_as_a_list_and_errors_name_the_key(self):
-        c = hifus.cc("16O + 144Sm", energies=[60.0, 64.0])
+        c = hifus.cc("16O + 144Sm", energies=[60.0, 64.0], projectile={"inert": True}, target={"inert": True})
         self.assertEqual(list(c.E), [60.0, 64.0])
         self.assertTrue(all(c.sigma_fus == c.sigma_bare))  # both nuclei inert: no coupling
         cases = [({"target": {"radius": 1.06, "rotation": {"e2": "x", "beta2": 0.3, "levels": 3}}},

@@ -63,6 +63,40 @@ class Priors(unittest.TestCase):
                     priors.build_priors(limits, table)
 
 
+class EmulatorGrowth(unittest.TestCase):
+    def test_box_widens_only_where_fresh_checks_pass(self):
+        from hifus.workbench import emulator as emulation
+
+        # Two smooth "ln sigma" over two parameters; the second has a step of 0.05 in ln sigma
+        # (5 %) at x0 = 1.4, outside the first box |x| <= 1 and inside the next ones.
+        def smooth(x):
+            return np.stack([0.3 * x[:, 0] - 0.1 * x[:, 1] ** 2, np.sin(0.5 * x[:, 0] + 0.2 * x[:, 1])], axis=1)
+
+        def stepped(x):
+            return smooth(x) + 0.05 * (x[:, :1] > 1.4)
+
+        cases = [(smooth, True), (stepped, False)]  # (function, does the box pass x0 = 1.4?)
+        for f, beyond in cases:
+            with self.subTest(step=f is stepped):
+                rng = np.random.default_rng(7)
+                x = 2 * emulation.design(rng, 40, 2) - 1
+                e = emulation.Emulator(["a", "b"], np.zeros(2), np.eye(2), 1.0, x, f(x))
+                growth = emulation.Growth(e, every=16, checks=12, factor=1.25)
+                # Walkers beyond the box, a batch at a time, moving out to |x| <= 2.
+                for k in range(30):
+                    reach = min(1.0 + 0.05 * (k + 1), 2.0)
+                    batch = rng.uniform(-reach, reach, size=(8, 2))
+                    outside = ~growth.emulator.inside(batch)
+                    growth.add(batch[outside], f(batch[outside]))
+                h = growth.emulator.half_width
+                self.assertGreater(h, 1.0)
+                self.assertEqual(h > 1.4, beyond)
+                # Every widening was earned by fresh checks below 1 % in its shell.
+                for step in growth.steps:
+                    if step["shell_max_error"] is not None:
+                        self.assertLess(step["shell_max_error"], 0.01)
+
+
 class CoupledChannelsPosterior(unittest.TestCase):
     def test_truth_inside_the_95_percent_intervals(self):
         # Synthetic 16O+40Ca points from known V0 and beta3 (not the start values), 5 % noise:
@@ -151,6 +185,27 @@ class DefaultModelPosterior(unittest.TestCase):
         self.assertLess(s["lo95"], realised)
         self.assertLess(realised, s["hi95"])
         self.assertLess(s["hi95"], 2 * realised)
+
+    def test_deep_sub_barrier_pair_is_degenerate_and_the_posterior_shows_it(self):
+        # 16O+176Yb at 50-57 MeV, 3-4 MeV below its barrier: there ln sigma is nearly a straight
+        # line in E, and dB (a shift) and gamma (the spread) trade along it, correlation below
+        # -0.99 (the Hesse matrix of a straight line's two parameters). The fit still converges
+        # (space 'auto' falls back to sigma where ln sigma does not), and the posterior of the
+        # pair holds the truth in its 95 % intervals along the valley.
+        model = workbench.DefaultModel((16, 8, 176, 70))
+        truth = {"dB": 1.64, "gamma": 0.41}
+        m = synthetic(model, truth, np.linspace(50, 57, 8), 0.05, seed=0)
+        f = hifus.fit(m, model=model, free=["dB", "gamma"])
+        self.assertTrue(f.valid, f.message)
+        self.assertLess(f.correlation[0, 1], -0.99)
+        r = workbench.sample_posterior(m, model, walkers=16, steps=400, seed=3, pool="serial", draws=4,
+                                       fit_values=f.values)
+        for name, value in truth.items():
+            with self.subTest(parameter=name):
+                self.assertLess(r.summary[name]["lo95"], value)
+                self.assertLess(value, r.summary[name]["hi95"])
+        rho = np.corrcoef(r.samples[:, 0], r.samples[:, 1])[0, 1]
+        self.assertLess(rho, -0.95)
 
     def test_resume_refuses_other_data(self):
         E = np.linspace(53, 66, 8)

@@ -211,9 +211,10 @@ class Api(unittest.TestCase):
         self.assertEqual(answer["errors"], expected.errors)
         self.assertEqual(answer["chi2"], expected.chi2)
         # A coupled-channels fit is the workbench's, on one core: the same values as hifus.fit with threads = 1.
-        # Five points of 16O+208Pb (the 3- and 2+ vibrations of 208Pb: 3 channels), sigma from the default
-        # model: a cheap fit of V0 alone.
-        energies = [72.0, 74.0, 76.0, 78.0, 80.0]
+        # Three points of 16O+208Pb (the 2+ and 3- vibrations of both nuclei: 9 channels, within this
+        # server's work for a fit at three energies, not at five), sigma from the default model: a cheap
+        # fit of V0 alone.
+        energies = [72.0, 74.0, 76.0]
         sigma = hifus.run("16O+208Pb").cross_sections(energies)["sigfus"]
         table = "".join(f"{e} {s:.6g} {0.1 * s:.6g}\n" for e, s in zip(energies, sigma))
         measurement = hifus.Measurement((16, 8, 208, 82), energies, [float(f"{s:.6g}") for s in sigma],
@@ -414,12 +415,12 @@ class CoupledChannels(unittest.TestCase):
         status, _, answer = self.post(CC_TOML.encode(), "application/toml")
         self.assertEqual(status, 200, answer)
         program = cc_program(CC_TOML)
-        # The CSV offered for download is hifus-cc.csv byte for byte.
+        # The CSV offered for download is hifus-cc.csv byte for byte, the description of the run included.
         self.assertEqual(answer["csv"], program)
         # The arrays are the module's doubles exactly (JSON keeps every bit of a
         # double); printed as the program prints them (%.10g) they are its text.
         module = hifus.cc(CC_TABLES["reaction"], **{k: v for k, v in CC_TABLES.items() if k != "reaction"})
-        rows = list(csv.DictReader(program.splitlines()[1:]))
+        rows = list(csv.DictReader(line for line in program.splitlines() if not line.startswith("#")))
         for name in ("E", "sigma_fus", "sigma_bare", "mean_l", "D_fus", "D_bare"):
             expected = [float(v) if math.isfinite(v) else None for v in getattr(module, name)]
             self.assertEqual(answer[name], expected, name)
@@ -496,7 +497,7 @@ class CoupledChannels(unittest.TestCase):
         from hifus import structure
         table = structure.read_table()
         for typed, name, mode in (("154sm", "154Sm", "rotation"), ("144Sm", "144Sm", "vibration"),
-                                  ("16O", "16O", "inert")):
+                                  ("16O", "16O", "vibration"), ("4He", "4He", "inert")):
             with self.subTest(typed):
                 status, _, answer = self.server.get_json("/api/structure?nucleus=" + typed)
                 self.assertEqual(status, 200, answer)
@@ -505,6 +506,21 @@ class CoupledChannels(unittest.TestCase):
                 self.assertEqual(answer["arguments"], expected)
         status, _, answer = self.server.get_json("/api/structure?nucleus=../etc")
         self.assertEqual(status, 400, answer)
+
+    def test_a_reaction_prefills_both_nuclei_and_the_default_potential(self):
+        # Both nuclei as their own look-ups, the potential and bare barrier as hifus.cc's run of
+        # the reaction alone (hifus-cc's default potential, hifus-cc's barrier search).
+        status, _, answer = self.server.get_json("/api/structure?reaction=40ca%2B96Zr")
+        self.assertEqual(status, 200, answer)
+        for side, nucleus in (("projectile", "40Ca"), ("target", "96Zr")):
+            status, _, alone = self.server.get_json("/api/structure?nucleus=" + nucleus)
+            self.assertEqual(answer[side], alone)
+        run = hifus.cc("40Ca + 96Zr", energies=[95.0], barrier_distribution=False)
+        self.assertEqual((answer["potential"], answer["bare_barrier"]), (run.bare_potential, run.bare_barrier))
+        for query in ("reaction=40Ca%2B", "reaction=", "reaction=a&reaction=b"):
+            with self.subTest(query):
+                status, _, answer = self.server.get_json("/api/structure?" + query)
+                self.assertEqual(status, 400, answer)
 
 
 class Tables(unittest.TestCase):

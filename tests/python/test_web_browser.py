@@ -152,10 +152,11 @@ class Page(unittest.TestCase):
         driver.get(self.server.url + "?reaction=16O%2B154Sm&energies=56:64:2")
         self.wait(lambda: self.shown_reaction() == "16O+154Sm")
         field = lambda id: driver.find_element("id", id)  # noqa: E731
-        # Prefilled from the table of collective states: 154Sm's ground band, 16O inert.
+        # Prefilled from the table of collective states: 154Sm's ground band, 16O's 2+ and 3- vibrations.
         self.wait(lambda: field("cc-t-mode").get_attribute("value") == "rotation")
-        self.assertEqual(field("cc-p-mode").get_attribute("value"), "inert")
-        self.assertEqual(field("cc-t-e2").get_attribute("value"), "0.082")
+        self.assertEqual(field("cc-p-mode").get_attribute("value"), "vibration")
+        # E(2+) of 154Sm as the table of collective states gives it (0.081981 MeV).
+        self.assertEqual(field("cc-t-e2").get_attribute("value"), "0.081981")
         self.assertTrue(field("cc-t-levels").is_displayed())
         self.assertFalse(field("cc-t-v1-energy").is_displayed())
         # A cheap case: three levels, a coarse grid, the published bare potential.

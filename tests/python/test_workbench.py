@@ -259,6 +259,10 @@ CA40 = (16, 8, 40, 20)
 CA40_TOML = SOURCE_DIR / "tests" / "python" / "data" / "16O+40Ca-cc.toml"
 
 
+# e^2 (MeV fm) of hifus-cc's Coulomb potential: hbar c / 137.
+CC_E2 = 197.329 / 137
+
+
 class CoupledChannelsFits(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -279,17 +283,36 @@ class CoupledChannelsFits(unittest.TestCase):
 
     def test_bare_barrier_balances_the_forces(self):
         # At the top of -V0/(1 + e^x) + Z1 Z2 e^2/r, x = (r - R)/a, the nuclear force
-        # V0 e^x/(a (1 + e^x)^2) equals the Coulomb one Z1 Z2 e^2/r^2, with the solver's
-        # e^2 = hbar c/137 = 197.329/137 MeV fm: the reported barrier is the one the solver
-        # integrates through (CODATA's 1.43996 would miss the balance by 3e-4).
+        # V0 e^x/(a (1 + e^x)^2) equals the Coulomb one Z1 Z2 e^2/r^2 (e^2 = hbar c/137 =
+        # 197.329/137 MeV fm, the constant of hifus-cc, whose barrier search the model uses).
         for V0, r0, a in ((64.06, 1.039, 0.75), (165.0, 0.95, 1.05), (40.0, 1.2, 0.6)):
             with self.subTest(V0=V0, r0=r0, a=a):
                 B, R_B = self.model.bare_barrier(V0, r0, a)
                 x = (R_B - r0 * (16 ** (1 / 3) + 40 ** (1 / 3))) / a
                 nuclear = V0 * math.exp(x) / (a * (1 + math.exp(x)) ** 2)
-                coulomb = 8 * 20 * (197.329 / 137) / R_B ** 2
+                coulomb = 8 * 20 * CC_E2 / R_B ** 2
                 self.assertAlmostEqual(nuclear / coulomb, 1.0, delta=1e-6)
-                self.assertAlmostEqual(B, -V0 / (1 + math.exp(x)) + 8 * 20 * (197.329 / 137) / R_B, delta=1e-9)
+                self.assertAlmostEqual(B, -V0 / (1 + math.exp(x)) + 8 * 20 * CC_E2 / R_B, delta=1e-9)
+
+    def test_bare_barrier_of_a_heavy_system_is_the_outer_one(self):
+        # 48Ca+238U with Akyuz-Winther's potential (R = 1.20 A^1/3 - 0.09 fm each,
+        # 1/a = 1.17 [1 + 0.53 (48^-1/3 + 238^-1/3)] fm^-1 -> a = 0.694 fm,
+        # V0 = 16 pi gamma a R_P R_T/(R_P + R_T) = 82.6 MeV, R = 11.51 fm = 1.171 fm
+        # x (48^1/3 + 238^1/3)): Coulomb makes V higher 2 fm inside R (~201 MeV) than
+        # at the barrier (~196 MeV), so the barrier is the outermost maximum, not the
+        # highest point; force balance there as above.
+        model = workbench.CoupledChannelsModel((48, 20, 238, 92))
+        V0, r0, a = 82.6, 1.171, 0.694
+        R = r0 * (48 ** (1 / 3) + 238 ** (1 / 3))
+        B, R_B = model.bare_barrier(V0, r0, a)
+        V = lambda r: -V0 / (1 + np.exp((r - R) / a)) + 20 * 92 * CC_E2 / r
+        self.assertTrue(R < R_B < R + 3.0, R_B)
+        self.assertAlmostEqual(B, V(R_B), delta=1e-9)
+        self.assertGreater(V(R - 2.0), B)
+        self.assertLess(np.max(V(np.linspace(R_B + 0.01, 40.0, 4000))), B)
+        x = (R_B - R) / a
+        nuclear = V0 * math.exp(x) / (a * (1 + math.exp(x)) ** 2)
+        self.assertAlmostEqual(nuclear / (20 * 92 * CC_E2 / R_B ** 2), 1.0, delta=1e-6)
 
     def test_curves_agree_with_the_data_side_derivatives(self):
         # D and L of the model's curve (hifus.cc's own D at d_step) against those the
@@ -332,8 +355,9 @@ class CoupledChannelsFits(unittest.TestCase):
             unknown = Path(work) / "unknown.toml"
             unknown.write_text(CA40_TOML.read_text() + "\n[coupling]\nq = 1\n")
             cases = [  # (reaction, cc_file, error, words)
-                ((16, 8, 58, 28), None, workbench.ModelInputError, "58Ni is not in the table .* --cc FILE.toml"),
-                (CA40, None, workbench.ModelInputError, "40Ca is not in the table"),
+                # Both nuclei lighter than the table's (A < 12): nothing to couple without a file.
+                ((4, 2, 10, 4), None, workbench.ModelInputError,
+                 "neither 4He nor 10Be has collective states .* --cc FILE.toml"),
                 (CA40, other, workbench.ModelInputError, "reaction '16O \\+ 48Ca' is not the data's 16O \\+ 40Ca"),
                 (CA40, unknown, workbench.ModelInputError, "unknown key 'coupling'"),
             ]
@@ -535,7 +559,7 @@ class HifusFit(unittest.TestCase):
             cases = [  # (arguments, exit status, stderr)
                 ((one,), 3, "hifus-fit: one: not determined: 1 point to fit for 2 free parameters (dB, gamma)"),
                 ((SM154, "--model", "cc", "--free", "V0,beta3_T"), 1,
-                 "unknown parameter 'beta3_T': the cc model has V0, r0, a, beta2_T, beta4_T, dB"),
+                 "unknown parameter 'beta3_T': the cc model has V0, r0, a, beta2_P, beta3_P, beta2_T, beta4_T, dB"),
                 ((SM154, "--model", "cc", "--cc", CA40_TOML), 1, "is not the data's 16O + 154Sm"),
                 ((bad,), 1, f"hifus-fit: {bad}:3: cross section 'abc' is not a number"),
                 ((SM154, "--free", "dB,beta"), 1, "unknown parameter 'beta'"),

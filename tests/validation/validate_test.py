@@ -254,8 +254,8 @@ class BadInput(unittest.TestCase):
 
 
 class CoupledChannels(unittest.TestCase):
-    """--cc on 16O + 154Sm (its target is in data/collective-states.csv) beside 16O + 92Zr of unseen/ (92Zr is
-    not): only the first gets coupled channels, at the energies of its used points."""
+    """--cc on 16O + 154Sm beside 16O + 92Zr of unseen/: both nuclei of each are looked up in hifus-cc's table, so
+    both get coupled channels, at the energies of their used points."""
 
     def test_only_systems_with_a_tabled_target_and_their_medians(self):
         data = scratch("validation-cc-data")
@@ -267,9 +267,10 @@ class CoupledChannels(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         rows = read_csv(os.path.join(out, "cc-points.csv"))
         used = [row for row in read_csv(os.path.join(out, "excitation-points.csv")) if row["status"] == "used"]
-        self.assertEqual({row["system"] for row in rows}, {"16O+154Sm"})
-        self.assertEqual([row["Ecm_MeV"] for row in rows],
-                         [row["Ecm_MeV"] for row in used if row["system"] == "16O+154Sm"])
+        self.assertEqual({row["system"] for row in rows}, {"16O+154Sm", "16O+92Zr"})
+        for system in ("16O+154Sm", "16O+92Zr"):
+            self.assertEqual([row["Ecm_MeV"] for row in rows if row["system"] == system],
+                             [row["Ecm_MeV"] for row in used if row["system"] == system])
         for row in rows:
             self.assertAlmostEqual(float(row["ratio_cc"]), float(row["sigma_cc"]) / float(row["sigma_mb"]),
                                    delta=1e-5 * float(row["ratio_cc"]))

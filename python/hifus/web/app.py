@@ -18,6 +18,7 @@ import urllib.parse
 from pathlib import Path
 
 import hifus
+from hifus import _cc
 from hifus import structure as collective
 from hifus.workbench import quantities
 
@@ -411,22 +412,36 @@ class Application:
         return self.in_process(worker_processes.cc_job, tables)
 
     def structure(self, environ):
-        """The collective states of a nucleus from data/collective-states.csv as
-        hifus.cc's argument, or inert when the table does not have it."""
-        text = _one(_query(environ), "nucleus").strip()
+        """The collective states of a nucleus by hifus-cc's rules (its table
+        data/collective-states.csv, odd nuclei from an even-even neighbour) as
+        hifus.cc's argument, or inert, with the warning that says why; with
+        reaction=40Ca+96Zr, those of both nuclei ("projectile", "target") and
+        the default bare potential and its s-wave barrier, as hifus-cc
+        REACTION --describe gives them."""
+        query = _query(environ)
+        if "reaction" in query:
+            return self.reaction_structure(_one(query, "reaction").strip())
+        text = _one(query, "nucleus").strip()
         if not text or len(text) > 20:
-            raise HttpError(400, "give nucleus=154Sm (mass number and element symbol)")
+            raise HttpError(400, "give nucleus=154Sm (mass number and element symbol) or reaction=40Ca+96Zr")
         try:
             A, Z, _, _ = hifus.parse_reaction(f"{text}+{text}")
         except hifus.HifusError:
             raise HttpError(400, f"nucleus={text!r}: not a nuclide; write e.g. 154Sm, 16O, a") from None
-        name = collective.nucleus_name(A, Z, hifus.ELEMENT_SYMBOLS)
-        rows = self.collective_states.get(name)
-        if rows is None:
-            return _json_response({"nucleus": name, "mode": "inert", "arguments": None, "sources": []})
-        arguments = collective.structure(rows)
-        return _json_response({"nucleus": name, "mode": "rotation" if "rotation" in arguments else "vibration",
-                               "arguments": arguments, "sources": sorted({row["source"] for row in rows})})
+        return _json_response(_nucleus_structure(A, Z))
+
+    def reaction_structure(self, text):
+        if not text or len(text) > 40:
+            raise HttpError(400, "give reaction=40Ca+96Zr")
+        try:
+            A1, Z1, A2, Z2 = hifus.parse_reaction(text)
+            name = collective.reaction_name((A1, Z1, A2, Z2), hifus.ELEMENT_SYMBOLS)
+            described = json.loads(_cc.describe({"reaction": name}))
+        except hifus.HifusError as error:
+            raise HttpError(400, f"reaction={text!r}: {error}") from None
+        return _json_response({"reaction": name, "projectile": _nucleus_structure(A1, Z1),
+                               "target": _nucleus_structure(A2, Z2), "potential": described["potential"],
+                               "bare_barrier": described["bare_barrier"], "warnings": described["warnings"]})
 
     def fit(self, environ):
         """The workbench's fit of the default model to a table sent as JSON:
@@ -496,6 +511,17 @@ def _json_bytes(value):
 
 def _json_response(value):
     return 200, [("Content-Type", "application/json")], _json_bytes(value)
+
+
+def _nucleus_structure(A, Z):
+    name = collective.nucleus_name(A, Z, hifus.ELEMENT_SYMBOLS)
+    found = collective.lookup(A, Z)
+    arguments = found["arguments"]
+    if arguments.get("inert"):
+        return {"nucleus": name, "mode": "inert", "arguments": None, "sources": [], "warning": found["warning"]}
+    return {"nucleus": name, "mode": "rotation" if "rotation" in arguments else "vibration",
+            "arguments": arguments, "sources": sorted({row["source"] for row in found["rows"]}),
+            "taken_from": found["taken_from"], "warning": found["warning"]}
 
 
 def _query(environ):

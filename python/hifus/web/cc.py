@@ -331,13 +331,8 @@ def _printed(value):
 
 
 def csv_text(result, d_step):
-    """hifus-cc.csv as the program writes it."""
-    lines = ["# E: c.m. energy (MeV); sigma: mb; mean_l: hbar; D = d2(E sigma)/dE2 (mb/MeV), three-point "
-             f"difference at step {_printed(d_step)} MeV",
-             "E,sigma_fus,sigma_bare,mean_l,D_fus,D_bare"]
-    for row in zip(result.E, result.sigma_fus, result.sigma_bare, result.mean_l, result.D_fus, result.D_bare):
-        lines.append(",".join(_printed(float(v)) for v in row))
-    return "\n".join(lines) + "\n"
+    """hifus-cc.csv as the program writes it (its own writer, through hifus.cc)."""
+    return result.csv
 
 
 def _toml_key(key):

@@ -197,3 +197,62 @@ def train(full, names, centre, transform, limits, rng, tolerance=0.01, half_widt
         "box": emulator.describe(),
     }
     return (emulator if ok else None), study
+
+
+class Growth:
+    """Widens an emulator's box after the posterior, with the full runs the
+    sampler makes outside it.
+
+    Each full run outside the box is first a fresh check: the current
+    emulator, which has not seen it, predicts it and the error
+    max_i |sigma_emulated/sigma_full - 1| is kept. Every ``every`` such runs
+    the emulator is refitted with all of them as training points, and the box
+    grows from h to h * ``factor`` when the latest ``checks`` runs of the
+    shell h < max_i |z_i| <= h * factor were all below the tolerance as
+    checked: the emulator is used only where its measured error is below it.
+    A shell with an error above the tolerance stays with the full model until
+    later checks there (by a refitted emulator) pass.
+
+    every    full runs outside the box between refits (default 16)
+    checks   fresh checks of the shell needed to widen (default 12)
+    factor   growth of the half width per step (default 1.25)"""
+
+    def __init__(self, emulator, tolerance=0.01, every=16, checks=12, factor=1.25):
+        self.emulator = emulator
+        self.tolerance, self.every, self.checks, self.factor = tolerance, every, checks, factor
+        self.x, self.y, self.errors, self.reach = [], [], [], []
+        self.new = 0
+        self.steps = []
+
+    def add(self, x, y):
+        """Full runs x (n, dimensions) with their ln sigma y outside the box.
+        Returns True when the emulator has been refitted (and perhaps widened)."""
+        if len(x) == 0:
+            return False
+        x, y = np.atleast_2d(x), np.atleast_2d(y)
+        self.errors.extend(relative_errors(self.emulator(x), y))
+        self.reach.extend(np.max(np.abs(self.emulator.z(x)), axis=1))
+        self.x.extend(x)
+        self.y.extend(y)
+        self.new += len(x)
+        if self.new < self.every:
+            return False
+        self.new = 0
+        e = self.emulator
+        h = e.half_width
+        reach, errors = np.array(self.reach), np.array(self.errors)
+        passed = []
+        while True:
+            shell = np.flatnonzero((reach > h) & (reach <= h * self.factor))
+            latest = errors[shell[-self.checks:]]
+            if len(latest) < self.checks or np.max(latest) >= self.tolerance:
+                break
+            passed.append(float(np.max(latest)))
+            h *= self.factor
+        self.emulator = Emulator(e.names, e.centre, e.transform, h, np.vstack([e.x, self.x]),
+                                 np.vstack([e.y, self.y]))
+        # The runs are training points now; checks from here on are of new runs only.
+        self.steps.append({"half_width": h, "training": len(self.emulator.x), "outside_runs": len(self.errors),
+                           "shell_max_error": max(passed) if passed else None})
+        self.x, self.y = [], []
+        return True

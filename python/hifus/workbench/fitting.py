@@ -5,7 +5,13 @@ The fit is in ln sigma by default: chi^2 = sum(((ln s_model - ln s_i)/(ds_i/s_i)
 Fusion cross sections span five to eight decades across the barrier, and in
 the logarithm the points below the barrier, where the barrier distribution
 shows, weigh as much as those above it; ds/s is the first-order error of
-ln s. space='linear' uses sum(((s_model - s_i)/ds_i)^2) instead.
+ln s. space='linear' uses sum(((s_model - s_i)/ds_i)^2) instead. space='auto'
+fits in ln s and, where Migrad does not converge there, in s: deep below the
+barrier ln s is nearly linear in E and the default model's dB and gamma move
+it along the same line (correlation -0.999), a valley in which Migrad's
+covariance can come out not positive definite; in s the points above the
+barrier weigh more and break the tie. The result says which space was used
+and why.
 
 Errors: where every point has an error above 0, those. Where some have, the
 others take the median relative error of those that do. Where none has, every
@@ -128,7 +134,8 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space=N
              model; V0 and every beta for cc); the others stay at ``fixed`` or
              their defaults
     start    starting values (defaults: dB = 0, gamma from the reference rule)
-    space    'log' or 'linear': see the module's help; by default 'log' for
+    space    'log', 'linear' or 'auto' (log, linear where Migrad does not
+             converge in log): see the module's help; by default 'auto' for
              cross sections and 'linear' for quasi-elastic data (kind 'qel':
              ratios to Rutherford, fitted by the model's quasi-elastic ratio,
              its barrier distribution D_qel = -dR/dE)
@@ -167,9 +174,28 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space=N
     if not free:
         raise FitError("no free parameter")
     if space is None:
-        space = "linear" if measurement.quasi_elastic else "log"
-    if space not in ("log", "linear"):
-        raise FitError(f"space must be 'log' or 'linear', not {space!r}")
+        space = "linear" if measurement.quasi_elastic else "auto"
+    if space not in ("log", "linear", "auto"):
+        raise FitError(f"space must be 'log', 'linear' or 'auto', not {space!r}")
+    if space == "auto":
+        arguments = dict(model=model, free=free, fixed=fixed, start=start, minos=minos, profile=profile,
+                         masses=masses, cc_file=cc_file, numerics=numerics, progress=progress)
+        first = fit(measurement, space="log", **arguments)
+        chosen = first
+        if not first.valid:
+            second = fit(measurement, space="linear", **arguments)
+            if second.valid:
+                second.message = (f"fitted in σ: in ln σ Migrad did not converge ({first.message})"
+                                  + (f"; {second.message}" if second.message else ""))
+                chosen = second
+        if posterior:
+            from .posterior import sample
+            options = dict(posterior_options or {})
+            options.setdefault("prior_table", getattr(chosen.model, "prior_table", None))
+            chosen.posterior = sample([measurement], chosen.model, free=chosen.free, fixed=fixed,
+                                      space=chosen.space, fit_values=chosen.values,
+                                      reference_errors=chosen.errors, **options)
+        return chosen
     if profile is not None and profile not in free:
         raise FitError(f"profile {profile!r} is not a free parameter")
     held = model.defaults()

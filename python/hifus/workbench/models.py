@@ -21,7 +21,7 @@ import tomllib
 import numpy as np
 
 from ..structure import TABLE, cc_arguments, nucleus_name, reaction_name, read_table
-from .. import _core
+from .. import _cc
 from ..coupled import cc
 from ..errors import HifusError
 from ..reactions import ELEMENT_SYMBOLS, parse_reaction
@@ -29,9 +29,6 @@ from ..runs import run
 from .quantities import curve_derivatives
 
 
-# e^2 (MeV fm) of the coupled-channels solver, hbar c / 137: the reported bare
-# barrier of a coupled-channels fit is the solver's barrier.
-E2_MEV_FM = _core.constants["coupled_channels"]["e2"]
 
 
 class Parameter:
@@ -204,9 +201,9 @@ class CoupledChannelsModel:
         else:
             arguments = cc_arguments(self.reaction, ELEMENT_SYMBOLS, read_table())
             if arguments is None:
-                target = nucleus_name(A2, Z2, ELEMENT_SYMBOLS)
-                raise ModelInputError(f"{target} is not in the table of collective states ({TABLE}): "
-                                      "give its structure with --cc FILE.toml (the input of hifus-cc)")
+                raise ModelInputError(f"neither {self.reaction_text.replace(' + ', ' nor ')} has collective states "
+                                      f"in the table ({TABLE}): give their structure with --cc FILE.toml "
+                                      "(the input of hifus-cc)")
             tables = {"potential": None, "numerics": None, **arguments}
             self.source = "the table of collective states"
         self.nuclei = {side: copy.deepcopy(tables.get(side)) for side in ("projectile", "target")}
@@ -254,22 +251,13 @@ class CoupledChannelsModel:
 
     def bare_barrier(self, V0, r0, a, **_):
         """(B, R_B): height (MeV) and radius (fm) of the s-wave barrier of the bare
-        Woods-Saxon plus the Coulomb potential of two point charges, Z1 Z2 e^2/r
-        (the barrier lies outside the overlap). V0 alone means little beside r0
-        and a; this is the number to compare between potentials."""
-        Z = self.reaction[1] * self.reaction[3] * E2_MEV_FM
-        R = r0 * self.radii
-        r = np.linspace(R - 2.0, R + 10 * a + 5.0, 20001)
-        r = r[r > 0.5]
-        V = -V0 / (1 + np.exp((r - R) / a)) + Z / r
-        k = int(np.argmax(V))
-        if k in (0, len(r) - 1):
-            return math.nan, math.nan
-        # The parabola through the highest grid point and its neighbours.
-        h = r[1] - r[0]
-        curvature = V[k - 1] - 2 * V[k] + V[k + 1]
-        shift = 0.5 * (V[k - 1] - V[k + 1]) / curvature
-        return V[k] - 0.25 * (V[k - 1] - V[k + 1]) * shift, r[k] + shift * h
+        Woods-Saxon (R = r0 (A1^1/3 + A2^1/3)) plus the Coulomb potential of two
+        point charges, the outermost maximum as hifus-cc finds and prints it; NaN
+        when there is none. V0 alone means little beside r0 and a; this is the
+        number to compare between potentials."""
+        A1, Z1, A2, Z2 = self.reaction
+        B, R, _ = _cc.bare_barrier(V0, r0 * self.radii, a, A1, Z1, A2, Z2)
+        return B, R
 
     def _run(self, energies, step, parameters, quasi_elastic=False):
         values = self.defaults()

@@ -27,8 +27,11 @@ of steps. The summary drops a burn-in of 2 max tau and thins by tau/2.
 Coupled channels are evaluated by an emulator (emulator.py) inside a box of
 +-4 (3, 2.5) Hesse errors about the maximum, where its error against the full solver at
 fresh points is below 1 %; outside it, and for the default model, by the model
-itself, the evaluations shared out over a pool (pools.py). A random sample of
-the posterior is checked against the full solver at the end.
+itself, the evaluations shared out over a pool (pools.py). The full runs the
+sampler makes outside the box check the emulator there before they join its
+training; the box widens where those checks stay below 1 % (emulator.Growth),
+so that the emulator follows walkers that leave the first box. A random sample
+of the posterior is checked against the full solver at the end.
 """
 
 import json
@@ -220,10 +223,18 @@ class LogPosterior:
     """The vectorised log posterior emcee calls: the emulator where it holds,
     the model through the pool elsewhere; counts both."""
 
-    def __init__(self, problem, pool, emulator=None):
-        self.problem, self.pool, self.emulator = problem, pool, emulator
+    def __init__(self, problem, pool, emulator=None, growth=None, on_growth=None):
+        from .emulator import Growth
+        self.problem, self.pool = problem, pool
+        self.growth = Growth(emulator, **(growth or {})) if emulator is not None and growth is not False else None
+        self._emulator = emulator
+        self.on_growth = on_growth
         self.emulated = 0
         self.full = 0
+
+    @property
+    def emulator(self):
+        return self.growth.emulator if self.growth is not None else self._emulator
 
     def model_log_sigma(self, x):
         p = self.problem
@@ -241,6 +252,10 @@ class LogPosterior:
             for k, a in zip(rest, answers):
                 if a is not None:
                     out[k] = a
+            if self.growth is not None:
+                got = [k for k, a in zip(rest, answers) if a is not None]
+                if got and self.growth.add(theta[got], out[got]) and self.on_growth is not None:
+                    self.on_growth(self.growth)
         return out
 
     def __call__(self, x):
@@ -366,7 +381,7 @@ def _progress_line(step, total, tau, need, acceptance, elapsed, rate, converged_
 
 def sample(measurements, model, free=None, fixed=None, space="log", prior_table=None, out=None, walkers=None,
            steps=None, seed=0, resume=False, pool="cores", processes=None, use_emulator=None, progress=None,
-           fit_values=None, reference_errors=None, draws=DRAWS, curve_step=2.0, emulator_options=None,
+           fit_values=None, reference_errors=None, draws=DRAWS, curve_step=2.0, emulator_options=None, growth=None,
            scatter="sample"):
     """The posterior of ``model``'s parameters ``free`` given ``measurements``
     (one or more Measurement of one reaction).
@@ -378,6 +393,8 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
     resume       continue the chain in ``out``
     pool         'cores' (processes: default every core), 'mpi', 'serial', or a pool object
     use_emulator default: for coupled channels
+    growth       options of the emulator's growth after the posterior (emulator.Growth:
+                 every, checks, factor), False: a fixed box
     progress     function of one line of text, called at every check
     fit_values   start of the maximum search (e.g. a fit's best values)
     reference_errors
@@ -398,6 +415,10 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
     t_start = time.perf_counter()
     if not isinstance(measurements, (list, tuple)):
         measurements = [measurements]
+    if space in (None, "auto"):
+        # A posterior has no convergence of Migrad to lose: ln sigma for cross sections, R for
+        # quasi-elastic ratios, as the fits' defaults.
+        space = "linear" if any(getattr(m, "quasi_elastic", False) for m in measurements) else "log"
     if scatter not in ("sample", "fixed"):
         raise PosteriorError(f"scatter must be 'sample' or 'fixed', not {scatter!r}")
     problem = Problem(measurements, model, free, fixed, space, prior_table)
@@ -497,7 +518,14 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
             backend.reset(walkers, ndim)
         else:
             backend = load_chain(chain_path, walkers, ndim)
-        log_posterior = LogPosterior(problem, pool, emulator)
+        def grown(growth):
+            e, last = growth.emulator, growth.steps[-1]
+            e.save(emulator_path)
+            say(f"hifus-fit: posterior: emulator refitted with {last['training']} runs"
+                + (f", its box widened to ±{last['half_width']:.3g} Hesse errors (largest error "
+                   f"{100 * last['shell_max_error']:.2g} % at fresh runs there)"
+                   if last["shell_max_error"] is not None else f", its box ±{e.half_width:.3g}"))
+        log_posterior = LogPosterior(problem, pool, emulator, growth=growth, on_growth=grown)
         sampler = emcee.EnsembleSampler(walkers, ndim, log_posterior, vectorize=True, backend=backend)
         if p0 is not None:
             sampler._random = np.random.mtrand.RandomState(seed)
@@ -555,6 +583,10 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
         drawn = samples[pick]
         m = len(problem.model_names)
         check = None
+        emulator = log_posterior.emulator
+        if log_posterior.growth is not None:
+            study = dict(study, growth=log_posterior.growth.steps, final_half_width=emulator.half_width,
+                         final_training_points=len(emulator.x))
         if emulator is not None:
             full_answers = pool.map([("lnsigma", tuple(x[:m])) for x in drawn])
             good = [k for k, a in enumerate(full_answers) if a is not None]

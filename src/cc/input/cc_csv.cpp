@@ -39,6 +39,13 @@ std::string ccCsv(const CcResult& result, double dStep, const QuasiElasticOutput
     return out;
 }
 
+std::string ccCsv(const CcResult& result, double dStep, const std::vector<std::string>& header,
+                  const QuasiElasticOutput& qel) {
+    std::string out;
+    for (const std::string& line : header) out += "# " + line + "\n";
+    return out + ccCsv(result, dStep, qel);
+}
+
 std::string sigmaJCsv(const CcResult& result, double kappa) {
     std::string out = "# E: c.m. energy (MeV); P_J: penetrability of partial wave J; sigma_J = (pi/k^2)(2J+1) P_J (mb)\n";
     out += "E,J,P_J,sigma_J\n";

@@ -169,8 +169,10 @@ ProgramInput readClassicInput(const std::string& text) {
           cc.AP <= kMaxMassNumber && cc.AT <= kMaxMassNumber)) {
         bad(1, "mass numbers must be from 1 to " + number(kMaxMassNumber) + " and charges from 0 to the mass number");
     }
-    input.reaction = std::to_string(static_cast<long>(cc.AP)) + "," + std::to_string(static_cast<long>(cc.ZP)) + " + " +
-                     std::to_string(static_cast<long>(cc.AT)) + "," + std::to_string(static_cast<long>(cc.ZT));
+    input.projectileLookup.nucleus = nuclideName(static_cast<int>(cc.AP), static_cast<int>(cc.ZP));
+    input.targetLookup.nucleus = nuclideName(static_cast<int>(cc.AT), static_cast<int>(cc.ZT));
+    input.projectileGiven = input.targetGiven = true;
+    input.reaction = input.projectileLookup.nucleus + " + " + input.targetLookup.nucleus;
     const auto kinds = lines.read(2, 4, "r_c and mode of the projectile, r_c and mode of the target");
     const int projectileKind = wholeNumber(kinds[1], 2, "the projectile's mode (-1, 0, 1)", -1, 1);
     const int targetKind = wholeNumber(kinds[3], 2, "the target's mode (-1, 0, 1)", -1, 1);
@@ -220,6 +222,8 @@ ProgramInput readClassicInput(const std::string& text) {
     }
     cc.numerics.rMax = grid[0];
     cc.numerics.dr = grid[1];
+    input.rMaxGiven = true;
+    input.bareBarrier = bareBarrier(*cc.potential, cc.AP, cc.ZP, cc.AT, cc.ZT);
     if (lines.present(10)) readCoulombDeformations(cc, lines.read(10, 4, kCoulombLine));
     return input;
 }

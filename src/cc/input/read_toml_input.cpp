@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include <toml++/toml.h>
@@ -31,6 +34,8 @@ constexpr Bounds kDeformation{-kMaxDeformation, kMaxDeformation, false, ""};
 constexpr Bounds kExcitation{0, kMaxExcitation, false, "MeV"};
 constexpr Bounds kRadiusParameter{0, kMaxRadiusParameter, true, "fm"};
 constexpr Bounds kEnergy{0, kMaxEnergy, true, "MeV"};
+constexpr Bounds kDepth{0, kMaxDepth, true, "MeV"};
+constexpr Bounds kDiffuseness{0, kMaxDiffuseness, true, "fm"};
 
 class Reader {
 public:
@@ -104,41 +109,62 @@ public:
         return node->as_table();
     }
 
-    NucleusStructure nucleus(const toml::table& t, const std::string& name) const;
+    NucleusStructure nucleus(const toml::table& t, const std::string& name, const NucleusStructure& base) const;
 
 private:
     std::string file_;
 };
 
 
-NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) const {
+// Any key the user gives overrides the looked-up structure `base` (inert
+// when the table has nothing): a mode's numbers fall back on those of the
+// same mode of `base`, so `[target.rotation] beta4 = 0` changes beta4 alone.
+NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name, const NucleusStructure& base) const {
     const std::string p = name + ".";
-    onlyKeys(t, p, {"radius", "vibration", "rotation", "mutual"});
+    onlyKeys(t, p, {"radius", "vibration", "rotation", "mutual", "inert"});
+    if (flag(t, p, "inert")) {
+        if (t.size() > 1) fail(t.get("inert"), p + "inert", "an inert nucleus has no other keys");
+        return NucleusStructure{};
+    }
+    using Kind = NucleusStructure::Kind;
     NucleusStructure n;
     const toml::node* vib = t.get("vibration");
     const toml::table* rot = subtable(t, p, "rotation");
     if (vib && rot) fail(vib, p + "vibration", "a nucleus is either vibrational or rotational");
     if (!vib && !rot) {
-        if (t.get("radius")) fail(t.get("radius"), p + "radius", "an inert nucleus has no coupling radius");
-        if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "an inert nucleus has no modes");
+        if (base.kind == Kind::Inert) {
+            if (t.get("radius")) fail(t.get("radius"), p + "radius", "an inert nucleus has no coupling radius");
+            if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "an inert nucleus has no modes");
+            return n;
+        }
+        n = base;
+        n.radiusParameter = number(t, p, "radius", false, base.radiusParameter, kRadiusParameter);
+        if (t.get("mutual")) {
+            n.mutualExcitation = flag(t, p, "mutual");
+            if (n.kind != Kind::Vibrational || n.modes.size() < 2)
+                fail(t.get("mutual"), p + "mutual", "needs two vibrational modes");
+        }
         return n;
     }
-    n.radiusParameter = number(t, p, "radius", true, 0, kRadiusParameter);
+    const bool hasBase = base.kind != Kind::Inert;
+    n.radiusParameter = number(t, p, "radius", !hasBase, base.radiusParameter, kRadiusParameter);
     if (rot) {
         const std::string q = p + "rotation.";
         onlyKeys(*rot, q, {"e2", "beta2", "beta4", "levels", "beta2_coulomb", "beta4_coulomb"});
-        n.kind = NucleusStructure::Kind::Rotational;
+        const bool same = base.kind == Kind::Rotational;
+        const RotationalBand& from = base.band;
+        n.kind = Kind::Rotational;
         RotationalBand& b = n.band;
-        b.e2 = number(*rot, q, "e2", true, 0, kExcitation);
-        b.beta2Nuclear = number(*rot, q, "beta2", true, 0, kDeformation);
-        b.beta4Nuclear = number(*rot, q, "beta4", false, 0, kDeformation);
+        b.e2 = number(*rot, q, "e2", !same, from.e2, kExcitation);
+        b.beta2Nuclear = number(*rot, q, "beta2", !same, from.beta2Nuclear, kDeformation);
+        b.beta4Nuclear = number(*rot, q, "beta4", false, same ? from.beta4Nuclear : 0, kDeformation);
         b.beta2Coulomb = number(*rot, q, "beta2_coulomb", false, b.beta2Nuclear, kDeformation);
         b.beta4Coulomb = number(*rot, q, "beta4_coulomb", false, b.beta4Nuclear, kDeformation);
-        b.levels = integer(*rot, q, "levels", true, 0, 1, limits::kMaxLevels);
+        b.levels = integer(*rot, q, "levels", !same, from.levels, 1, limits::kMaxLevels);
         if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "applies to two vibrational modes");
         return n;
     }
-    n.kind = NucleusStructure::Kind::Vibrational;
+    n.kind = Kind::Vibrational;
     std::vector<const toml::table*> modes;
     if (vib->is_table()) {
         modes.push_back(vib->as_table());
@@ -151,12 +177,14 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) 
     for (std::size_t i = 0; i < modes.size(); ++i) {
         const std::string q = p + "vibration[" + std::to_string(i) + "].";
         onlyKeys(*modes[i], q, {"energy", "beta", "lambda", "phonons", "beta_coulomb"});
+        const bool same = base.kind == Kind::Vibrational && i < base.modes.size();
+        const VibrationalMode from = same ? base.modes[i] : VibrationalMode{};
         VibrationalMode m;
-        m.energy = number(*modes[i], q, "energy", true, 0, kExcitation);
-        m.betaNuclear = number(*modes[i], q, "beta", true, 0, kDeformation);
-        m.betaCoulomb = number(*modes[i], q, "beta_coulomb", false, m.betaNuclear, kDeformation);
-        m.lambda = integer(*modes[i], q, "lambda", true, 0, limits::kMinLambda, limits::kMaxLambda);
-        m.phonons = integer(*modes[i], q, "phonons", false, 1, 1, limits::kMaxPhonons);
+        m.energy = number(*modes[i], q, "energy", !same, from.energy, kExcitation);
+        m.betaNuclear = number(*modes[i], q, "beta", !same, from.betaNuclear, kDeformation);
+        m.betaCoulomb = number(*modes[i], q, "beta_coulomb", false, same && !modes[i]->get("beta") ? from.betaCoulomb : m.betaNuclear, kDeformation);
+        m.lambda = integer(*modes[i], q, "lambda", !same, from.lambda, limits::kMinLambda, limits::kMaxLambda);
+        m.phonons = integer(*modes[i], q, "phonons", false, same ? from.phonons : 1, 1, limits::kMaxPhonons);
         n.modes.push_back(m);
     }
     n.mutualExcitation = flag(t, p, "mutual");
@@ -165,6 +193,26 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name) 
 }
 
 }  // namespace
+
+double lowestExcitation(const NucleusStructure& projectile, const NucleusStructure& target) {
+    double lowest = std::numeric_limits<double>::infinity();
+    for (const NucleusStructure* n : {&projectile, &target}) {
+        if (n->kind == NucleusStructure::Kind::Rotational && n->band.levels > 1) lowest = std::min(lowest, n->band.e2);
+        if (n->kind == NucleusStructure::Kind::Vibrational)
+            for (const VibrationalMode& m : n->modes) lowest = std::min(lowest, m.energy);
+    }
+    return lowest;
+}
+
+double rMaxForExcitation(double lowest) {
+    if (!(lowest < kLowExcitation)) return CcNumerics{}.rMax;
+    return std::min(kLongestRMax, std::ceil(kRMaxPerInverseMeV / lowest / 10) * 10);
+}
+
+std::vector<double> energiesAroundBarrier(double B) {
+    const double step = B < 60 ? 1.0 : B < 150 ? 2.0 : 3.0;
+    return fmt::energyGrid(std::floor(0.9 * B), std::ceil(1.25 * B), step);
+}
 
 ProgramInput readTomlInput(const std::string& text, const std::string& fileName) {
     toml::table root;
@@ -196,15 +244,63 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
     }
     input.reaction = *reactionText;
 
-    if (const toml::table* pot = r.subtable(root, "", "potential")) {
-        r.onlyKeys(*pot, "potential.", {"V0", "r0", "a"});
-        const double V0 = r.number(*pot, "potential.", "V0", true, 0, Bounds{0, kMaxDepth, true, "MeV"});
-        const double r0 = r.number(*pot, "potential.", "r0", true, 0, kRadiusParameter);
-        const double a = r.number(*pot, "potential.", "a", true, 0, Bounds{0, kMaxDiffuseness, true, "fm"});
-        cc.potential = BarePotential{V0, r0 * (std::cbrt(cc.AP) + std::cbrt(cc.AT)), a};
+    input.projectileLookup = CollectiveStates::builtIn().lookup(static_cast<int>(cc.AP), static_cast<int>(cc.ZP));
+    input.targetLookup = CollectiveStates::builtIn().lookup(static_cast<int>(cc.AT), static_cast<int>(cc.ZT));
+    cc.projectile = input.projectileLookup.structure;
+    cc.target = input.targetLookup.structure;
+    if (const toml::table* t = r.subtable(root, "", "projectile")) {
+        cc.projectile = r.nucleus(*t, "projectile", input.projectileLookup.structure);
+        input.projectileGiven = true;
     }
-    if (const toml::table* t = r.subtable(root, "", "projectile")) cc.projectile = r.nucleus(*t, "projectile");
-    if (const toml::table* t = r.subtable(root, "", "target")) cc.target = r.nucleus(*t, "target");
+    if (const toml::table* t = r.subtable(root, "", "target")) {
+        cc.target = r.nucleus(*t, "target", input.targetLookup.structure);
+        input.targetGiven = true;
+    }
+    for (const auto* look : {&input.projectileLookup, &input.targetLookup}) {
+        const bool given = look == &input.projectileLookup ? input.projectileGiven : input.targetGiven;
+        if (!given && !look->warning.empty()) input.warnings.push_back(look->warning);
+    }
+
+    PotentialName named = kDefaultPotential;
+    const toml::table* pot = r.subtable(root, "", "potential");
+    if (pot) {
+        r.onlyKeys(*pot, "potential.", {"name", "V0", "r0", "a"});
+        if (const toml::node* name = pot->get("name")) {
+            const auto text = name->value<std::string>();
+            const auto found = text ? potentialByName(*text) : std::nullopt;
+            if (!found) r.fail(name, "potential.name", "must be \"calibrated\", \"aw\" or \"hifus\"");
+            named = *found;
+        }
+    }
+    const double radiusSum = std::cbrt(cc.AP) + std::cbrt(cc.AT);
+    if (pot && pot->get("V0") && pot->get("r0") && pot->get("a") && !pot->get("name")) {
+        cc.potential = BarePotential{r.number(*pot, "potential.", "V0", true, 0, kDepth),
+                                     r.number(*pot, "potential.", "r0", true, 0, kRadiusParameter) * radiusSum,
+                                     r.number(*pot, "potential.", "a", true, 0, kDiffuseness)};
+    } else {
+        input.potentialName = std::string(potentialName(named));
+        try {
+            cc.potential = namedPotential(named, cc.AP, cc.ZP, cc.AT, cc.ZT);
+        } catch (const CcError& e) {
+            r.fail(pot ? pot->get("name") : nullptr, "potential", e.what());
+        }
+        BarePotential& p = *cc.potential;
+        if (pot) {
+            for (const char* key : {"V0", "r0", "a"}) {
+                if (!pot->get(key)) continue;
+                const double value = r.number(*pot, "potential.", key, true, 0,
+                                              key[0] == 'V' ? kDepth : key[0] == 'r' ? kRadiusParameter : kDiffuseness);
+                (key[0] == 'V' ? p.depth : key[0] == 'r' ? p.radius : p.diffuseness) =
+                    key[0] == 'r' ? value * radiusSum : value;
+                input.potentialChanged += (input.potentialChanged.empty() ? "" : ", ") + std::string(key);
+            }
+        }
+        if (named == PotentialName::Hifus) {
+            input.warnings.push_back("the bare potential is hifus's own Woods-Saxon, whose s-wave barrier lies about "
+                                     "4 MeV above the measured ones: sub-barrier cross sections come out far too small");
+        }
+    }
+    input.bareBarrier = bareBarrier(*cc.potential, cc.AP, cc.ZP, cc.AT, cc.ZT);
     if (const toml::table* t = r.subtable(root, "", "transfer")) {
         r.onlyKeys(*t, "transfer.", {"q", "strength"});
         cc.transfer = TransferChannel{
@@ -214,9 +310,14 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
     }
 
     const toml::table* energies = r.subtable(root, "", "energies");
-    if (!energies) r.fail(nullptr, "energies", "missing (min, max, step or list, in MeV)");
-    r.onlyKeys(*energies, "energies.", {"min", "max", "step", "list", "lab"});
-    if (const toml::node* list = energies->get("list")) {
+    if (!energies) {
+        if (!input.bareBarrier.found) r.fail(nullptr, "energies", "missing, and the bare potential has no barrier to place them around");
+        input.energiesDefault = true;
+        cc.energies = energiesAroundBarrier(input.bareBarrier.height);
+    }
+    if (energies) r.onlyKeys(*energies, "energies.", {"min", "max", "step", "list", "lab"});
+    if (!energies) {
+    } else if (const toml::node* list = energies->get("list")) {
         if (energies->get("min") || energies->get("max") || energies->get("step")) {
             r.fail(list, "energies.list", "give either a list or min, max and step");
         }
@@ -240,13 +341,14 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         }
         cc.energies = fmt::energyGrid(min, max, step);
     }
-    input.labEnergies = r.flag(*energies, "energies.", "lab");
+    input.labEnergies = energies && r.flag(*energies, "energies.", "lab");
 
     if (const toml::table* n = r.subtable(root, "", "numerics")) {
         r.onlyKeys(*n, "numerics.", {"dr", "r_max", "j_max", "d_step", "incoming", "threads"});
         CcNumerics& num = cc.numerics;
         num.dr = r.number(*n, "numerics.", "dr", false, num.dr, Bounds{0, limits::kMaxDr, true, "fm"});
         num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax, Bounds{0, limits::kMaxRMax, true, "fm"});
+        input.rMaxGiven = n->contains("r_max");
         num.jMax = r.integer(*n, "numerics.", "j_max", false, num.jMax, 0, limits::kMaxJMax);
         num.dStep = r.number(*n, "numerics.", "d_step", false, num.dStep, Bounds{0, kMaxDStep, true, "MeV"});
         num.threads = r.integer(*n, "numerics.", "threads", false, 0, 0, limits::kMaxThreads);
@@ -259,6 +361,17 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
             } else {
                 r.fail(in, "numerics.incoming", "must be \"channels\" or \"eigenchannels\"");
             }
+        }
+    }
+    if (!input.rMaxGiven) {
+        const double lowest = lowestExcitation(cc.projectile, cc.target);
+        const double rMax = rMaxForExcitation(lowest);
+        if (rMax > cc.numerics.rMax) {
+            input.warnings.push_back("r_max = " + std::to_string(static_cast<int>(rMax)) + " fm instead of " +
+                                     std::to_string(static_cast<int>(cc.numerics.rMax)) +
+                                     " fm: the lowest excited state lies at " + std::to_string(lowest) +
+                                     " MeV and is Coulomb-excited far outside the barrier (set numerics.r_max to choose)");
+            cc.numerics.rMax = rMax;
         }
     }
     if (const toml::table* out = r.subtable(root, "", "output")) {

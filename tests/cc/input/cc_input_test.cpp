@@ -214,6 +214,49 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"HugeEnergy", "58,64,3", "58,1e9,3", "line 8: energies need 0 < E_min <= E_max <= 10000 MeV"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A TOML with the reaction alone: both nuclei looked up, the Akyuz-Winther
+// potential, energies from 0.9 to 1.25 B of its bare barrier (floor and
+// ceiling, 2 MeV steps for 60 <= B < 150 MeV). A key given replaces only its
+// own number of the looked-up structure; inert = true switches a nucleus off.
+TEST(CcInput, ReactionAloneLooksUpBothNucleiAndKeysOverrideParts) {
+    const ProgramInput alone = readTomlInput("reaction = \"40Ca + 96Zr\"\n", "alone.toml");
+    EXPECT_EQ(alone.cc.projectile.kind, NucleusStructure::Kind::Vibrational);
+    EXPECT_EQ(alone.cc.target.modes.size(), 2u);
+    EXPECT_EQ(alone.potentialName, "aw");
+    ASSERT_TRUE(alone.bareBarrier.found);
+    const double B = alone.bareBarrier.height;
+    EXPECT_TRUE(alone.energiesDefault);
+    EXPECT_EQ(alone.cc.energies.front(), std::floor(0.9 * B));
+    EXPECT_EQ(alone.cc.energies[1] - alone.cc.energies[0], 2.0);
+    EXPECT_LE(alone.cc.energies.back(), std::ceil(1.25 * B));
+
+    const ProgramInput changed = readTomlInput("reaction = \"16O + 154Sm\"\n[projectile]\ninert = true\n"
+                                               "[target.rotation]\nbeta4 = 0\n[numerics]\nr_max = 40\n",
+                                               "changed.toml");
+    EXPECT_EQ(changed.cc.projectile.kind, NucleusStructure::Kind::Inert);
+    const RotationalBand& band = changed.cc.target.band;
+    EXPECT_EQ(band.beta4Nuclear, 0.0);
+    EXPECT_EQ(band.beta2Nuclear, changed.targetLookup.structure.band.beta2Nuclear);
+    EXPECT_EQ(band.levels, changed.targetLookup.structure.band.levels);
+    EXPECT_EQ(changed.cc.numerics.rMax, 40.0);
+}
+
+// A band below 0.1 MeV without r_max in the input: r_max = 15 fm MeV / E(2+),
+// rounded up to 10 fm: 154Sm (E(2+) = 0.081981 MeV) 190 fm, with a warning.
+TEST(CcInput, LowBandsGetALongerRMax) {
+    const ProgramInput input = readTomlInput("reaction = \"16O + 154Sm\"\n", "sm.toml");
+    EXPECT_EQ(input.cc.numerics.rMax, 190.0);
+    EXPECT_THAT(input.warnings, testing::Contains(testing::HasSubstr("r_max = 190 fm")));
+}
+
+// The classic form's N_rot counts the levels above the ground state: the
+// shipped example's N_rot = 5 is the band 0+ ... 10+, TOML's levels = 6.
+TEST(CcInput, ClassicNRotIsLevelsAboveTheGroundState) {
+    const ProgramInput input = readClassicInput(test::readFile(HIFUS_SOURCE_DIR "/examples/o16sm154.inp"));
+    EXPECT_EQ(input.cc.target.band.levels, 6);
+    EXPECT_EQ(input.reaction, "16O + 154Sm");
+}
+
 // A byte-order mark, as editors on some systems write, starts either form.
 TEST(CcInput, AByteOrderMarkIsAccepted) {
     const std::string bom = "\xEF\xBB\xBF";

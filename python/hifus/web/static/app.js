@@ -591,6 +591,18 @@ function setNucleus(side, answer) {
   showMode(side);
 }
 
+// The default bare potential as the empty fields' placeholders (left empty,
+// hifus-cc uses it by name), its name and s-wave barrier in their tooltip.
+function setDefaultPotential(answer) {
+  const p = answer.potential, b = answer.bare_barrier;
+  const about = `default: ${p.name} potential, bare barrier B = ${Number(b.B).toFixed(2)} MeV at R = ` +
+                `${Number(b.R).toFixed(2)} fm, hbar omega = ${Number(b.hbar_omega).toFixed(2)} MeV`;
+  for (const [id, value] of [["cc-V0", p.V0], ["cc-r0", p.r0], ["cc-a", p.a]]) {
+    $(id).placeholder = Number(value).toPrecision(4);
+    $(id).title = about;
+  }
+}
+
 // The panel follows the reaction shown: the tabled modes of its two nuclei,
 // unless the URL brought the panel's own values.
 async function prepareCc(run) {
@@ -599,9 +611,11 @@ async function prepareCc(run) {
   if (names.length !== 2) return;
   if (state.ccReaction !== run.reaction) {
     if (!state.ccFromUrl) {
-      for (const [side, name] of [["p", names[0]], ["t", names[1]]]) {
-        const { response, body } = await getJson("api/structure?nucleus=" + encodeURIComponent(name));
-        if (response.ok) setNucleus(side, body);
+      const { response, body } = await getJson("api/structure?reaction=" + encodeURIComponent(run.reaction));
+      if (response.ok) {
+        setNucleus("p", body.projectile);
+        setNucleus("t", body.target);
+        setDefaultPotential(body);
       }
     } else {
       $("cc-p-name").textContent = names[0];
