@@ -4,15 +4,18 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <toml++/toml.h>
 
 #include "cc/bare_potentials.hpp"
 #include "cc/constants.hpp"
 #include "cc/run_cc.hpp"
+#include "cc/input/limits.hpp"
 #include "cc/work_estimate.hpp"
 #include "cc/input/program_input.hpp"
 #include "cc_program/run_report.hpp"
@@ -64,9 +67,14 @@ void insert(toml::table& table, const std::string& key, const py::handle& value)
 
 py::array_t<double> vector(std::size_t size) { return py::array_t<double>(static_cast<py::ssize_t>(size)); }
 
-py::dict run(const py::dict& arguments) {
-    const ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
-    // What would exhaust the memory or run for weeks is refused as hifus-cc refuses it.
+// `massTable`: the table for laboratory energies (the module's default), read
+// only when the energies are laboratory ones.
+py::dict run(const py::dict& arguments, const std::string& massTable) {
+    ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
+    std::vector<std::string> labWarnings;
+    if (input.labEnergies) labWarnings = convertLabEnergies(input, MassTable::load(massTable));
+    // What would exhaust the memory or run for weeks is refused as hifus-cc
+    // refuses it, on the c.m. energies that will be solved.
     if (const std::string why = refusal(estimateWork(input.cc), physicalMemory()); !why.empty()) {
         throw InputError("hifus.cc: " + why);
     }
@@ -118,7 +126,9 @@ py::dict run(const py::dict& arguments) {
     // its sources, the named potential, the bare barrier), from the same writer.
     out["description"] = describeJson(input);
     out["csv"] = ccCsvOfRun(input, result);
+    // The conversion's warnings, then the solver's.
     py::list warnings;
+    for (const std::string& warning : labWarnings) warnings.append(warning);
     for (const std::string& warning : resultWarnings(result)) warnings.append(warning);
     out["run_warnings"] = warnings;
     if (input.sigmaJ) {
@@ -219,8 +229,14 @@ py::tuple bareBarrierOf(double V0, double R, double a, double AP, double ZP, dou
 }
 
 // hifus-cc --describe of the input's tables: the run as JSON without solving.
-std::string describe(const py::dict& arguments) {
-    return describeJson(readTomlTable(table(arguments), "hifus.cc"));
+// Laboratory energies are converted with the table at `massTable`, as run does.
+std::string describe(const py::dict& arguments, const std::string& massTable) {
+    ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
+    if (input.labEnergies) {
+        if (massTable.empty()) throw InputError("hifus.cc: laboratory energies need a mass table");
+        for (const std::string& warning : convertLabEnergies(input, MassTable::load(massTable))) input.warnings.push_back(warning);
+    }
+    return describeJson(input);
 }
 
 }  // namespace
@@ -232,10 +248,28 @@ PYBIND11_MODULE(_cc, m) {
     const py::object base = py::module_::import("hifus._core").attr("HifusError");
     py::register_exception<hifus::cc::InputError>(m, "CcInputError", base);
     py::register_exception<hifus::cc::CcError>(m, "CcError", base);
-    m.def("run", &hifus::cc::run, py::arg("arguments"));
+    m.def("run", &hifus::cc::run, py::arg("arguments"), py::arg("mass_table"));
     m.def("lookup", &hifus::cc::lookup, py::arg("A"), py::arg("Z"));
     m.def("table_rows", &hifus::cc::tableRows);
-    m.def("describe", &hifus::cc::describe, py::arg("arguments"));
+    m.def("describe", &hifus::cc::describe, py::arg("arguments"), py::arg("mass_table") = "");
     m.def("bare_barrier", &hifus::cc::bareBarrierOf, py::arg("V0"), py::arg("R"), py::arg("a"), py::arg("AP"),
           py::arg("ZP"), py::arg("AT"), py::arg("ZT"));
+    // The caps every reader applies (cc/input/limits.hpp: the bounds of the
+    // values, then the structure and numerics caps) and the solver's defaults
+    // of the numerics (CcNumerics), by the TOML keys where there is one.
+    namespace l = hifus::cc::limits;
+    namespace b = hifus::cc;
+    m.attr("limits") = py::dict(py::arg("energy") = b::kMaxEnergy, py::arg("deformation") = b::kMaxDeformation,
+                                py::arg("excitation") = b::kMaxExcitation, py::arg("r0") = b::kMaxRadiusParameter,
+                                py::arg("V0") = b::kMaxDepth, py::arg("a") = b::kMaxDiffuseness,
+                                py::arg("d_step") = b::kMaxDStep, py::arg("transfer_q") = b::kMaxTransferQ,
+                                py::arg("transfer_strength") = b::kMaxTransferStrength,
+                                py::arg("lambda_min") = l::kMinLambda, py::arg("lambda_max") = l::kMaxLambda,
+                                py::arg("phonons") = l::kMaxPhonons, py::arg("levels") = l::kMaxLevels,
+                                py::arg("dr") = l::kMaxDr, py::arg("r_max") = l::kMaxRMax,
+                                py::arg("j_max") = l::kMaxJMax, py::arg("threads") = l::kMaxThreads,
+                                py::arg("energies") = l::kMaxEnergies);
+    const hifus::cc::CcNumerics defaults;
+    m.attr("defaults") = py::dict(py::arg("dr") = defaults.dr, py::arg("r_max") = defaults.rMax,
+                                  py::arg("j_max") = defaults.jMax, py::arg("d_step") = defaults.dStep);
 }

@@ -17,6 +17,7 @@
 
 #include "commit/output_commit.hpp"
 #include "error.hpp"
+#include "physics_constants.hpp"
 #include "format/energy_grid.hpp"
 #include "masses/element_tables.hpp"
 #include "masses/mass_table.hpp"
@@ -267,6 +268,19 @@ PYBIND11_MODULE(_core, m) {
 
     // The one energy grammar of every program: FROM:TO:STEP | E1,E2,... | @FILE.
     m.attr("MAX_ENERGIES") = fmt::kMaxEnergies;
+    // The physical constants in their named sets (physics_constants.hpp): every
+    // Python consumer reads them here, so no value is written twice.
+    namespace c = hifus::constants;
+    py::dict constants;
+    constants["model"] = py::dict(py::arg("e2") = c::model::kCoulombE2, py::arg("amu") = c::model::kAtomicMassUnit);
+    constants["codata"] = py::dict(py::arg("amu") = c::codata::kAtomicMassUnit,
+                                   py::arg("electron_mass") = c::codata::kElectronMass,
+                                   py::arg("hbar_c") = c::codata::kHbarC, py::arg("e2") = c::codata::kCoulombE2,
+                                   py::arg("fine_structure_inverse") = c::codata::kFineStructureInverse);
+    constants["coupled_channels"] =
+        py::dict(py::arg("hbar_c") = c::coupled_channels::kHbarC, py::arg("e2") = c::coupled_channels::kCoulombE2,
+                 py::arg("nucleon_mass") = c::coupled_channels::kNucleonMass);
+    m.attr("constants") = constants;  // MeV, MeV fm
     m.def("parse_energies", [](const std::string& text) { return parseEnergies(text); }, py::arg("text"));
     m.def("energy_grid_size", &fmt::energyGridSize, py::arg("start"), py::arg("stop"), py::arg("step"));
     m.def("energy_grid", &fmt::energyGrid, py::arg("start"), py::arg("stop"), py::arg("step"));

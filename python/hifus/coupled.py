@@ -4,6 +4,7 @@ file's tables as keyword arguments."""
 import json
 
 from ._cc import CcInputError, run as run_cc
+from .masses import bundled_table_path
 
 __all__ = ["cc", "CcResult", "CcInputError"]
 
@@ -30,7 +31,8 @@ class CcResult:
     nucleus is inert); bare_potential {"name", "changed", "V0" MeV, "r0",
     "R", "a" fm}; bare_barrier {"B" MeV, "R" fm, "hbar_omega" MeV} of the
     s-wave barrier (None where there is none); warnings, as hifus-cc prints
-    them; csv, the text of hifus-cc.csv (its description above the table)."""
+    them (a nucleus the mass table lacks, for laboratory energies, among
+    them); csv, the text of hifus-cc.csv (its description above the table)."""
 
     def __init__(self, values):
         self.E = values["E"]
@@ -68,8 +70,9 @@ def cc(reaction, *, energies=None, potential=None, projectile=None, target=None,
 
         reaction    "16O + 154Sm", "40Ca+96Zr", projectile first
         energies    {"min", "max", "step"} or {"list"} (MeV, c.m.; "lab": True
-                    for laboratory energies), or a list of c.m. energies; None:
-                    hifus-cc's grid around the bare barrier
+                    for laboratory energies, converted as hifus does, with the
+                    nuclear masses of the default table), or a list of c.m.
+                    energies; None: hifus-cc's grid around the bare barrier
         potential   "aw" | "calibrated" | "hifus", or {"name"} and/or {"V0",
                     "r0", "a"}; None: Akyuz-Winther's
         projectile, target
@@ -118,4 +121,5 @@ def cc(reaction, *, energies=None, potential=None, projectile=None, target=None,
         raise CcInputError("hifus.cc: angle needs quasi_elastic=True")
     if output:
         tables["output"] = output
-    return CcResult(run_cc(tables))
+    lab = isinstance(energies, dict) and bool(energies.get("lab", False))
+    return CcResult(run_cc(tables, str(bundled_table_path()) if lab else ""))

@@ -22,7 +22,7 @@ WoodsSaxonPotential::WoodsSaxonPotential(const Reaction& reaction) {
     const double I2 = (reaction.A2 - 2 * reaction.Z2) / reaction.A2;
     R_ = kRadiusSlope * (a1 + a2) - kRadiusOffset;
     V0_ = kDepthScale * (1 - kIsospinDepth * (I1 + I2)) * a1 * a2 / (a1 + a2);
-    coulomb_ = kCoulombConstant * reaction.Z1 * reaction.Z2;
+    coulomb_ = constants::model::kCoulombE2 * reaction.Z1 * reaction.Z2;
 }
 
 double WoodsSaxonPotential::operator()(double r) const {

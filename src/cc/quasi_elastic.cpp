@@ -53,7 +53,9 @@ QuasiElasticRatios quasiElasticRatios(const CoupledSystem& system, double E, dou
     const double x = std::cos(theta);
     const double sinHalf2 = std::sin(theta / 2) * std::sin(theta / 2);
 
-    // Wave number, Sommerfeld parameter and running Coulomb phase of each open channel.
+    // Wave number, Sommerfeld parameter and running Coulomb phase of each open
+    // channel; charge and kappa are the system's, in the coupled-channels
+    // constants (cc/constants.hpp), as every other piece of the solver.
     std::vector<double> eta(n, 0.0), phase(n, 0.0);
     std::vector<bool> open(n, false);
     for (int c = 0; c < n; ++c) {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +25,8 @@
 #include "format/energy_grid.hpp"
 #include "model/reaction_input.hpp"
 #include "commit/output_commit.hpp"
+#include "masses/mass_table.hpp"
+#include "masses/mass_table_location.hpp"
 #include "version/version.hpp"
 
 namespace hifus::cc {
@@ -288,6 +290,11 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
             if (potential) table.insert("potential", toml::table{{"name", *potential}});
             input = readTomlTable(table, "the command line");
         }
+        if (input.labEnergies) {
+            // The default table by hifus's rule: the working folder's, else the installed one.
+            const MassTable table = MassTable::load(locateMassTable(std::filesystem::current_path()).path);
+            for (const std::string& warning : convertLabEnergies(input, table)) err << "hifus-cc: warning: " << warning << "\n";
+        }
         if (qel) {
             input.cc.quasiElastic.enabled = true;
             if (angle) input.cc.quasiElastic.angle = *angle;
@@ -305,6 +312,7 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
             out << describeJson(input);
             return 0;
         }
+        // The work is estimated on the c.m. energies that will be solved.
         if (const std::string why = checkWork(input.cc, err); !why.empty()) {
             err << "hifus-cc: " << source << ": " << why << "\n";
             return kExitBadInput;
@@ -315,6 +323,9 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return kExitBadInput;
     } catch (const CcError& e) {
         err << "hifus-cc: " << source << ": " << e.what() << "\n";
+        return kExitBadInput;
+    } catch (const MassTableError& e) {
+        err << "hifus-cc: " << e.what() << "\n";
         return kExitBadInput;
     } catch (const OutputError& e) {
         err << "hifus-cc: " << e.what() << "\n";

@@ -1,6 +1,8 @@
 #include "masses/fusion_q_value.hpp"
 
 #include "masses/bundled_tables.hpp"
+#include "format/shortest.hpp"
+#include "physics_constants.hpp"
 
 #include <array>
 #include <bit>
@@ -11,10 +13,9 @@
 namespace hifus {
 namespace {
 
-// Atomic mass units (u).
-constexpr double kNeutronMassExcess = 0.008665f;
-constexpr double kNeutronMinusHydrogenMassExcess = 0.00084f;
-constexpr double kMeVPerAtomicMassUnit = 931.4943f;
+using constants::model::kNeutronMassExcess;
+using constants::model::kNeutronMinusHydrogenMassExcess;
+constexpr double kMeVPerAtomicMassUnit = constants::model::kAtomicMassUnit;
 
 // Total binding energy (MeV) from the selected mass excess M: the mass excess
 // of the free neutrons and hydrogen atoms, less that of the nucleus.
@@ -22,12 +23,7 @@ double bindingEnergy(double A, double Z, double M) {
     return (A * kNeutronMassExcess - Z * kNeutronMinusHydrogenMassExcess) * kMeVPerAtomicMassUnit - M;
 }
 
-// Shortest text that reads back as the same double ("16", "16.5").
-std::string shortest(double value) {
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
-}
+using fmt::shortest;
 
 // -0.0 and 0.0 are the same nuclide.
 std::uint64_t key(double value) { return std::bit_cast<std::uint64_t>(value + 0.0); }

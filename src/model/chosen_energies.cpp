@@ -18,10 +18,6 @@
 namespace hifus {
 namespace {
 
-// CODATA 2018, as doubles: the atomic mass unit and the electron mass in MeV.
-constexpr double kAtomicMassUnit = 931.49410242;
-constexpr double kElectronMass = 0.51099895000;
-
 using fmt::kMaxEnergies;
 constexpr std::uintmax_t kMaxFileBytes = 4 * 1024 * 1024;
 
@@ -106,31 +102,21 @@ std::vector<double> parseEnergies(std::string_view spec) {
     return list(spec, spec);
 }
 
-double nuclearMass(double A, double Z, double atomicMassExcess) {
-    return A * kAtomicMassUnit + atomicMassExcess - Z * kElectronMass;
-}
-
-ReactionMasses reactionMasses(const Reaction& reaction, const MassTable& table) {
-    const auto mass = [&](double A, double Z) { return nuclearMass(A, Z, table.massExcess(A, Z).value_or(0.0)); };
-    return {mass(reaction.A1, reaction.Z1), mass(reaction.A2, reaction.Z2)};
-}
-
 std::vector<ExcitationRow> crossSectionsAt(const RunResult& run, std::span<const double> Ecm) {
     return excitationAtEnergies(run.reaction, run.excitationInputs, run.excitation.alpha, Ecm);
 }
 
 std::vector<EnergyRow> energyRows(const RunResult& run, const EnergyChoice& choice) {
     const ReactionMasses& masses = run.nuclearMasses;
-    const double total = masses.projectile + masses.target;
     std::vector<double> Ecm;
-    for (const double E : choice.values) Ecm.push_back(choice.lab ? E * masses.target / total : E);
+    for (const double E : choice.values) Ecm.push_back(choice.lab ? labToCm(E, masses) : E);
     const std::vector<ExcitationRow> sigma = crossSectionsAt(run, Ecm);
     const ExcitationInputs& inputs = run.excitationInputs;
     std::vector<EnergyRow> rows;
     for (std::size_t k = 0; k < Ecm.size(); ++k) {
         EnergyRow row;
         row.Ecm = Ecm[k];
-        row.Elab = choice.lab ? choice.values[k] : Ecm[k] * total / masses.target;
+        row.Elab = choice.lab ? choice.values[k] : cmToLab(Ecm[k], masses);
         row.Estar = Ecm[k] + run.Q;
         row.sigma = sigma[k];
         if (Ecm[k] < inputs.Emin) {

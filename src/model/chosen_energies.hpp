@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "masses/mass_table.hpp"
+#include "masses/nuclear_masses.hpp"
 #include "reaction.hpp"
 #include "xsec/excitation_rows.hpp"
 
@@ -27,18 +28,7 @@ struct EnergyChoice {
 // InputError naming what is wrong.
 std::vector<double> parseEnergies(std::string_view spec);
 
-// Nuclear rest mass (MeV) from an atomic mass excess D (MeV): A*u + D - Z*m_e,
-// the electrons' binding (below 1 MeV for Z = 110) neglected.
-double nuclearMass(double A, double Z, double atomicMassExcess);
-
-// The projectile's and the target's nuclear masses (MeV) from the table; a
-// nucleus missing from it counts with D = 0 (the run warns about it already,
-// for its Q-value).
-struct ReactionMasses {
-    double projectile = 0.0;
-    double target = 0.0;
-};
-ReactionMasses reactionMasses(const Reaction& reaction, const MassTable& table);
+// Nuclear masses and the laboratory rule: masses/nuclear_masses.hpp.
 
 // One requested energy: E_cm = E_lab * M_T / (M_P + M_T) (non-relativistic),
 // E* = E_cm + Q, the cross sections at E_cm by the formulas of the table's

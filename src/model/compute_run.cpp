@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "barrier/potential_grid.hpp"
+#include "format/shortest.hpp"
 #include "masses/bundled_tables.hpp"
 #include "masses/fusion_q_value.hpp"
 #include "masses/reference_system.hpp"
@@ -17,12 +18,7 @@
 namespace hifus {
 namespace {
 
-// Shortest text that reads back as the same double ("8464", "16.5").
-std::string shortest(double value) {
-    std::array<char, 32> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    return std::string(buffer.data(), end);
-}
+using fmt::shortest;
 
 // A value of any size in a few digits: -1.36, -2.45428e+06, -5.3e+50, inf.
 std::string brief(double value) {

@@ -13,6 +13,7 @@
 #include "format/fd_input_buffer.hpp"
 #include "format/list_input.hpp"
 #include "format/printable_text.hpp"
+#include "format/shortest.hpp"
 #include "format/real_token.hpp"
 #include "masses/element_tables.hpp"
 
@@ -62,11 +63,7 @@ Reaction validated(const std::vector<fmt::ListValue>& values) {
     return Reaction{values[0].value, values[1].value, values[2].value, values[3].value};
 }
 
-std::string shortestText(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
+using fmt::shortest;
 
 // The message of a list-directed read that failed; `source` prefixes the
 // messages that point at a line ("standard input, line 2: "), empty for a
@@ -236,7 +233,7 @@ Reaction parseNumbers(std::string_view text) {
 void validateReaction(const Reaction& reaction) {
     std::vector<fmt::ListValue> values;
     for (const double value : {reaction.A1, reaction.Z1, reaction.A2, reaction.Z2}) {
-        values.push_back({shortestText(value), value});
+        values.push_back({shortest(value), value});
     }
     validated(values);
 }

@@ -20,7 +20,7 @@ public:
     explicit BassPotential(const Reaction& reaction)
         : C1_(centralRadius(reaction.A1)),
           C2_(centralRadius(reaction.A2)),
-          coulomb_(kCoulombConstant * reaction.Z1 * reaction.Z2) {}
+          coulomb_(constants::model::kCoulombE2 * reaction.Z1 * reaction.Z2) {}
 
     double operator()(double r) const {
         const double s = r - C1_ - C2_;
@@ -66,11 +66,11 @@ Bass74Barriers bass74Barriers(const Reaction& reaction) {
     const double c1 = std::pow(reaction.A1, kCubeRootExponent);
     const double c2 = std::pow(reaction.A2, kCubeRootExponent);
     const double Rs = kRadiusScale * (c1 + c2);
-    const double x = kCoulombConstant * reaction.Z1 * reaction.Z2 /
+    const double x = constants::model::kCoulombE2 * reaction.Z1 * reaction.Z2 /
                      (kRadiusScale * kSurfaceEnergy * c1 * c2 * (c1 + c2));
     const double d = -kRangeLength * std::log(x) / (1 - kInteractionDistance / Rs);
     const double k = kRangeLength / (x * Rs);
-    const double coulombAtTouching = kCoulombConstant * reaction.Z1 * reaction.Z2 / Rs;
+    const double coulombAtTouching = constants::model::kCoulombE2 * reaction.Z1 * reaction.Z2 / Rs;
     return {coulombAtTouching * (Rs / (Rs + d) - k * std::exp(-d / kRangeLength)),
             coulombAtTouching * (Rs / (Rs + kInteractionDistance) - k * std::exp(-2.0))};
 }

@@ -86,7 +86,7 @@ double proximityPotential(double r, const Reaction& reaction) {
     const double strength = reducedRadius / kRadiusConstantSquared *
                             (kSurfaceEnergy - kSkinSurfaceEnergy * kHalf * (n1.t * n1.t + n2.t * n2.t) /
                                                   kRadiusConstantSquared);
-    return strength * universalFunction(s) + kCoulombConstant * reaction.Z1 * reaction.Z2 / r;
+    return strength * universalFunction(s) + constants::model::kCoulombE2 * reaction.Z1 * reaction.Z2 / r;
 }
 
 }  // namespace hifus

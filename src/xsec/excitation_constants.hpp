@@ -16,7 +16,7 @@ constexpr double kMillibarnPerFm2 = 10;
 constexpr double kClassicalRatio = 1.3f;       // E/B above which the Wong formula is taken as its limit
 // The elastic correction carries the nuclear potential along the Woods-Saxon
 // form factor of the barrier search: its surface and its radius; e^2 is the
-// one of src/physics_constants.hpp.
+// model set's of src/physics_constants.hpp.
 constexpr double kDiffuseness = WoodsSaxonPotential::kDiffuseness;
 
 // exp(40) > 2^57, so beyond +-40 the sum 1 + exp(z) rounds to 1 (z < -40) or

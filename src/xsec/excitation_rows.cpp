@@ -41,7 +41,7 @@ public:
     RowEvaluator(const Reaction& reaction, const ExcitationInputs& in, double alpha,
                  const BarrierDistribution& distribution)
         : reaction_(reaction), B0_(in.B0), alpha_(alpha), distribution_(distribution), Dnorm_(distribution.Dnorm()) {
-        const double Ze2 = (reaction.Z1 * reaction.Z2) * kCoulombConstant;
+        const double Ze2 = (reaction.Z1 * reaction.Z2) * constants::model::kCoulombE2;
         const double Rint = WoodsSaxonPotential(reaction).radius();
         const double coulombAtR0 = Ze2 / in.R0;
         const double formFactorAtR0 = 1 + std::exp((in.R0 - Rint) / kDiffuseness);

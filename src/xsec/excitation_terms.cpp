@@ -21,7 +21,7 @@ double Rrefl(double E, double B, double hw) {
 }
 
 double elasticCorrection(double E, double B, const Reaction& reaction, double R0) {
-    const double Ze2 = (reaction.Z1 * reaction.Z2) * kCoulombConstant;
+    const double Ze2 = (reaction.Z1 * reaction.Z2) * constants::model::kCoulombE2;
     const double rc = Ze2 / E;  // Coulomb distance of closest approach
     const double Rint = WoodsSaxonPotential(reaction).radius();
     // Nuclear part of the barrier at R0, carried to rc by the ratio of
@@ -32,7 +32,7 @@ double elasticCorrection(double E, double B, const Reaction& reaction, double R0
 }
 
 double qTransfer(double E, double alpha, const Reaction& reaction, double B0, const BarrierDistribution& distribution) {
-    const double K = ((reaction.Z1 * (2 * alpha)) * reaction.Z2) * kCoulombConstant;  // exp(-K/E) = exp(-2 alpha rc)
+    const double K = ((reaction.Z1 * (2 * alpha)) * reaction.Z2) * constants::model::kCoulombE2;  // exp(-K/E) = exp(-2 alpha rc)
     const double D2E = distribution.D_2(E);
     const double D2B0 = distribution.D_2(B0);
     const double ratio = D2B0 / std::exp(-K / B0);

@@ -71,6 +71,18 @@ class CcModule(unittest.TestCase):
                   for i in range(len(c.E)) for J in range(c.P_J.shape[1]) if c.P_J[i, J] != 0 or J == 0]
         self.assertEqual(mine_j, [row for row in per_j])
 
+    def test_lab_energies_follow_hifuss_rule(self):
+        # One laboratory rule: the c.m. energy of hifus.cc is the one hifus gives the same laboratory
+        # energy (nuclear masses of the default table, E_cm = E_lab M_T / (M_P + M_T)), bit for bit,
+        # and not the mass-number ratio E_lab A_T / (A_P + A_T).
+        c = hifus.cc("16O + 154Sm", energies={"list": [70.0], "lab": True}, barrier_distribution=False)
+        ecm = hifus.run("16O + 154Sm").cross_sections([70.0], lab=True)["Ecm"][0]
+        self.assertEqual(c.E[0], ecm)
+        self.assertNotAlmostEqual(c.E[0], 70.0 * 154 / 170, places=4)
+        # Both nuclei are in the default table: no warning of the conversion (154Sm's low band
+        # still warns of its longer r_max).
+        self.assertEqual([w for w in c.warnings if "mass" in w], [])
+
     def test_without_the_barrier_distribution_sigma_is_the_same_and_d_is_absent(self):
         # Each energy is solved on its own, so leaving out E +- d_step cannot change sigma by a bit; the
         # program reads the same key from its file.

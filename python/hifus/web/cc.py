@@ -37,8 +37,9 @@ MAX_WORK = 3e9
 
 TABLES = ("potential", "projectile", "target", "energies", "numerics", "output")
 
-# hifus-cc's defaults of the numerics the caps look at.
-DEFAULT_R_MAX, DEFAULT_DR, DEFAULT_J_MAX, DEFAULT_D_STEP = 50.0, 0.05, 300, 2.0
+# hifus-cc's defaults of the numerics the caps look at (the solver's own).
+_DEFAULTS = hifus._cc.defaults
+DEFAULT_R_MAX, DEFAULT_DR, DEFAULT_J_MAX, DEFAULT_D_STEP = (_DEFAULTS[k] for k in ("r_max", "dr", "j_max", "d_step"))
 
 FIELDS = (
     ("E", "MeV", "centre-of-mass energy"),
@@ -207,9 +208,12 @@ def states(nucleus):
     return 1 + sum(phonons)
 
 
-HBARC = 197.3269804       # MeV fm
-AMU = 931.49410242         # MeV
-COULOMB = 1.43996          # e^2 in MeV fm
+# The solver's own constants (the coupled-channels set of physics_constants.hpp),
+# so that the count follows what hifus.cc solves.
+_CC_CONSTANTS = hifus._core.constants["coupled_channels"]
+HBARC = _CC_CONSTANTS["hbar_c"]           # MeV fm
+NUCLEON_MASS = _CC_CONSTANTS["nucleon_mass"]  # MeV
+COULOMB = _CC_CONSTANTS["e2"]             # e^2 in MeV fm
 # Above the barrier B_J = V_B + J(J+1) (hbar c)^2 / (2 mu R_B^2) of partial wave J,
 # the share (2J+1) P_J falls under 1e-9 of the sum (where hifus.cc stops) once
 # B_J is some 3.3 hbar omega above E (P_J ~ exp(-2 pi (B_J - E) / hbar omega),
@@ -239,7 +243,7 @@ def partial_waves(reaction, energy, j_max, potential=None):
         r0 = max(r0, float(potential["r0"]))
     radius = r0 * (A1 ** (1 / 3) + A2 ** (1 / 3)) + 3.0
     barrier = COULOMB * Z1 * Z2 / radius
-    mu = A1 * A2 / (A1 + A2) * AMU
+    mu = A1 * A2 / (A1 + A2) * NUCLEON_MASS
     above = energy - barrier + J_MARGIN
     if not above > 0:
         return 1

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <toml++/toml.h>
 
 #include "cc/bare_potentials.hpp"
 #include "cc/cc_input.hpp"
+#include "masses/mass_table.hpp"
 #include "cc/structure/collective_states.hpp"
 
 namespace hifus::cc {
@@ -22,6 +24,10 @@ struct ProgramInput {
     CcInput cc;
     std::string reaction;  // as printed, e.g. "16O + 154Sm"
     bool sigmaJ = false;   // also write hifus-cc-sigmaJ.csv
+    // cc.energies are the projectile's laboratory energies, not yet converted
+    // (convertLabEnergies): the reader does no I/O, the mass table is the
+    // program's to choose.
+    bool labEnergies = false;
     // Where the numbers came from (the TOML form; the classic form gives all
     // of them, so its lookups stay empty and its potential is "given").
     std::string potentialName = "given";  // "calibrated", "aw", "hifus" or "given"
@@ -50,6 +56,12 @@ double rMaxForExcitation(double lowestExcitation);
 // The default energies when none are given: c.m. from 0.9 B to 1.25 B of the
 // bare barrier B, in steps of 1, 2 or 3 MeV for B below 60, 150 and above.
 std::vector<double> energiesAroundBarrier(double B);
+
+// Laboratory to centre-of-mass energies by hifus's rule (labToCm, nuclear
+// masses of `table`, masses/nuclear_masses.hpp); nothing unless labEnergies.
+// Returns the warnings of the conversion: a table that is missing, or lacks
+// a nucleus (its mass excess is then taken as 0).
+std::vector<std::string> convertLabEnergies(ProgramInput& input, const MassTable& table);
 
 ProgramInput readTomlInput(const std::string& text, const std::string& fileName);
 // The same from a table already parsed or built (the Python module's keyword

@@ -1,12 +1,12 @@
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cc/input/limits.hpp"
 #include "cc/input/program_input.hpp"
 #include "format/energy_grid.hpp"
+#include "format/shortest.hpp"
 
 namespace hifus::cc {
 namespace {
@@ -93,11 +93,7 @@ private:
 
 [[noreturn]] void bad(int line, const std::string& what) { throw InputError("line " + std::to_string(line) + ": " + what); }
 
-std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
+std::string number(double v) { return fmt::shortest(v); }
 
 void deformation(double beta, int line) {
     if (!(std::fabs(beta) <= kMaxDeformation)) {
@@ -124,14 +120,14 @@ void readModes(NucleusStructure& n, int kind, const std::vector<double>& v, int 
         n.kind = NucleusStructure::Kind::Vibrational;
         excitation(v[0], line, "hbar omega");
         deformation(v[1], line);
-        n.modes.push_back(VibrationalMode{wholeNumber(v[2], line, "lambda", 1, 6), v[0], v[1], v[1],
-                                          wholeNumber(v[3], line, "the number of phonons", 1, 10)});
+        n.modes.push_back(VibrationalMode{wholeNumber(v[2], line, "lambda", limits::kMinLambda, limits::kMaxLambda), v[0], v[1], v[1],
+                                          wholeNumber(v[3], line, "the number of phonons", 1, limits::kMaxPhonons)});
     } else if (kind == 1) {
         n.kind = NucleusStructure::Kind::Rotational;
         excitation(v[0], line, "E(2+)");
         deformation(v[1], line);
         deformation(v[2], line);
-        n.band = RotationalBand{v[0], v[1], v[1], v[2], v[2], wholeNumber(v[3], line, "N_rot", 0, 29) + 1};
+        n.band = RotationalBand{v[0], v[1], v[1], v[2], v[2], wholeNumber(v[3], line, "N_rot", 0, limits::kMaxLevels - 1) + 1};
     }
 }
 
@@ -190,12 +186,12 @@ ProgramInput readClassicInput(const std::string& text) {
     cc.target.radiusParameter = kinds[2];
     readModes(cc.target, targetKind, lines.read(3, 4, "target: hbar omega, beta, lambda, N or E2, beta2, beta4, N_rot"), 3);
     const auto second = lines.read(4, 4, "second mode of the target: hbar omega, beta, lambda, N");
-    const int secondPhonons = wholeNumber(second[3], 4, "the number of phonons", 0, 10);
+    const int secondPhonons = wholeNumber(second[3], 4, "the number of phonons", 0, limits::kMaxPhonons);
     if (secondPhonons > 0) {
         if (targetKind != 0) bad(4, "a second mode needs a vibrational target (mode 0 on line 2)");
         excitation(second[0], 4, "hbar omega");
         deformation(second[1], 4);
-        cc.target.modes.push_back(VibrationalMode{wholeNumber(second[2], 4, "lambda", 1, 6), second[0], second[1],
+        cc.target.modes.push_back(VibrationalMode{wholeNumber(second[2], 4, "lambda", limits::kMinLambda, limits::kMaxLambda), second[0], second[1],
                                                   second[1], secondPhonons});
     }
     readModes(cc.projectile, projectileKind, lines.read(5, 4, "projectile: as line 3"), 5);
@@ -215,13 +211,14 @@ ProgramInput readClassicInput(const std::string& text) {
         bad(8, "energies need 0 < E_min <= E_max <= " + number(kMaxEnergy) + " MeV and 0 < dE <= " +
                    number(kMaxEnergy) + " MeV");
     }
-    if (fmt::energyGridSize(energies[0], energies[1], energies[2]) > static_cast<double>(fmt::kMaxEnergies)) {
-        bad(8, "more than " + std::to_string(fmt::kMaxEnergies) + " energies");
+    if (fmt::energyGridSize(energies[0], energies[1], energies[2]) > static_cast<double>(limits::kMaxEnergies)) {
+        bad(8, "more than " + std::to_string(limits::kMaxEnergies) + " energies");
     }
     cc.energies = fmt::energyGrid(energies[0], energies[1], energies[2]);
     const auto grid = lines.read(9, 2, "r_max, dr");
-    if (!(grid[0] > 0 && grid[0] <= 1000 && grid[1] > 0 && grid[1] <= 0.5)) {
-        bad(9, "r_max must be positive (at most 1000 fm) and dr above 0, at most 0.5 fm");
+    if (!(grid[0] > 0 && grid[0] <= limits::kMaxRMax && grid[1] > 0 && grid[1] <= limits::kMaxDr)) {
+        bad(9, "r_max must be positive (at most " + fmt::shortest(limits::kMaxRMax) + " fm) and dr above 0, at most " +
+                   fmt::shortest(limits::kMaxDr) + " fm");
     }
     cc.numerics.rMax = grid[0];
     cc.numerics.dr = grid[1];

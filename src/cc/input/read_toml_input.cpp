@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "cc/input/limits.hpp"
 #include "cc/input/program_input.hpp"
 #include "format/energy_grid.hpp"
+#include "format/shortest.hpp"
 #include "model/reaction_input.hpp"
 
 namespace hifus::cc {
@@ -24,16 +24,8 @@ struct Bounds {
 
     bool contain(double v) const { return (open ? v > lo : v >= lo) && v <= hi; }
     std::string rule() const {
-        char hiText[32];
-        std::snprintf(hiText, sizeof hiText, "%g", hi);
-        std::string text;
-        if (lo == 0) {
-            text = std::string(open ? "positive" : "0 or more") + ", at most " + hiText;
-        } else {
-            char loText[32];
-            std::snprintf(loText, sizeof loText, "%g", lo);
-            text = std::string("from ") + loText + " to " + hiText;
-        }
+        const std::string text = lo == 0 ? std::string(open ? "positive" : "0 or more") + ", at most " + fmt::shortest(hi)
+                                         : "from " + fmt::shortest(lo) + " to " + fmt::shortest(hi);
         return *unit ? text + " (" + unit + ")" : text;
     }
 };
@@ -168,7 +160,7 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name, 
         b.beta4Nuclear = number(*rot, q, "beta4", false, same ? from.beta4Nuclear : 0, kDeformation);
         b.beta2Coulomb = number(*rot, q, "beta2_coulomb", false, b.beta2Nuclear, kDeformation);
         b.beta4Coulomb = number(*rot, q, "beta4_coulomb", false, b.beta4Nuclear, kDeformation);
-        b.levels = integer(*rot, q, "levels", !same, from.levels, 1, 30);
+        b.levels = integer(*rot, q, "levels", !same, from.levels, 1, limits::kMaxLevels);
         if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "applies to two vibrational modes");
         return n;
     }
@@ -191,8 +183,8 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name, 
         m.energy = number(*modes[i], q, "energy", !same, from.energy, kExcitation);
         m.betaNuclear = number(*modes[i], q, "beta", !same, from.betaNuclear, kDeformation);
         m.betaCoulomb = number(*modes[i], q, "beta_coulomb", false, same && !modes[i]->get("beta") ? from.betaCoulomb : m.betaNuclear, kDeformation);
-        m.lambda = integer(*modes[i], q, "lambda", !same, from.lambda, 1, 6);
-        m.phonons = integer(*modes[i], q, "phonons", false, same ? from.phonons : 1, 1, 10);
+        m.lambda = integer(*modes[i], q, "lambda", !same, from.lambda, limits::kMinLambda, limits::kMaxLambda);
+        m.phonons = integer(*modes[i], q, "phonons", false, same ? from.phonons : 1, 1, limits::kMaxPhonons);
         n.modes.push_back(m);
     }
     n.mutualExcitation = flag(t, p, "mutual");
@@ -343,25 +335,23 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         const double max = r.number(*energies, "energies.", "max", true, 0, kEnergy);
         const double step = r.number(*energies, "energies.", "step", true, 0, kEnergy);
         if (max < min) r.fail(energies->get("max"), "energies.max", "must not be below energies.min");
-        if (fmt::energyGridSize(min, max, step) > static_cast<double>(fmt::kMaxEnergies)) {
+        if (fmt::energyGridSize(min, max, step) > static_cast<double>(limits::kMaxEnergies)) {
             r.fail(energies->get("step"), "energies.step",
-                   "gives more than " + std::to_string(fmt::kMaxEnergies) + " energies");
+                   "gives more than " + std::to_string(limits::kMaxEnergies) + " energies");
         }
         cc.energies = fmt::energyGrid(min, max, step);
     }
-    if (energies && r.flag(*energies, "energies.", "lab")) {
-        for (double& e : cc.energies) e *= cc.AT / (cc.AP + cc.AT);
-    }
+    input.labEnergies = energies && r.flag(*energies, "energies.", "lab");
 
     if (const toml::table* n = r.subtable(root, "", "numerics")) {
         r.onlyKeys(*n, "numerics.", {"dr", "r_max", "j_max", "d_step", "incoming", "threads"});
         CcNumerics& num = cc.numerics;
-        num.dr = r.number(*n, "numerics.", "dr", false, num.dr, Bounds{0, 0.5, true, "fm"});
-        num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax, Bounds{0, 1000, true, "fm"});
+        num.dr = r.number(*n, "numerics.", "dr", false, num.dr, Bounds{0, limits::kMaxDr, true, "fm"});
+        num.rMax = r.number(*n, "numerics.", "r_max", false, num.rMax, Bounds{0, limits::kMaxRMax, true, "fm"});
         input.rMaxGiven = n->contains("r_max");
-        num.jMax = r.integer(*n, "numerics.", "j_max", false, num.jMax, 0, 1000);
+        num.jMax = r.integer(*n, "numerics.", "j_max", false, num.jMax, 0, limits::kMaxJMax);
         num.dStep = r.number(*n, "numerics.", "d_step", false, num.dStep, Bounds{0, kMaxDStep, true, "MeV"});
-        num.threads = r.integer(*n, "numerics.", "threads", false, 0, 0, 1024);
+        num.threads = r.integer(*n, "numerics.", "threads", false, 0, 0, limits::kMaxThreads);
         if (const toml::node* in = n->get("incoming")) {
             auto value = in->value<std::string>();
             if (value == "channels") {

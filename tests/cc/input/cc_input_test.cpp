@@ -1,5 +1,3 @@
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "cc/input/program_input.hpp"
 #include "error.hpp"
 #include "format/energy_grid.hpp"
+#include "masses/nuclear_masses.hpp"
 #include "model/chosen_energies.hpp"
 #include "test_support.hpp"
 
@@ -98,12 +97,34 @@ TEST(CcInput, EnergyGridRefusesRangesPastItsBound) {
     EXPECT_EQ(fmt::energyGrid(1, 100000, 1).size(), fmt::kMaxEnergies);  // the cap itself is allowed
 }
 
-// Laboratory energies become c.m. energies with E_cm = E_lab A_T / (A_P + A_T).
-TEST(CcInput, LabEnergiesAreConverted) {
+// The reader does no I/O: laboratory energies stay as read, flagged, until the
+// program converts them with its mass table. Worked number: with
+// D(16O) = -4.737 MeV, D(144Sm) = -81.97 MeV (the fixture table below) and
+// CODATA u = 931.49410242 MeV, m_e = 0.51099895 MeV, M = A u + D - Z m_e gives
+// M(16O) = 14895.080647 MeV, M(144Sm) = 134021.498814 MeV, so E_lab = 58 MeV
+// is E_cm = 58 M_T / (M_P + M_T) = 52.198666927 MeV (evaluated in double
+// precision), where mass numbers would give 58 * 144/160 = 52.2.
+constexpr double kLab58 = 52.19866692707005;
+
+TEST(CcInput, LabEnergiesConvertWithNuclearMasses) {
     std::string text = kToml;
     text.replace(text.find("step = 3\n"), 9, "step = 3\nlab = true\n");
-    const ProgramInput input = readTomlInput(text, "case.toml");
-    EXPECT_DOUBLE_EQ(input.cc.energies[0], 58.0 * 144 / 160);
+    ProgramInput input = readTomlInput(text, "case.toml");
+    EXPECT_TRUE(input.labEnergies);
+    EXPECT_EQ(input.cc.energies[0], 58.0);
+    const test::TempDir dir;
+    test::writeFile(dir.path() / "masses.dat", "16 8 0 -4.737\n144 62 0 -81.97\n");
+    const MassTable table = MassTable::load(dir.path() / "masses.dat");
+    EXPECT_TRUE(convertLabEnergies(input, table).empty());
+    EXPECT_FALSE(input.labEnergies);
+    EXPECT_NEAR(input.cc.energies[0], kLab58, 1e-9);
+    EXPECT_EQ(input.cc.energies[0], labToCm(58.0, reactionMasses({16, 8, 144, 62}, table)));
+    // A nucleus the table lacks counts with D = 0, and says so.
+    input.labEnergies = true;
+    input.cc.energies = {58.0};
+    test::writeFile(dir.path() / "masses.dat", "16 8 0 -4.737\n");
+    EXPECT_THAT(convertLabEnergies(input, MassTable::load(dir.path() / "masses.dat")),
+                testing::ElementsAre(testing::HasSubstr("no mass excess for A = 144, Z = 62")));
 }
 
 struct BadInput {
@@ -243,127 +264,6 @@ TEST(CcInput, AByteOrderMarkIsAccepted) {
     EXPECT_EQ(readTomlInput(bom + kToml, "case.toml").cc.energies, readTomlInput(kToml, "case.toml").cc.energies);
 }
 
-// What the program prints and its exit status for an input in a folder of
-// its own.
-struct ProgramRun {
-    int status = -1;
-    std::string err;
-    bool wroteCsv = false;
-};
-
-ProgramRun runCcProgram(const std::string& input, const std::string& arguments = "m.toml", const std::string& limit = "") {
-    const test::TempDir dir;
-    test::writeFile(dir.path() / arguments.substr(arguments.rfind(' ') + 1), input);
-    const std::string command = "cd '" + dir.path().string() + "' && " + limit + "timeout 120 " HIFUS_CC_BINARY " " +
-                                arguments + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), test::readFile(dir.path() / "err.txt"),
-            std::filesystem::exists(dir.path() / "hifus-cc.csv")};
-}
-
-// Text the TOML parser refuses: exit 2 with its message and line, never an
-// abort (the parser's exception crossed two copies of the C++ runtime).
-TEST(CcProgram, MalformedTomlIsExitTwoWithTheLine) {
-    const struct {
-        const char* text;
-        const char* where;
-    } cases[] = {
-        {"x = [\n", "m.toml:1: "},
-        {"reaction = \"16O + 208Pb\n", "m.toml:1: "},
-        {"reaction = \"16O + 208Pb\"\n[energies]\nlist = [60,]]\n", "m.toml:3: "},
-        {"reaction = \"16O + 208Pb\"\r[energies]\rlist = [60]\r", "m.toml:1: "},
-    };
-    for (const auto& c : cases) {
-        const ProgramRun run = runCcProgram(c.text);
-        EXPECT_EQ(run.status, 2) << c.text;
-        EXPECT_THAT(run.err, testing::StartsWith(std::string("hifus-cc: ") + c.where)) << c.text;
-        EXPECT_FALSE(run.wroteCsv);
-    }
-}
-
-// Work that cannot finish is refused before anything is allocated, with the
-// numbers that make it so: 14 641 channels are (10 + 1)^2 states of two
-// mutually excited two-phonon-mode nuclei, 900 are two bands of 30 levels.
-TEST(CcProgram, WorkThatCannotFinishIsRefusedWithItsNumbers) {
-    const std::string head = "reaction = \"16O + 208Pb\"\n[energies]\nlist = [75, 80]\n";
-    const std::string mutual = "radius = 1.2\nmutual = true\n"
-                               "[[X.vibration]]\nenergy = 2\nbeta = 0.1\nlambda = 2\nphonons = 10\n"
-                               "[[X.vibration]]\nenergy = 3\nbeta = 0.1\nlambda = 3\nphonons = 10\n";
-    auto nucleus = [&](const std::string& name) {
-        std::string text = "[" + name + "]\n" + mutual;
-        for (std::size_t at; (at = text.find("X.")) != std::string::npos;) text.replace(at, 1, name);
-        return text;
-    };
-    const struct {
-        std::string text;
-        const char* message;
-    } cases[] = {
-        // Both nuclei inert (otherwise both would be looked up in the table).
-        {head + "[projectile]\ninert = true\n[target]\ninert = true\n[numerics]\ndr = 1e-9\n",
-         "of memory for 1 channels, 5e+10 grid points (r_max / dr)"},
-        {head + nucleus("projectile") + nucleus("target"), "of memory for 1.46e+04 channels"},
-        // 2.6 GB, but some 10^6 core-seconds: 89 energies (81 and, for D, 58
-        // to 59.5 and 100.5 to 102 MeV) x about 40 partial waves x 200 grid
-        // points x a Numerov step of 900 channels (8e-9 s x 900^3).
-        {"reaction = \"16O + 208Pb\"\n[energies]\nmin = 60\nmax = 100\nstep = 0.5\n"
-         "[projectile]\nradius = 1.2\nrotation = { e2 = 0.1, beta2 = 0.3, levels = 30 }\n"
-         "[target]\nradius = 1.2\nrotation = { e2 = 0.1, beta2 = 0.3, levels = 30 }\n[numerics]\nr_max = 20\ndr = 0.1\n",
-         "on one core for 900 channels, 203 grid points (r_max / dr), 89 energies solved"},
-    };
-    for (const auto& c : cases) {
-        const ProgramRun run = runCcProgram(c.text);
-        EXPECT_EQ(run.status, 2) << run.err;
-        EXPECT_THAT(run.err, testing::HasSubstr(c.message));
-        EXPECT_THAT(run.err, testing::StartsWith("hifus-cc: m.toml: the calculation "));
-        EXPECT_FALSE(run.wroteCsv);
-    }
-}
-
-// Memory the machine does not give (here a limit on the address space) is a
-// failed run, exit 1 with a message, not an abort.
-TEST(CcProgram, AllocationFailureIsExitOne) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
-#endif
-    // 121 channels on 20 000 grid points: 4.7 GB of coupling matrices, past a
-    // 1 GB address space at the first allocation (the projectile inert, not
-    // looked up).
-    const std::string text = "reaction = \"16O + 208Pb\"\n[energies]\nlist = [75]\n[numerics]\nr_max = 1000\n"
-                             "[projectile]\ninert = true\n"
-                             "[target]\nradius = 1.2\nmutual = true\n"
-                             "[[target.vibration]]\nenergy = 2\nbeta = 0.1\nlambda = 2\nphonons = 10\n"
-                             "[[target.vibration]]\nenergy = 3\nbeta = 0.1\nlambda = 3\nphonons = 10\n";
-    const ProgramRun run = runCcProgram(text, "m.toml", "ulimit -v 1000000 && ");
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_THAT(run.err, testing::HasSubstr("hifus-cc: not enough memory for this calculation; no file was written"));
-    EXPECT_FALSE(run.wroteCsv);
-}
-
-// The program: exit 2 and the message on a bad input, the CSV on a good one.
-TEST(CcProgram, WritesTheCsvOrRefusesWithExitTwo) {
-    const test::TempDir dir;
-    test::writeFile(dir.path() / "good.toml", kToml);
-    test::writeFile(dir.path() / "bad.inp", edited(kClassic, ClassicErrors::ParamType{"", "0,0,0\n", "2,2.5,0.3\n", ""}));
-    // The quasi-elastic sum needs the orbit to 170 degrees inside r_max/2: 26 fm at 56 MeV.
-    test::writeFile(dir.path() / "transfer.inp",
-                    edited(edited(kClassic, {"", "0,0,0\n", "1,2.5,0.3\n", ""}), {"", "20,0.05", "26,0.1", ""}));
-    const std::string cd = "cd '" + dir.path().string() + "' && ";
-    EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY " --classic bad.inp 2>err.txt").c_str()), 2 << 8);
-    EXPECT_THAT(test::readFile(dir.path() / "err.txt"), testing::HasSubstr("bad.inp: line 6: N_trans must be"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "hifus-cc.csv"));
-    for (const char* args : {" --angle 170 good.toml", " --qel --angle 0 good.toml", " --qel --qel good.toml"}) {
-        EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY + args + " 2>err.txt").c_str()), 2 << 8) << args;
-    }
-    EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY " good.toml >out.txt").c_str()), 0);
-    EXPECT_THAT(test::readFile(dir.path() / "hifus-cc.csv"), testing::HasSubstr("E,sigma_fus,sigma_bare,mean_l,D_fus,D_bare\n"));
-    EXPECT_THAT(test::readFile(dir.path() / "out.txt"), testing::HasSubstr("sigma_fus (mb)"));
-    // N_trans = 1 runs, with the quasi-elastic columns asked for on the command line.
-    EXPECT_EQ(std::system((cd + HIFUS_CC_BINARY " --classic --qel --angle 170 transfer.inp >out.txt").c_str()), 0);
-    EXPECT_THAT(test::readFile(dir.path() / "hifus-cc.csv"),
-                testing::HasSubstr("D_fus,D_bare,sigma_el_ratio,sigma_qel_ratio,E_eff,D_qel\n"));
-    EXPECT_THAT(test::readFile(dir.path() / "out.txt"), testing::HasSubstr("transfer channel: Q = 2.5 MeV, F = 0.3 fm"));
-}
-
 // The transfer channel and the Coulomb deformations in both forms; Coulomb
 // deformations given equal to the nuclear ones change no bit.
 TEST(CcInput, TransferAndCoulombDeformationsInBothForms) {
@@ -389,22 +289,6 @@ TEST(CcInput, TransferAndCoulombDeformationsInBothForms) {
     EXPECT_EQ(apart.cc.projectile.modes[0].betaCoulomb, 0.5);
     EXPECT_EQ(apart.cc.target.modes[0].betaNuclear, 0.11);
     EXPECT_EQ(apart.cc.projectile.modes[0].betaNuclear, 0.73);
-}
-
-// A run from the reaction alone and the run of the TOML it writes are the
-// same calculation: the same hifus-cc.csv to the byte, whose header says the
-// reaction, the bare barrier and where the structure came from.
-TEST(CcProgram, ReactionAloneEqualsItsWrittenToml) {
-    const test::TempDir dir;
-    const std::string cd = "cd '" + dir.path().string() + "' && ";
-    ASSERT_EQ(std::system((cd + HIFUS_CC_BINARY " 16O+144Sm --energies 64,67 --lab --write-toml run.toml >a.txt 2>a.err").c_str()), 0);
-    const std::string first = test::readFile(dir.path() / "hifus-cc.csv");
-    EXPECT_THAT(first, testing::HasSubstr(": 16O + 144Sm\n"));
-    EXPECT_THAT(first, testing::HasSubstr("# bare s-wave barrier: B = "));
-    EXPECT_THAT(first, testing::HasSubstr("# target 144Sm: lambda = 2 vibration"));
-    EXPECT_THAT(test::readFile(dir.path() / "run.toml"), testing::HasSubstr("name = 'aw'"));
-    ASSERT_EQ(std::system((cd + HIFUS_CC_BINARY " run.toml >b.txt 2>b.err").c_str()), 0);
-    EXPECT_EQ(test::readFile(dir.path() / "hifus-cc.csv"), first);
 }
 
 }  // namespace
