@@ -382,7 +382,7 @@ def _progress_line(step, total, tau, need, acceptance, elapsed, rate, converged_
 def sample(measurements, model, free=None, fixed=None, space="log", prior_table=None, out=None, walkers=None,
            steps=None, seed=0, resume=False, pool="cores", processes=None, use_emulator=None, progress=None,
            fit_values=None, reference_errors=None, draws=DRAWS, curve_step=2.0, emulator_options=None, growth=None,
-           scatter="sample"):
+           scatter="sample", pilot=None):
     """The posterior of ``model``'s parameters ``free`` given ``measurements``
     (one or more Measurement of one reaction).
 
@@ -399,6 +399,9 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
     fit_values   start of the maximum search (e.g. a fit's best values)
     reference_errors
                  {name: error} to compare with (Hesse errors of a fit)
+    pilot        options of the pilot chains that shape the emulator's box
+                 (steps, rounds, outside, first_tolerance, first_half_width);
+                 False: the box of the Hesse errors
     scatter      for data without errors: 'sample' their relative error (a
                  parameter), or 'fixed' at the scatter about fit_values,
                  sqrt(sum (ln sigma_model - ln sigma_i)^2/(N - free)), as the
@@ -478,7 +481,7 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
             say("hifus-fit: posterior: maximum at " + ", ".join(
                 f"{n} = {v:.5g} ± {e:.2g}" for n, v, e in zip(problem.names, best["values"], best["errors"]))
                 + f" ({best['evaluations']} evaluations)")
-            emulator, study = None, {"used": False}
+            emulator, study, p0 = None, {"used": False}, None
             if use_emulator:
                 m = len(problem.model_names)
                 transform = box_transform(problem, best)
@@ -491,8 +494,12 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
                 def told(r):
                     say(f"hifus-fit: posterior: emulator over ±{r['half_width']:g} Hesse errors, {r['training']} "
                         f"training runs: largest error {100 * r['max_error']:.3g} % at {r['checks']} fresh points")
-                emulator, study = train(full, problem.model_names, best["values"][:m], transform, limits, rng,
-                                        progress=told, **(emulator_options or {}))
+                if pilot is not False:
+                    emulator, study, p0 = shaped_by_pilots(problem, best, transform, limits, full, rng, walkers,
+                                                           seed, told, say, emulator_options, pilot)
+                else:
+                    emulator, study = train(full, problem.model_names, best["values"][:m], transform, limits, rng,
+                                            progress=told, **(emulator_options or {}))
                 # The full solver's own time per evaluation, one at a time as the sampler would call it.
                 t0 = time.perf_counter()
                 for k in range(3):
@@ -505,7 +512,8 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
                     emulator.save(emulator_path)
                 else:
                     say("hifus-fit: posterior: the emulator did not reach 1 %; the full model is used")
-            p0 = initial_walkers(rng, problem, best["values"], best["errors"], walkers, emulator)
+            if p0 is None:
+                p0 = initial_walkers(rng, problem, best["values"], best["errors"], walkers, emulator)
             if os.path.exists(chain_path):
                 os.remove(chain_path)
             setup = {"fingerprint": problem.fingerprint(), "walkers": walkers, "seed": seed,
@@ -674,6 +682,100 @@ def load_chain(path, walkers, ndim):
     backend.iteration = n
     backend.random_state = (str(state[0]), np.asarray(state[1]), int(state[2]), int(state[3]), float(state[4]))
     return backend
+
+
+# Pilot chains: steps each (the second half kept), at most this many rounds, and the share of a
+# pilot's samples that may lie outside the emulator's box for the box to be kept.
+PILOT = {"steps": 400, "rounds": 3, "outside": 0.01, "first_tolerance": 0.05, "first_half_width": 6.0,
+         "half_widths": (4.0, 3.5, 3.0)}
+
+
+def pilot_chain(problem, emulator, p0, steps, seed):
+    """A short chain on the emulator alone, within the prior (beyond the
+    emulator's box an extrapolation: a pilot only finds where the posterior
+    lies, its samples enter no result). Returns the chain (steps, walkers,
+    dimensions)."""
+    import emcee
+    m = len(problem.model_names)
+
+    def log_posterior(x):
+        lp = problem.log_prior(x)
+        ok = np.isfinite(lp)
+        out = np.full(len(x), -np.inf)
+        if np.any(ok):
+            out[ok] = lp[ok] + problem.log_likelihood(x[ok], emulator(x[ok, :m]))
+        return out
+
+    sampler = emcee.EnsembleSampler(len(p0), p0.shape[1], log_posterior, vectorize=True)
+    sampler._random = np.random.mtrand.RandomState(seed)
+    sampler.run_mcmc(p0, steps, progress=False)
+    return sampler.get_chain()
+
+
+def shaped_by_pilots(problem, best, transform, limits, full, rng, walkers, seed, told, say, emulator_options,
+                     pilot):
+    """The emulator over a box along the principal axes of the posterior
+    itself, found by pilot chains.
+
+    Hesse's quadratic about the maximum misses a posterior that runs along a
+    curved valley (beta2 against beta4) or has heavy tails (a scatter
+    sampled from 8 points): walkers leave a box of Hesse errors and each step
+    waits for the full model. So: a first, coarse emulator (first_tolerance)
+    over first_half_width Hesse errors; a pilot chain on it; the emulator
+    trained to 1 % over |C^-1/2 (theta - mean)| <= h, C the covariance of the
+    pilot's second half (its full runs reused); again, until a pilot on the
+    current emulator leaves less than ``outside`` of its samples outside the
+    box. The sampler's walkers start where the last pilot ended (its
+    burn-in done), the emulator still checked and widened by the full runs
+    outside its box (Growth), and against the full model at the end.
+
+    Returns (emulator or None, study, start of the walkers or None)."""
+    from .emulator import train
+    options = dict(PILOT, **(pilot if isinstance(pilot, dict) else {}))
+    m = len(problem.model_names)
+    trained = dict(emulator_options or {})
+    first = dict(trained, tolerance=options["first_tolerance"], half_widths=(options["first_half_width"],),
+                 keep=True)
+    first.setdefault("budget", 40 * m)
+    emulator, study = train(full, problem.model_names, best["values"][:m], transform, limits, rng, progress=told,
+                            **first)
+    coarse = emulator
+    runs, seconds = study["full_runs"], study["full_seconds"]
+    p0 = initial_walkers(rng, problem, best["values"], best["errors"], walkers, None)
+    rounds = []
+    accurate = None
+    current = coarse
+    for k in range(options["rounds"]):
+        chain = pilot_chain(problem, current, p0, options["steps"], seed + 7 + k)
+        p0 = chain[-1]
+        kept = chain[options["steps"] // 2:].reshape(-1, chain.shape[2])
+        outside = float(1 - np.mean(current.inside(kept[:, :m])))
+        rounds.append({"steps": options["steps"], "walkers": walkers, "outside_box": outside,
+                       "box": current.describe(), "accurate": current is accurate})
+        say(f"hifus-fit: posterior: pilot chain {k + 1}: {100 * outside:.3g} % of its samples outside the "
+            f"emulator's box")
+        if current is accurate and outside <= options["outside"]:
+            break
+        theta = kept[:, :m]
+        centre = np.median(theta, axis=0)
+        try:
+            shape = np.linalg.cholesky(np.atleast_2d(np.cov(theta.T)))
+        except np.linalg.LinAlgError:
+            break
+        known = (current.x, current.y)
+        emulator, study = train(full, problem.model_names, centre, shape, limits, rng, progress=told, known=known,
+                                **dict({"half_widths": options["half_widths"]}, **trained))
+        runs += study["full_runs"]
+        seconds += study["full_seconds"]
+        if emulator is None:
+            accurate = None
+            break
+        accurate = current = emulator
+    study = dict(study, pilots=rounds, full_runs=runs, full_seconds=seconds, box_from="pilot chains")
+    if accurate is None:
+        return None, dict(study, used=False), None
+    # Walkers that ended beyond the prior cannot be: the pilot's chain stays within it.
+    return accurate, study, p0
 
 
 def box_transform(problem, best):
