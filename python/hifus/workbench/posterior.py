@@ -269,7 +269,7 @@ class LogPosterior:
         return out
 
 
-def maximum(problem, start, progress=None):
+def maximum(problem, start, progress=None, log_sigma=None):
     """Migrad on -2 ln posterior with the model itself, then Hesse: the
     start of the walkers and the Hesse errors beside the posterior."""
     from iminuit import Minuit
@@ -284,7 +284,7 @@ def maximum(problem, start, progress=None):
         lp = problem.log_prior(x)[0]
         if not np.isfinite(lp):
             return 1e12
-        a = problem.evaluator(("lnsigma", tuple(x[0, :m])))
+        a = (log_sigma(x[0, :m]) if log_sigma is not None else problem.evaluator(("lnsigma", tuple(x[0, :m]))))
         if a is None:
             return 1e12
         value = -2 * (lp + problem.log_likelihood(x, a[None, :])[0])
@@ -309,6 +309,56 @@ def maximum(problem, start, progress=None):
     cov = None if minuit.covariance is None else np.array(minuit.covariance, dtype=np.float64)
     return {"values": values, "errors": errors, "covariance": cov, "valid": bool(minuit.valid),
             "evaluations": count[0], "minus2lnp": float(minuit.fval)}
+
+
+def usable_covariance(cov, m):
+    if cov is None:
+        return False
+    cov = np.asarray(cov, dtype=np.float64)
+    if cov.shape != (m, m) or not np.all(np.isfinite(cov)):
+        return False
+    try:
+        np.linalg.cholesky(cov)
+    except np.linalg.LinAlgError:
+        return False
+    return True
+
+
+def full_maximum(problem, start, say):
+    say(f"hifus-fit: posterior: maximum of the posterior ({len(problem.names)} parameters, the full model)")
+    best = maximum(problem, start, progress=lambda count, value: count % 20 or say(
+        f"hifus-fit: posterior: maximum, evaluation {count}: -2 ln P = {value:.6g}"))
+    say("hifus-fit: posterior: maximum at " + ", ".join(
+        f"{n} = {v:.5g} ± {e:.2g}" for n, v, e in zip(problem.names, best["values"], best["errors"]))
+        + f" ({best['evaluations']} evaluations)")
+    return best
+
+
+def emulated_maximum(problem, emulator, start, say):
+    """Migrad and Hesse on the emulator (the full model outside its box),
+    from the pilots' best point; the full model's ln sigma at the maximum
+    gives the emulator's error there (``error``)."""
+    m = len(problem.model_names)
+    full = [0]
+
+    def log_sigma(theta):
+        t = np.asarray(theta, dtype=np.float64)[None, :]
+        if emulator.inside(t)[0]:
+            return emulator(t)[0]
+        full[0] += 1
+        return problem.evaluator(("lnsigma", tuple(theta)))
+
+    best = maximum(problem, start, log_sigma=log_sigma)
+    exact = problem.evaluator(("lnsigma", tuple(best["values"][:m])))
+    from .emulator import relative_errors
+    best["error"] = None if exact is None else float(relative_errors(log_sigma(best["values"][:m])[None, :],
+                                                                     exact[None, :])[0])
+    best["emulated_evaluations"] = best["evaluations"]
+    best["evaluations"] = full[0] + 1
+    say("hifus-fit: posterior: maximum (on the emulator) at " + ", ".join(
+        f"{n} = {v:.5g} ± {e:.2g}" for n, v, e in zip(problem.names, best["values"], best["errors"]))
+        + ("" if best["error"] is None else f"; the emulator there within {100 * best['error']:.2g} % of the full model"))
+    return best
 
 
 def start_values(problem, fit_values=None):
@@ -382,7 +432,7 @@ def _progress_line(step, total, tau, need, acceptance, elapsed, rate, converged_
 def sample(measurements, model, free=None, fixed=None, space="log", prior_table=None, out=None, walkers=None,
            steps=None, seed=0, resume=False, pool="cores", processes=None, use_emulator=None, progress=None,
            fit_values=None, reference_errors=None, draws=DRAWS, curve_step=2.0, emulator_options=None, growth=None,
-           scatter="sample", pilot=None):
+           scatter="sample", pilot=None, fit_covariance=None):
     """The posterior of ``model``'s parameters ``free`` given ``measurements``
     (one or more Measurement of one reaction).
 
@@ -399,6 +449,9 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
     fit_values   start of the maximum search (e.g. a fit's best values)
     reference_errors
                  {name: error} to compare with (Hesse errors of a fit)
+    fit_covariance
+                 that fit's covariance of the model's free parameters: the
+                 pilots' first box, and the maximum is then found on the emulator
     pilot        options of the pilot chains that shape the emulator's box
                  (steps, rounds, outside, first_tolerance, first_half_width);
                  False: the box of the Hesse errors
@@ -474,16 +527,20 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
             if walkers < 2 * ndim:
                 raise PosteriorError(f"{walkers} walkers are too few for {ndim} parameters (at least {2 * ndim})")
             rng = np.random.default_rng(seed)
-            say(f"hifus-fit: posterior: maximum of the posterior ({ndim} parameters, the full model)")
-            best = maximum(problem, start_values(problem, fit_values),
-                           progress=lambda count, value: count % 20 or say(
-                               f"hifus-fit: posterior: maximum, evaluation {count}: -2 ln P = {value:.6g}"))
-            say("hifus-fit: posterior: maximum at " + ", ".join(
-                f"{n} = {v:.5g} ± {e:.2g}" for n, v, e in zip(problem.names, best["values"], best["errors"]))
-                + f" ({best['evaluations']} evaluations)")
+            start = start_values(problem, fit_values)
+            m = len(problem.model_names)
+            # With a fit's covariance the pilots need no maximum first: the maximum is then found
+            # on the emulator (where it holds; the full model elsewhere) and checked by the full model.
+            on_emulator = bool(use_emulator and pilot is not False and usable_covariance(fit_covariance, m))
+            if on_emulator:
+                cov = np.full((ndim, ndim), np.nan)
+                cov[:m, :m] = np.asarray(fit_covariance, dtype=np.float64)
+                best = {"values": np.array([start[n] for n in problem.names]),
+                        "errors": np.sqrt(np.diag(cov)), "covariance": cov, "evaluations": 0}
+            else:
+                best = full_maximum(problem, start, say)
             emulator, study, p0 = None, {"used": False}, None
             if use_emulator:
-                m = len(problem.model_names)
                 transform = box_transform(problem, best)
                 limits = ([problem.priors[n].box[0] for n in problem.model_names],
                           [problem.priors[n].box[1] for n in problem.model_names])
@@ -495,8 +552,13 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
                     say(f"hifus-fit: posterior: emulator over ±{r['half_width']:g} Hesse errors, {r['training']} "
                         f"training runs: largest error {100 * r['max_error']:.3g} % at {r['checks']} fresh points")
                 if pilot is not False:
-                    emulator, study, p0 = shaped_by_pilots(problem, best, transform, limits, full, rng, walkers,
-                                                           seed, told, say, emulator_options, pilot)
+                    emulator, study, p0, top = shaped_by_pilots(problem, best, transform, limits, full, rng, walkers,
+                                                                seed, told, say, emulator_options, pilot)
+                    if on_emulator and emulator is not None:
+                        best = emulated_maximum(problem, emulator, dict(zip(problem.names, top)), say)
+                        study["maximum_error"] = best.pop("error")
+                    elif on_emulator:
+                        best = full_maximum(problem, start, say)
                 else:
                     emulator, study = train(full, problem.model_names, best["values"][:m], transform, limits, rng,
                                             progress=told, **(emulator_options or {}))
@@ -709,7 +771,7 @@ def pilot_chain(problem, emulator, p0, steps, seed):
     sampler = emcee.EnsembleSampler(len(p0), p0.shape[1], log_posterior, vectorize=True)
     sampler._random = np.random.mtrand.RandomState(seed)
     sampler.run_mcmc(p0, steps, progress=False)
-    return sampler.get_chain()
+    return sampler.get_chain(), sampler.get_log_prob()
 
 
 def shaped_by_pilots(problem, best, transform, limits, full, rng, walkers, seed, told, say, emulator_options,
@@ -729,7 +791,8 @@ def shaped_by_pilots(problem, best, transform, limits, full, rng, walkers, seed,
     burn-in done), the emulator still checked and widened by the full runs
     outside its box (Growth), and against the full model at the end.
 
-    Returns (emulator or None, study, start of the walkers or None)."""
+    Returns (emulator or None, study, start of the walkers or None, the
+    last pilot's most probable point)."""
     from .emulator import train
     options = dict(PILOT, **(pilot if isinstance(pilot, dict) else {}))
     m = len(problem.model_names)
@@ -746,8 +809,9 @@ def shaped_by_pilots(problem, best, transform, limits, full, rng, walkers, seed,
     accurate = None
     current = coarse
     for k in range(options["rounds"]):
-        chain = pilot_chain(problem, current, p0, options["steps"], seed + 7 + k)
+        chain, log_prob = pilot_chain(problem, current, p0, options["steps"], seed + 7 + k)
         p0 = chain[-1]
+        top = chain.reshape(-1, chain.shape[2])[int(np.argmax(log_prob))]
         kept = chain[options["steps"] // 2:].reshape(-1, chain.shape[2])
         outside = float(1 - np.mean(current.inside(kept[:, :m])))
         rounds.append({"steps": options["steps"], "walkers": walkers, "outside_box": outside,
@@ -773,9 +837,8 @@ def shaped_by_pilots(problem, best, transform, limits, full, rng, walkers, seed,
         accurate = current = emulator
     study = dict(study, pilots=rounds, full_runs=runs, full_seconds=seconds, box_from="pilot chains")
     if accurate is None:
-        return None, dict(study, used=False), None
-    # Walkers that ended beyond the prior cannot be: the pilot's chain stays within it.
-    return accurate, study, p0
+        return None, dict(study, used=False), None, None
+    return accurate, study, p0, top
 
 
 def box_transform(problem, best):
