@@ -453,7 +453,7 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
                  that fit's covariance of the model's free parameters: the
                  pilots' first box, and the maximum is then found on the emulator
     pilot        options of the pilot chains that shape the emulator's box
-                 (steps, rounds, outside, first_tolerance, first_half_width);
+                 (steps, rounds, outside, first_tolerance, first_half_width, reach);
                  False: the box of the Hesse errors
     scatter      for data without errors: 'sample' their relative error (a
                  parameter), or 'fixed' at the scatter about fit_values,
@@ -748,21 +748,23 @@ def load_chain(path, walkers, ndim):
 
 # Pilot chains: steps each (the second half kept), at most this many rounds, and the share of a
 # pilot's samples that may lie outside the emulator's box for the box to be kept.
-PILOT = {"steps": 400, "rounds": 3, "outside": 0.01, "first_tolerance": 0.05, "first_half_width": 6.0,
-         "half_widths": (4.0, 3.5, 3.0)}
+PILOT = {"steps": 400, "rounds": 3, "outside": 0.01, "first_tolerance": 0.05, "first_half_width": 3.0,
+         "half_widths": (4.0, 3.5, 3.0), "reach": 2.0}
 
 
-def pilot_chain(problem, emulator, p0, steps, seed):
-    """A short chain on the emulator alone, within the prior (beyond the
-    emulator's box an extrapolation: a pilot only finds where the posterior
-    lies, its samples enter no result). Returns the chain (steps, walkers,
-    dimensions)."""
+def pilot_chain(problem, emulator, p0, steps, seed, reach):
+    """A short chain on the emulator alone, within the prior and within
+    ``reach`` times the emulator's box (beyond the box an extrapolation: a
+    pilot only finds where the posterior lies, its samples enter no result;
+    the next box, if needed, reaches further). Returns the chain (steps,
+    walkers, dimensions) and its log posterior."""
     import emcee
     m = len(problem.model_names)
+    limit = reach * emulator.half_width
 
     def log_posterior(x):
         lp = problem.log_prior(x)
-        ok = np.isfinite(lp)
+        ok = np.isfinite(lp) & np.all(np.abs(emulator.z(x[:, :m])) <= limit, axis=1)
         out = np.full(len(x), -np.inf)
         if np.any(ok):
             out[ok] = lp[ok] + problem.log_likelihood(x[ok], emulator(x[ok, :m]))
@@ -809,7 +811,7 @@ def shaped_by_pilots(problem, best, transform, limits, full, rng, walkers, seed,
     accurate = None
     current = coarse
     for k in range(options["rounds"]):
-        chain, log_prob = pilot_chain(problem, current, p0, options["steps"], seed + 7 + k)
+        chain, log_prob = pilot_chain(problem, current, p0, options["steps"], seed + 7 + k, options["reach"])
         p0 = chain[-1]
         top = chain.reshape(-1, chain.shape[2])[int(np.argmax(log_prob))]
         kept = chain[options["steps"] // 2:].reshape(-1, chain.shape[2])
