@@ -357,7 +357,8 @@ def emulated_maximum(problem, emulator, start, say):
     best["evaluations"] = full[0] + 1
     say("hifus-fit: posterior: maximum (on the emulator) at " + ", ".join(
         f"{n} = {v:.5g} ± {e:.2g}" for n, v, e in zip(problem.names, best["values"], best["errors"]))
-        + ("" if best["error"] is None else f"; the emulator there within {100 * best['error']:.2g} % of the full model"))
+        + ("" if best["error"] is None
+           else f"; the emulator there within {100 * best['error']:.2g} % of the full model"))
     return best
 
 
@@ -549,7 +550,7 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
                     return pool.map([("lnsigma", tuple(p)) for p in points])
 
                 def told(r):
-                    say(f"hifus-fit: posterior: emulator over ±{r['half_width']:g} Hesse errors, {r['training']} "
+                    say(f"hifus-fit: posterior: emulator over ±{r['half_width']:g} standard deviations, {r['training']} "
                         f"training runs: largest error {100 * r['max_error']:.3g} % at {r['checks']} fresh points")
                 if pilot is not False:
                     emulator, study, p0, top = shaped_by_pilots(problem, best, transform, limits, full, rng, walkers,
