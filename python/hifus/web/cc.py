@@ -280,7 +280,7 @@ def check_work(tables, limit=MAX_WORK, advice="or run hifus-cc on your machine")
     reaction = masses_and_charges(tables.get("reaction"))
     if values is not None and points is not None and reaction is not None and _number(j_max) \
             and all(_number(e) for e in values):
-        energies = computed_energies(tables, values, numerics.get("d_step", DEFAULT_D_STEP), reaction)
+        energies = computed_energies(tables, values, numerics.get("d_step", DEFAULT_D_STEP)) or []
         waves = sum(partial_waves(reaction, e, j_max, tables.get("potential")) for e in energies)
         work = waves * (channels ** 3 + WORK_PER_STEP_OFFSET) * points
         if work > limit:
@@ -292,14 +292,17 @@ def check_work(tables, limit=MAX_WORK, advice="or run hifus-cc on your machine")
                                       f"coarser grid, {advice}")
 
 
-def computed_energies(tables, values, d_step, reaction):
+def computed_energies(tables, values, d_step):
     """The c.m. energies hifus.cc solves at: those asked for and, for D, E +-
-    d_step where E - d_step > 0. Laboratory energies are converted with mass
-    numbers (near enough for a count) and then treated alike."""
+    d_step where E - d_step > 0. Laboratory energies are converted first by
+    hifus.cc's own rule (nuclear masses of the default table, as hifus does);
+    None when they cannot be (hifus.cc then says why)."""
     energies = tables["energies"]
     if energies.get("lab") not in (None, False):
-        A1, _, A2, _ = reaction
-        values = [e * A2 / (A1 + A2) for e in values]
+        try:
+            values = hifus.coupled.describe(tables.get("reaction"), energies={"list": values, "lab": True})["E"]
+        except hifus.HifusError:
+            return None
     with_d = tables.get("output", {}).get("barrier_distribution", True) and _number(d_step)
     wanted = set()
     for e in values:
