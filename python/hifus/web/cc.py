@@ -219,6 +219,9 @@ COULOMB = _CC_CONSTANTS["e2"]             # e^2 in MeV fm
 # B_J is some 3.3 hbar omega above E (P_J ~ exp(-2 pi (B_J - E) / hbar omega),
 # hbar omega 3 to 6 MeV): J is counted up to B_J = E + J_MARGIN.
 J_MARGIN = 25.0            # MeV
+# The radius parameter (fm) of the estimate's barrier, R_B = r0 (A1^1/3 + A2^1/3) + 3 fm: at the small end of
+# the bare potentials' (Akyuz-Winther's is 1.18 fm for 16O+144Sm), so that the barrier lies low and far out.
+ESTIMATE_R0 = 1.2
 
 
 def masses_and_charges(reaction):
@@ -235,10 +238,10 @@ def partial_waves(reaction, energy, j_max, potential=None):
     """How many partial waves hifus.cc solves at c.m. energy `energy` (MeV), an
     upper estimate: J from 0 to where the barrier of partial wave J is J_MARGIN
     above the energy, with a barrier low and far out for any nuclear potential
-    (R_B = r0 (A1^1/3 + A2^1/3) + 3 fm with r0 = 1.2 fm or the potential's own
-    when larger, V_B the Coulomb energy there), and never more than j_max + 1."""
+    (R_B = r0 (A1^1/3 + A2^1/3) + 3 fm with r0 = ESTIMATE_R0 or the potential's
+    own when larger, V_B the Coulomb energy there), and never more than j_max + 1."""
     A1, Z1, A2, Z2 = reaction
-    r0 = 1.2
+    r0 = ESTIMATE_R0
     if isinstance(potential, dict) and _number(potential.get("r0")):
         r0 = max(r0, float(potential["r0"]))
     radius = r0 * (A1 ** (1 / 3) + A2 ** (1 / 3)) + 3.0
