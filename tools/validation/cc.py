@@ -89,12 +89,15 @@ def compare_system(system, Bm, potentials, masses=None):
 
 def couplings(result):
     """The coupled modes of a run, per nucleus, as one text: '16O vibration λ=3 6.13 MeV β=0.729; 154Sm rotation
-    λ=2 0.082 MeV β=0.341 (5 levels), ...'; a nucleus without modes is 'inert'."""
+    λ=2 0.082 MeV β=0.341 (5 levels), ...'; '37Cl (as 36S) ...' where the states are a neighbour's; a nucleus
+    without modes is 'inert'."""
     parts = []
     for role in ("projectile", "target"):
         nucleus = result.structure[role]
         modes = ", ".join(mode_text(mode) for mode in nucleus["modes"])
-        parts.append(f"{nucleus['nucleus']} {nucleus['kind']}" + (f" {modes}" if modes else ""))
+        borrowed = nucleus.get("taken_from")
+        name = nucleus["nucleus"] + (f" (as {borrowed})" if borrowed and borrowed != nucleus["nucleus"] else "")
+        parts.append(f"{name} {nucleus['kind']}" + (f" {modes}" if modes else ""))
     return "; ".join(parts)
 
 
