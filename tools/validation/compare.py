@@ -38,7 +38,7 @@ def hbar_omega(values, reaction):
     """hbar*omega (MeV) of a parabola V = B0 - hw*(r - R0)^2 (hw in MeV/fm^2): V'' = -2 hw,
     hbar*omega = hbar*c * sqrt(2 hw / (mu c^2)), mu c^2 = A1 A2 / (A1 + A2) u c^2, with CODATA's hbar*c and u
     (a conversion for display, not a value of the model)."""
-    codata = base.hifus._core.constants["codata"]
+    codata = base.hifus.constants.CODATA
     A1, _, A2, _ = reaction
     mu = A1 * A2 / (A1 + A2) * codata["amu"]
     hw = values["hw"]

@@ -14,6 +14,7 @@ import re
 import tomllib
 
 import hifus
+from hifus.constants import COUPLED_CHANNELS
 
 from .energies import range_count
 
@@ -210,10 +211,9 @@ def states(nucleus):
 
 # The solver's own constants (the coupled-channels set of physics_constants.hpp),
 # so that the count follows what hifus.cc solves.
-_CC_CONSTANTS = hifus._core.constants["coupled_channels"]
-HBARC = _CC_CONSTANTS["hbar_c"]           # MeV fm
-NUCLEON_MASS = _CC_CONSTANTS["nucleon_mass"]  # MeV
-COULOMB = _CC_CONSTANTS["e2"]             # e^2 in MeV fm
+HBARC = COUPLED_CHANNELS["hbar_c"]           # MeV fm
+NUCLEON_MASS = COUPLED_CHANNELS["nucleon_mass"]  # MeV
+COULOMB = COUPLED_CHANNELS["e2"]             # e^2 in MeV fm
 # Above the barrier B_J = V_B + J(J+1) (hbar c)^2 / (2 mu R_B^2) of partial wave J,
 # the share (2J+1) P_J falls under 1e-9 of the sum (where hifus.cc stops) once
 # B_J is some 3.3 hbar omega above E (P_J ~ exp(-2 pi (B_J - E) / hbar omega),
