@@ -15,12 +15,11 @@ parameters apart, and D(E; dB) = D(E - dB; 0) exactly.
 """
 
 import copy
-import math
 import tomllib
 
 import numpy as np
 
-from ..structure import TABLE, cc_arguments, nucleus_name, reaction_name, read_table
+from ..structure import TABLE, cc_arguments, reaction_name, read_table
 from .. import _cc
 from ..coupled import cc
 from ..errors import HifusError
