@@ -215,7 +215,35 @@ std::string jsonOfRun(const ProgramInput& input, const CcResult* run) {
         << ", \"R\": " << exact(p.radius) << ", \"a\": " << exact(p.diffuseness) << "},\n  \"bare_barrier\": {\"B\": "
         << exact(b.found ? b.height : NAN) << ", \"R\": " << exact(b.found ? b.radius : NAN)
         << ", \"hbar_omega\": " << exact(b.found ? b.hbarOmega : NAN) << "},\n  \"units\": {\"E\": \"MeV (c.m.)\", "
-        << "\"sigma\": \"mb\", \"mean_l\": \"hbar\", \"D\": \"mb/MeV\", \"V0\": \"MeV\", \"R\": \"fm\", \"a\": \"fm\"},\n";
+        << "\"sigma\": \"mb\", \"mean_l\": \"hbar\", \"D\": \"mb/MeV\", \"V0\": \"MeV\", \"R\": \"fm\", \"a\": \"fm\", "
+        << "\"Q\": \"MeV\", \"F\": \"fm\", \"angle\": \"deg (c.m.)\", \"dr\": \"fm\", \"r_max\": \"fm\"},\n";
+    // Every setting of the run besides the structure and the potential, so
+    // that the JSON alone says which calculation it was.
+    const CcInput& cc = input.cc;
+    out << "  \"masses\": ";
+    if (input.masses.empty()) {
+        out << "null";
+    } else {
+        out << "{\"table\": " << quoted(input.masses) << ", \"lab_to_cm\": " << (input.massesUsed ? "true" : "false") << "}";
+    }
+    out << ",\n  \"transfer\": ";
+    if (cc.transfer) {
+        out << "{\"Q\": " << exact(cc.transfer->q) << ", \"F\": " << exact(cc.transfer->strength) << "}";
+    } else {
+        out << "null";
+    }
+    out << ",\n  \"quasi_elastic\": ";
+    if (cc.quasiElastic.enabled) {
+        out << "{\"angle\": " << exact(cc.quasiElastic.angle) << "}";
+    } else {
+        out << "null";
+    }
+    const CcNumerics& n = cc.numerics;
+    out << ",\n  \"numerics\": {\"dr\": " << exact(n.dr) << ", \"r_max\": " << exact(n.rMax)
+        << ", \"j_max\": " << n.jMax << ", \"d_step\": " << exact(n.dStep) << ", \"incoming\": "
+        << quoted(n.incoming == IncomingBasis::Channels ? "channels" : "eigenchannels") << "},\n  \"output\": {\"sigma_j\": "
+        << (input.sigmaJ ? "true" : "false") << ", \"barrier_distribution\": " << (cc.barrierDistribution ? "true" : "false")
+        << "},\n";
     std::vector<std::string> warnings = input.warnings;
     if (run)
         for (const std::string& w : resultWarnings(*run)) warnings.push_back(w);
@@ -229,6 +257,7 @@ std::string jsonOfRun(const ProgramInput& input, const CcResult* run) {
         return out.str();
     }
     const CcResult& result = *run;
+    const bool qel = cc.quasiElastic.enabled;
     auto array = [&](const char* name, auto get) {
         out << ",\n  \"" << name << "\": [";
         for (std::size_t i = 0; i < result.energies.size(); ++i) out << (i ? ", " : "") << exact(get(result.energies[i]));
@@ -240,6 +269,12 @@ std::string jsonOfRun(const ProgramInput& input, const CcResult* run) {
     array("mean_l", [](const CcEnergyResult& r) { return r.meanL; });
     array("D_fus", [](const CcEnergyResult& r) { return r.dFus; });
     array("D_bare", [](const CcEnergyResult& r) { return r.dBare; });
+    if (qel) {
+        array("sigma_el_ratio", [](const CcEnergyResult& r) { return r.ratioEl; });
+        array("sigma_qel_ratio", [](const CcEnergyResult& r) { return r.ratioQel; });
+        array("E_eff", [](const CcEnergyResult& r) { return r.eEff; });
+        array("D_qel", [](const CcEnergyResult& r) { return r.dQel; });
+    }
     out << "\n}\n";
     return out.str();
 }
@@ -279,6 +314,10 @@ std::string ccCsvOfRun(const ProgramInput& input, const CcResult& result) {
     for (const std::string& line : potentialLines(input)) header.push_back(line);
     for (const std::string& line : structureLines(input)) header.push_back(line);
     header.push_back("channels: " + std::to_string(result.channels));
+    if (input.cc.transfer) {
+        header.push_back("transfer channel: Q = " + exact(input.cc.transfer->q) + " MeV, F = " +
+                         exact(input.cc.transfer->strength) + " fm");
+    }
     return ccCsv(result, input.cc.numerics.dStep, header, input.cc.quasiElastic);
 }
 
