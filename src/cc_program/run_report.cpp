@@ -54,19 +54,22 @@ struct ModeView {
     double energy, beta, betaCoulomb;
     int count;  // phonons, or band levels
     std::string source, flags;
+    bool phonon = false;  // a vibration built on a rotor's band
 };
 
 std::vector<ModeView> modesOf(const NucleusStructure& n, const StructureLookup& look) {
     std::vector<ModeView> modes;
     auto add = [&](int lambda, double energy, double beta, double betaC, int count) {
         const CollectiveRow* row = rowFor(look, lambda, energy, beta);
-        modes.push_back({lambda, energy, beta, betaC, count, row ? row->source : "input", row ? row->flags : ""});
+        modes.push_back({lambda, energy, beta, betaC, count, row ? row->source : "input", row ? row->flags : "", false});
     };
     if (n.kind == NucleusStructure::Kind::Vibrational) {
         for (const VibrationalMode& m : n.modes) add(m.lambda, m.energy, m.betaNuclear, m.betaCoulomb, m.phonons);
     } else if (n.kind == NucleusStructure::Kind::Rotational) {
         add(2, n.band.e2, n.band.beta2Nuclear, n.band.beta2Coulomb, n.band.levels);
         add(4, n.band.e2, n.band.beta4Nuclear, n.band.beta4Coulomb, n.band.levels);
+        for (const VibrationalMode& m : n.modes) add(m.lambda, m.energy, m.betaNuclear, m.betaCoulomb, m.phonons);
+        for (std::size_t i = 2; i < modes.size(); ++i) modes[i].phonon = true;
     }
     return modes;
 }
@@ -95,7 +98,13 @@ std::string nucleusLine(const char* role, const NucleusStructure& n, const Struc
         line += "rotor band 0+ ... " + std::to_string(2 * n.band.levels - 2) + "+ (" + std::to_string(n.band.levels) +
                 " levels), E(2+) = " + fixed(n.band.e2, 4) + " MeV";
         for (const ModeView& m : modes) {
-            line += ", beta" + std::to_string(m.lambda) + " = " + fixed(m.beta, 4) + " (" + m.source + ")";
+            if (m.phonon) {
+                line += "; with a lambda = " + std::to_string(m.lambda) + " vibration on every band member, " +
+                        std::to_string(m.count) + " phonon" + (m.count > 1 ? "s" : "") + ", E = " + fixed(m.energy, 4) +
+                        " MeV, beta = " + fixed(m.beta, 4) + " (" + m.source + ")";
+            } else {
+                line += ", beta" + std::to_string(m.lambda) + " = " + fixed(m.beta, 4) + " (" + m.source + ")";
+            }
             if (!m.flags.empty()) line += " [" + m.flags + "]";
         }
     } else {
@@ -124,7 +133,7 @@ std::string nucleusJson(const NucleusStructure& n, const StructureLookup& look, 
         out += (first ? "" : ", ") + std::string("{\"lambda\": ") + std::to_string(m.lambda) +
                ", \"energy\": " + exact(m.energy) + ", \"beta\": " + exact(m.beta) +
                ", \"beta_coulomb\": " + exact(m.betaCoulomb) + ", " +
-               (n.kind == NucleusStructure::Kind::Rotational ? "\"levels\": " : "\"phonons\": ") +
+               (n.kind == NucleusStructure::Kind::Rotational && !m.phonon ? "\"levels\": " : "\"phonons\": ") +
                std::to_string(m.count) + ", \"source\": " + quoted(m.source) + ", \"flags\": " + quoted(m.flags) + "}";
         first = false;
     }
@@ -144,15 +153,16 @@ toml::table nucleusToml(const NucleusStructure& n) {
         t.insert("rotation", toml::table{{"e2", b.e2}, {"beta2", b.beta2Nuclear}, {"beta4", b.beta4Nuclear},
                                          {"beta2_coulomb", b.beta2Coulomb}, {"beta4_coulomb", b.beta4Coulomb},
                                          {"levels", b.levels}});
-        return t;
     }
+    // A rotor's vibration is written even when there is none ([]): read
+    // back, the band alone would take the looked-up rotor's phonon.
     toml::array modes;
     for (const VibrationalMode& m : n.modes) {
         modes.push_back(toml::table{{"energy", m.energy}, {"beta", m.betaNuclear}, {"beta_coulomb", m.betaCoulomb},
                                     {"lambda", m.lambda}, {"phonons", m.phonons}});
     }
     t.insert("vibration", modes);
-    if (n.mutualExcitation) t.insert("mutual", true);
+    if (n.mutualExcitation && n.kind == NucleusStructure::Kind::Vibrational) t.insert("mutual", true);
     return t;
 }
 

@@ -229,6 +229,35 @@ TEST(CcProgram, EverySettingIsInTheJsonAndTheWrittenToml) {
     EXPECT_EQ(rerun.substr(rerun.find("\"potential\"")), json.substr(json.find("\"potential\"")));
 }
 
+// 154Sm is a rotor with its 3- as a phonon on every band member: 16O's 2+
+// and 3- (3 states) times 5 band levels times 2 = 30 channels. The TOML it
+// writes describes the same run; `vibration = []` leaves the band alone (15
+// channels).
+// --describe solves nothing, so this costs no coupled-channels run.
+TEST(CcProgram, RotorWithItsOctupoleRoundTripsThroughTheWrittenToml) {
+    const hifus::test::TempDir dir;
+    ASSERT_EQ(run(dir.path(), "16O+154Sm --energies 60 --potential aw --describe --write-toml r.toml >a.json 2>a.err"), 0);
+    const std::string json = hifus::test::readFile(dir.path() / "a.json");
+    EXPECT_THAT(json, testing::HasSubstr("\"channels\": 30,"));
+    EXPECT_THAT(json, testing::HasSubstr("\"lambda\": 3, \"energy\": 1.0124, \"beta\": 0.0803, \"beta_coulomb\": 0.0803, "
+                                         "\"phonons\": 1, \"source\": \"E(3-) RIPL-3 levels 2020; beta3 Kibedi, Spear 2002\", "
+                                         "\"flags\": \"octupole-on-rotor\""));
+    ASSERT_EQ(run(dir.path(), "r.toml --describe >b.json 2>b.err"), 0);
+    const std::string rerun = hifus::test::readFile(dir.path() / "b.json");
+    EXPECT_THAT(rerun, testing::HasSubstr("\"channels\": 30,"));
+    // The same but for the structure's origin and the warning on r_max (the
+    // written TOML gives it).
+    auto settings = [](const std::string& text) {
+        const std::size_t from = text.find("\"potential\"");
+        return text.substr(from, text.find("\"warnings\"") - from);
+    };
+    EXPECT_EQ(settings(rerun), settings(json));
+    hifus::test::writeFile(dir.path() / "band.toml", "reaction = \"16O + 154Sm\"\n[target]\nrotation = {}\nvibration = []\n"
+                                                     "[energies]\nlist = [60]\n");
+    ASSERT_EQ(run(dir.path(), "band.toml --describe >c.json 2>c.err"), 0);
+    EXPECT_THAT(hifus::test::readFile(dir.path() / "c.json"), testing::HasSubstr("\"channels\": 15,"));
+}
+
 // --masses chooses the table of the laboratory conversion, as hifus's does.
 // 132Sn + 64Ni at E_lab = 600 MeV, E_cm = E_lab M_T / (M_P + M_T) with M = A u
 // + D - Z m_e (CODATA 2018 u = 931.49410242 MeV, m_e = 0.51099895 MeV) and the

@@ -638,7 +638,8 @@ class Load(unittest.TestCase):
         server = Server("--workers", "1", "--wait", "0")
         try:
             tables = {"reaction": "16O + 154Sm", "energies": {"min": 50, "max": 70, "step": 1},
-                      "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 6}}}
+                      "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 6},
+                                 "vibration": []}}  # the band alone, without 154Sm's octupole phonon
             body = json.dumps(tables).encode()
             with concurrent.futures.ThreadPoolExecutor(4) as pool:
                 replies = list(pool.map(lambda _: server.request("POST", "/api/cc", body=body, headers={

@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"AngleAlone", "[energies]", "[output]\nangle = 170\n[energies]", "case.toml:22: output.angle: needs quasi_elastic = true"},
                     BadInput{"AngleRange", "[energies]", "[output]\nquasi_elastic = true\nangle = 190\n[energies]",
                              "case.toml:23: output.angle: must be positive, at most 180 (degrees, c.m.)"},
-                    BadInput{"BothKinds", "[target]\nradius = 1.06\n", "[target]\nradius = 1.06\nrotation = { e2 = 0.1, beta2 = 0.2, levels = 3 }\n",
-                             "target.vibration: a nucleus is either vibrational or rotational"},
+                    BadInput{"TwoModesOnABand", "[target]\nradius = 1.06\n", "[target]\nradius = 1.06\nrotation = { e2 = 0.1, beta2 = 0.2, levels = 3 }\n",
+                             "target.vibration: a rotational band carries at most one vibrational mode"},
                     // Values that are no numbers of this physics: once accepted, they gave an empty row.
                     BadInput{"InfiniteEnergy", "min = 58\nmax = 64\nstep = 3\n", "list = [60, inf]\n",
                              "case.toml:22: energies.list: every energy must be a number, positive, at most 10000 (MeV)"},
