@@ -524,6 +524,21 @@ class CoupledChannels(unittest.TestCase):
 
 
 class Tables(unittest.TestCase):
+    def test_the_channel_count_completes_the_input_from_the_table(self):
+        # hifus-cc fills in what the input leaves out from the table: 16O's 2+ and 3- (3 states), 154Sm's
+        # band of 5 levels with its 3- phonon on it (x 2), as hifus-cc --describe counts them (30 channels).
+        from hifus import structure
+        from hifus.web import cc
+        oxygen, samarium = structure.lookup(16, 8)["arguments"], structure.lookup(154, 62)["arguments"]
+        band = {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 6}}
+        for nucleus, count in ((None, 10), (band, 12), (dict(band, vibration=[]), 6), ({"radius": 1.1}, 10),
+                               ({"inert": True}, 1), (dict(band, vibration=[{"phonons": 2}]), 18)):
+            with self.subTest(nucleus):
+                self.assertEqual(cc.states(nucleus, samarium), count)
+        self.assertEqual(cc.states(None, oxygen), 3)
+        with self.assertRaisesRegex(cc.CcRequestError, "36 channels asked for"):
+            cc.check_work({"reaction": "16O + 154Sm", "energies": {"list": [60.0]}, "target": band})
+
     def test_one_range_rule_for_the_programs_and_the_page(self):
         # 1.99999999 is 1e-7 of a step below 2 (11 energies); 1.9999 is 1e-3 below (10).
         from hifus.web import cc
