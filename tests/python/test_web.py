@@ -463,7 +463,7 @@ class CoupledChannels(unittest.TestCase):
             (toml(numerics={"r_max": 1000}), "application/json", 400, "numerics.r_max"),
             (toml(numerics={"r_max": 300, "dr": 0.001}), "application/json", 400, "grid points"),
             # 204 energies computed (48..251 MeV) x 16^3 channels x 6000 grid points = 5e9.
-            (toml(energies={"min": 50, "max": 249, "step": 1}, projectile=None,
+            (toml(energies={"min": 50, "max": 249, "step": 1}, projectile={"inert": True},
                   target={**rotor, "rotation": {**rotor["rotation"], "levels": 16}},
                   numerics={"r_max": 300}), "application/json", 400, "too large"),
             # Counted, not listed: 10^8 and 10^600 energies are refused at once.
@@ -472,7 +472,7 @@ class CoupledChannels(unittest.TestCase):
             (toml(energies={"min": 1, "max": 1e300, "step": 1e-300}), "application/json", 400,
              "more than 10^15 energies"),
             # Partial waves count: 238U + 238U at 1500 MeV, inert, within every other cap.
-            (toml(reaction="238U + 238U", projectile=None, target=None,
+            (toml(reaction="238U + 238U", projectile={"inert": True}, target={"inert": True},
                   energies={"min": 1500, "max": 1509, "step": 1}, numerics={"j_max": 1000, "r_max": 500, "dr": 0.025}),
              "application/json", 400, "partial waves"),
             # Values no number of hifus-cc holds, and what JSON or TOML has that an answer cannot echo.
@@ -653,6 +653,7 @@ class Load(unittest.TestCase):
         server = Server("--workers", "1", "--wait", "0")
         try:
             tables = {"reaction": "16O + 154Sm", "energies": {"min": 50, "max": 70, "step": 1},
+                      "projectile": {"inert": True},
                       "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 6},
                                  "vibration": []}}  # the band alone, without 154Sm's octupole phonon
             body = json.dumps(tables).encode()
@@ -727,7 +728,9 @@ class Guards(unittest.TestCase):
         try:
             # 12 levels of 154Sm at 11 energies (with D, 14 computed): some seconds on one core, within the work cap.
             tables = {"reaction": "16O + 154Sm", "energies": {"min": 50, "max": 70, "step": 2},
-                      "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 12}}}
+                      "projectile": {"inert": True},
+                      "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 12},
+                                 "vibration": []}}
             started = time.monotonic()
             status, _, body = server.request("POST", "/api/cc", body=json.dumps(tables).encode(),
                                              headers={"Content-Type": "application/json"})
