@@ -143,25 +143,25 @@ std::vector<double> numberList(const std::string& text, const std::string& what)
 
 }  // namespace
 
-std::vector<double> parseCcEnergies(const std::string& spec) {
-    if (spec.starts_with("@")) {
-        std::ifstream file(spec.substr(1), std::ios::binary);
-        if (!file) throw InputError("--energies: cannot read " + spec.substr(1));
+std::vector<double> parseCcEnergies(const std::string& given) {
+    if (given.starts_with("@")) {
+        std::ifstream file(given.substr(1), std::ios::binary);
+        if (!file) throw InputError("--energies: cannot read " + given.substr(1));
         std::stringstream text;
         text << file.rdbuf();
-        return numberList(text.str(), "--energies " + spec);
+        return numberList(text.str(), "--energies " + given);
     }
-    if (spec.find(':') != std::string::npos) {
-        std::string parts = spec;
+    if (given.find(':') != std::string::npos) {
+        std::string parts = given;
         for (char& c : parts) c = c == ':' ? ' ' : c;
-        const std::vector<double> v = numberList(parts, "--energies " + spec);
-        if (v.size() != 3) throw InputError("--energies " + spec + ": FROM:TO:STEP takes three numbers");
-        if (v[1] < v[0]) throw InputError("--energies " + spec + ": TO is below FROM");
+        const std::vector<double> v = numberList(parts, "--energies " + given);
+        if (v.size() != 3) throw InputError("--energies " + given + ": FROM:TO:STEP takes three numbers");
+        if (v[1] < v[0]) throw InputError("--energies " + given + ": TO is below FROM");
         if (fmt::energyGridSize(v[0], v[1], v[2]) > static_cast<double>(fmt::kMaxEnergies))
-            throw InputError("--energies " + spec + ": more than " + std::to_string(fmt::kMaxEnergies) + " energies");
+            throw InputError("--energies " + given + ": more than " + std::to_string(fmt::kMaxEnergies) + " energies");
         return fmt::energyGrid(v[0], v[1], v[2]);
     }
-    return numberList(spec, "--energies " + spec);
+    return numberList(given, "--energies " + given);
 }
 
 std::string reactionName(const Reaction& r) {

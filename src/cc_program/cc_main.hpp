@@ -19,7 +19,7 @@ int ccMain(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
 // The energies of --energies FROM:TO:STEP | E1,E2,... | @FILE (MeV);
 // InputError on anything else.
-std::vector<double> parseCcEnergies(const std::string& spec);
+std::vector<double> parseCcEnergies(const std::string& given);
 
 // "40Ca + 96Zr" of a reaction with whole mass and charge numbers; InputError
 // otherwise.
