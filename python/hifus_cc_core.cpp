@@ -180,7 +180,7 @@ py::dict structureArguments(const NucleusStructure& n) {
         band["beta4"] = n.band.beta4Nuclear;
         band["levels"] = n.band.levels;
         d["rotation"] = band;
-        return d;
+        if (n.modes.empty()) return d;  // else the vibration built on the band
     }
     py::list modes;
     for (const VibrationalMode& m : n.modes) {

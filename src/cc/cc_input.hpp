@@ -37,7 +37,7 @@ struct NucleusStructure {
     enum class Kind { Inert, Vibrational, Rotational };
     Kind kind = Kind::Inert;
     double radiusParameter = 1.2;  // r_c (fm): R_c = r_c A^(1/3)
-    std::vector<VibrationalMode> modes;  // Vibrational: one or two
+    std::vector<VibrationalMode> modes;  // Vibrational: one or two; Rotational: none or one, built on every band member
     bool mutualExcitation = false;       // two modes: also the states with both excited
     RotationalBand band;                 // Rotational
 };

@@ -98,8 +98,17 @@ ChannelSpace nucleusSpace(const NucleusStructure& nucleus, double A) {
     switch (nucleus.kind) {
     case NucleusStructure::Kind::Vibrational:
         return vibrationalSpace(nucleus, Rc);
-    case NucleusStructure::Kind::Rotational:
-        return rotationalSpace(nucleus.band, Rc);
+    case NucleusStructure::Kind::Rotational: {
+        if (nucleus.modes.empty()) return rotationalSpace(nucleus.band, Rc);
+        // A band with a vibration on it (the octupole phonon of a deformed
+        // nucleus): the two modes are independent, so the states are the
+        // products |I> |n> with E = E_I + n hbar omega and the coupling
+        // operators add, O = O_rot x 1 + 1 x O_vib, as for two nuclei.
+        ChannelSpace both = productSpace(rotationalSpace(nucleus.band, Rc), vibrationalSpace(nucleus, Rc));
+        both.projectileState.clear();
+        both.targetState.clear();
+        return both;
+    }
     case NucleusStructure::Kind::Inert:
         break;
     }

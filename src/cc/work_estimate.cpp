@@ -57,7 +57,8 @@ std::string withUnit(double value, const char* unit) {
 double stateCount(const NucleusStructure& n) {
     switch (n.kind) {
         case NucleusStructure::Kind::Inert: return 1;
-        case NucleusStructure::Kind::Rotational: return std::max(1, n.band.levels);
+        case NucleusStructure::Kind::Rotational:
+            return std::max(1, n.band.levels) * (n.modes.empty() ? 1.0 : n.modes[0].phonons + 1.0);
         case NucleusStructure::Kind::Vibrational: break;
     }
     if (n.modes.size() == 1) return n.modes[0].phonons + 1.0;

@@ -25,6 +25,7 @@
 #include "format/energy_grid.hpp"
 #include "model/reaction_input.hpp"
 #include "commit/output_commit.hpp"
+#include "masses/bundled_tables.hpp"
 #include "masses/mass_table.hpp"
 #include "masses/mass_table_location.hpp"
 #include "version/version.hpp"
@@ -33,9 +34,9 @@ namespace hifus::cc {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hifus-cc REACTION [--energies FROM:TO:STEP|E1,E2,...|@FILE] [--lab] [--potential NAME]\n"
-    "                [--qel [--angle DEG]] [--json | --describe] [--write-toml FILE]\n"
-    "       hifus-cc FILE.toml [--qel [--angle DEG]] [--json | --describe] [--write-toml FILE]\n"
+    "usage: hifus-cc REACTION [--energies FROM:TO:STEP|E1,E2,...|@FILE] [--lab] [--masses NAME|FILE]\n"
+    "                [--potential NAME] [--qel [--angle DEG]] [--json | --describe] [--write-toml FILE]\n"
+    "       hifus-cc FILE.toml [--masses NAME|FILE] [--qel [--angle DEG]] [--json | --describe] [--write-toml FILE]\n"
     "       hifus-cc --classic FILE [--qel [--angle DEG]] [--json]\n"
     "Coupled-channels fusion: sigma with and without the couplings, mean l and the barrier\n"
     "distribution, written to hifus-cc.csv (E MeV c.m., sigma mb, mean_l hbar, D mb/MeV) in the\n"
@@ -45,7 +46,8 @@ constexpr const char* kUsage =
     "collective states of both nuclei come from hifus's table (data/collective-states.csv; odd\n"
     "nuclei take an even-even neighbour's), a TOML's [projectile] and [target] override any part.\n"
     "--energies: c.m. energies in MeV (laboratory with --lab); without them, a grid from 0.9 to\n"
-    "1.25 times the bare barrier. --potential: aw (Akyuz-Winther, the default), calibrated (its\n"
+    "1.25 times the bare barrier. --masses: the mass table of the laboratory to c.m. conversion,\n"
+    "ame1995 (the default), ame2020 or a file, as hifus's --masses. --potential: aw (Akyuz-Winther, the default), calibrated (its\n"
     "s-wave barrier is a formula fitted to 122 measured barriers) or hifus (hifus's own, ~4 MeV\n"
     "high). --json prints the run (structure with sources, potential, bare barrier, arrays) instead\n"
     "of the table; --describe prints it before the run (no arrays) and solves nothing.\n"
@@ -94,7 +96,8 @@ void summary(std::ostream& out, const ProgramInput& input, const CcResult& resul
     for (const std::string& line : structureLines(input)) out << line << "\n";
     out << "channels: " << result.channels << "; absorption at r = " << fixedNumber(result.rAbsorption, 3)
         << " fm; dr = " << general(input.cc.numerics.dr) << " fm, r_max = " << general(input.cc.numerics.rMax) << " fm"
-        << (input.energiesDefault ? "; energies: around the bare barrier (none given)" : "") << "\n";
+        << (input.energiesDefault ? "; energies: around the bare barrier (none given)" : "")
+        << (input.massesUsed ? "; laboratory energies converted to c.m. with the masses of " + input.masses : "") << "\n";
     if (input.cc.transfer) {
         out << "transfer channel: Q = " << general(input.cc.transfer->q) << " MeV, F = "
             << general(input.cc.transfer->strength) << " fm (coupling F dV_N/dr to the entrance channel)\n";
@@ -138,38 +141,65 @@ std::vector<double> numberList(const std::string& text, const std::string& what)
     return values;
 }
 
-// --energies FROM:TO:STEP | E1,E2,... | @FILE
-std::vector<double> parseEnergies(const std::string& spec) {
-    if (spec.starts_with("@")) {
-        std::ifstream file(spec.substr(1), std::ios::binary);
-        if (!file) throw InputError("--energies: cannot read " + spec.substr(1));
+}  // namespace
+
+std::vector<double> parseCcEnergies(const std::string& given) {
+    if (given.starts_with("@")) {
+        std::ifstream file(given.substr(1), std::ios::binary);
+        if (!file) throw InputError("--energies: cannot read " + given.substr(1));
         std::stringstream text;
         text << file.rdbuf();
-        return numberList(text.str(), "--energies " + spec);
+        return numberList(text.str(), "--energies " + given);
     }
-    if (spec.find(':') != std::string::npos) {
-        std::string parts = spec;
+    if (given.find(':') != std::string::npos) {
+        std::string parts = given;
         for (char& c : parts) c = c == ':' ? ' ' : c;
-        const std::vector<double> v = numberList(parts, "--energies " + spec);
-        if (v.size() != 3) throw InputError("--energies " + spec + ": FROM:TO:STEP takes three numbers");
-        if (v[1] < v[0]) throw InputError("--energies " + spec + ": TO is below FROM");
+        const std::vector<double> v = numberList(parts, "--energies " + given);
+        if (v.size() != 3) throw InputError("--energies " + given + ": FROM:TO:STEP takes three numbers");
+        if (v[1] < v[0]) throw InputError("--energies " + given + ": TO is below FROM");
         if (fmt::energyGridSize(v[0], v[1], v[2]) > static_cast<double>(fmt::kMaxEnergies))
-            throw InputError("--energies " + spec + ": more than " + std::to_string(fmt::kMaxEnergies) + " energies");
+            throw InputError("--energies " + given + ": more than " + std::to_string(fmt::kMaxEnergies) + " energies");
         return fmt::energyGrid(v[0], v[1], v[2]);
     }
-    return numberList(spec, "--energies " + spec);
+    return numberList(given, "--energies " + given);
 }
+
+std::string reactionName(const Reaction& r) {
+    if (r.A1 != std::floor(r.A1) || r.A2 != std::floor(r.A2) || r.Z1 != std::floor(r.Z1) || r.Z2 != std::floor(r.Z2))
+        throw InputError("coupled channels need whole mass and charge numbers");
+    return nuclideName(static_cast<int>(r.A1), static_cast<int>(r.Z1)) + " + " +
+           nuclideName(static_cast<int>(r.A2), static_cast<int>(r.Z2));
+}
+
+ProgramInput reactionInput(const std::string& reaction, const std::optional<std::vector<double>>& energies, bool lab,
+                           const std::optional<std::string>& potential) {
+    toml::table table;
+    table.insert("reaction", reaction);
+    if (energies) {
+        toml::array list;
+        for (double e : *energies) list.push_back(e);
+        table.insert("energies", toml::table{{"list", list}, {"lab", lab}});
+    } else if (lab) {
+        throw InputError("--lab needs --energies");
+    }
+    if (potential) table.insert("potential", toml::table{{"name", *potential}});
+    return readTomlTable(table, "the command line");
+}
+
+namespace {
 
 // The command line's words by hifus's own reader ("40Ca+96Zr", "40Ca 96Zr",
 // "40 20 96 40"), as "40Ca + 96Zr".
 std::string reactionOfWords(const std::vector<std::string>& words) {
+    Reaction r;
     try {
-        const Reaction r = parseReactionWords(words);
-        if (r.A1 != std::floor(r.A1) || r.A2 != std::floor(r.A2) || r.Z1 != std::floor(r.Z1) || r.Z2 != std::floor(r.Z2))
-            throw InputError("coupled channels need whole mass and charge numbers");
-        return nuclideName(static_cast<int>(r.A1), static_cast<int>(r.Z1)) + " + " +
-               nuclideName(static_cast<int>(r.A2), static_cast<int>(r.Z2));
+        r = parseReactionWords(words);
     } catch (const hifus::InputError& e) {
+        throw InputError(std::string(e.what()) + "; give 40Ca+96Zr, \"40Ca 96Zr\" or \"40 20 96 40\"");
+    }
+    try {
+        return reactionName(r);
+    } catch (const InputError& e) {
         throw InputError(std::string(e.what()) + "; give 40Ca+96Zr, \"40Ca 96Zr\" or \"40 20 96 40\"");
     }
 }
@@ -200,7 +230,7 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return 0;
     }
     bool classic = false, json = false, lab = false, describe = false, qel = false;
-    std::optional<std::string> energies, potential, writeToml;
+    std::optional<std::string> energies, potential, writeToml, masses;
     std::optional<double> angle;
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -238,6 +268,8 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
             lab = true;
         } else if (a == "--energies") {
             ok = value(energies);
+        } else if (a == "--masses") {
+            ok = value(masses) && !masses->empty();
         } else if (a == "--potential") {
             ok = value(potential);
         } else if (a == "--write-toml") {
@@ -278,21 +310,21 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
             text << in.rdbuf();
             input = classic ? readClassicInput(text.str()) : readTomlInput(text.str(), words[0]);
         } else {
-            toml::table table;
-            table.insert("reaction", reactionOfWords(words));
-            if (energies) {
-                toml::array list;
-                for (double e : parseEnergies(*energies)) list.push_back(e);
-                table.insert("energies", toml::table{{"list", list}, {"lab", lab}});
-            } else if (lab) {
-                throw InputError("--lab needs --energies");
-            }
-            if (potential) table.insert("potential", toml::table{{"name", *potential}});
-            input = readTomlTable(table, "the command line");
+            const std::string reaction = reactionOfWords(words);
+            input = reactionInput(reaction, energies ? std::optional(parseCcEnergies(*energies)) : std::nullopt, lab,
+                                  potential);
         }
-        if (input.labEnergies) {
-            // The default table by hifus's rule: the working folder's, else the installed one.
-            const MassTable table = MassTable::load(locateMassTable(std::filesystem::current_path()).path);
+        if (input.labEnergies || masses) {
+            // A table the user named must be there; the default one is found by
+            // hifus's rule: the working folder's, else the installed one.
+            const std::filesystem::path here = std::filesystem::current_path();
+            const MassTableLocation where = masses ? chooseMassTable(*masses, here) : locateMassTable(here);
+            std::error_code ignored;
+            if (masses && !std::filesystem::exists(where.path, ignored))
+                throw MassTableError("cannot read mass table " + where.path.lexically_normal().string() + ": no such file");
+            const MassTable table = MassTable::load(where.path);
+            input.masses = massTableLabel(table);
+            input.massesUsed = input.labEnergies;
             for (const std::string& warning : convertLabEnergies(input, table)) err << "hifus-cc: warning: " << warning << "\n";
         }
         if (qel) {

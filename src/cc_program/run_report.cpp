@@ -54,19 +54,22 @@ struct ModeView {
     double energy, beta, betaCoulomb;
     int count;  // phonons, or band levels
     std::string source, flags;
+    bool phonon = false;  // a vibration built on a rotor's band
 };
 
 std::vector<ModeView> modesOf(const NucleusStructure& n, const StructureLookup& look) {
     std::vector<ModeView> modes;
     auto add = [&](int lambda, double energy, double beta, double betaC, int count) {
         const CollectiveRow* row = rowFor(look, lambda, energy, beta);
-        modes.push_back({lambda, energy, beta, betaC, count, row ? row->source : "input", row ? row->flags : ""});
+        modes.push_back({lambda, energy, beta, betaC, count, row ? row->source : "input", row ? row->flags : "", false});
     };
     if (n.kind == NucleusStructure::Kind::Vibrational) {
         for (const VibrationalMode& m : n.modes) add(m.lambda, m.energy, m.betaNuclear, m.betaCoulomb, m.phonons);
     } else if (n.kind == NucleusStructure::Kind::Rotational) {
         add(2, n.band.e2, n.band.beta2Nuclear, n.band.beta2Coulomb, n.band.levels);
         add(4, n.band.e2, n.band.beta4Nuclear, n.band.beta4Coulomb, n.band.levels);
+        for (const VibrationalMode& m : n.modes) add(m.lambda, m.energy, m.betaNuclear, m.betaCoulomb, m.phonons);
+        for (std::size_t i = 2; i < modes.size(); ++i) modes[i].phonon = true;
     }
     return modes;
 }
@@ -95,7 +98,13 @@ std::string nucleusLine(const char* role, const NucleusStructure& n, const Struc
         line += "rotor band 0+ ... " + std::to_string(2 * n.band.levels - 2) + "+ (" + std::to_string(n.band.levels) +
                 " levels), E(2+) = " + fixed(n.band.e2, 4) + " MeV";
         for (const ModeView& m : modes) {
-            line += ", beta" + std::to_string(m.lambda) + " = " + fixed(m.beta, 4) + " (" + m.source + ")";
+            if (m.phonon) {
+                line += "; with a lambda = " + std::to_string(m.lambda) + " vibration on every band member, " +
+                        std::to_string(m.count) + " phonon" + (m.count > 1 ? "s" : "") + ", E = " + fixed(m.energy, 4) +
+                        " MeV, beta = " + fixed(m.beta, 4) + " (" + m.source + ")";
+            } else {
+                line += ", beta" + std::to_string(m.lambda) + " = " + fixed(m.beta, 4) + " (" + m.source + ")";
+            }
             if (!m.flags.empty()) line += " [" + m.flags + "]";
         }
     } else {
@@ -124,7 +133,7 @@ std::string nucleusJson(const NucleusStructure& n, const StructureLookup& look, 
         out += (first ? "" : ", ") + std::string("{\"lambda\": ") + std::to_string(m.lambda) +
                ", \"energy\": " + exact(m.energy) + ", \"beta\": " + exact(m.beta) +
                ", \"beta_coulomb\": " + exact(m.betaCoulomb) + ", " +
-               (n.kind == NucleusStructure::Kind::Rotational ? "\"levels\": " : "\"phonons\": ") +
+               (n.kind == NucleusStructure::Kind::Rotational && !m.phonon ? "\"levels\": " : "\"phonons\": ") +
                std::to_string(m.count) + ", \"source\": " + quoted(m.source) + ", \"flags\": " + quoted(m.flags) + "}";
         first = false;
     }
@@ -144,15 +153,16 @@ toml::table nucleusToml(const NucleusStructure& n) {
         t.insert("rotation", toml::table{{"e2", b.e2}, {"beta2", b.beta2Nuclear}, {"beta4", b.beta4Nuclear},
                                          {"beta2_coulomb", b.beta2Coulomb}, {"beta4_coulomb", b.beta4Coulomb},
                                          {"levels", b.levels}});
-        return t;
     }
+    // A rotor's vibration is written even when there is none ([]): read
+    // back, the band alone would take the looked-up rotor's phonon.
     toml::array modes;
     for (const VibrationalMode& m : n.modes) {
         modes.push_back(toml::table{{"energy", m.energy}, {"beta", m.betaNuclear}, {"beta_coulomb", m.betaCoulomb},
                                     {"lambda", m.lambda}, {"phonons", m.phonons}});
     }
     t.insert("vibration", modes);
-    if (n.mutualExcitation) t.insert("mutual", true);
+    if (n.mutualExcitation && n.kind == NucleusStructure::Kind::Vibrational) t.insert("mutual", true);
     return t;
 }
 
@@ -215,7 +225,35 @@ std::string jsonOfRun(const ProgramInput& input, const CcResult* run) {
         << ", \"R\": " << exact(p.radius) << ", \"a\": " << exact(p.diffuseness) << "},\n  \"bare_barrier\": {\"B\": "
         << exact(b.found ? b.height : NAN) << ", \"R\": " << exact(b.found ? b.radius : NAN)
         << ", \"hbar_omega\": " << exact(b.found ? b.hbarOmega : NAN) << "},\n  \"units\": {\"E\": \"MeV (c.m.)\", "
-        << "\"sigma\": \"mb\", \"mean_l\": \"hbar\", \"D\": \"mb/MeV\", \"V0\": \"MeV\", \"R\": \"fm\", \"a\": \"fm\"},\n";
+        << "\"sigma\": \"mb\", \"mean_l\": \"hbar\", \"D\": \"mb/MeV\", \"V0\": \"MeV\", \"R\": \"fm\", \"a\": \"fm\", "
+        << "\"Q\": \"MeV\", \"F\": \"fm\", \"angle\": \"deg (c.m.)\", \"dr\": \"fm\", \"r_max\": \"fm\"},\n";
+    // Every setting of the run besides the structure and the potential, so
+    // that the JSON alone says which calculation it was.
+    const CcInput& cc = input.cc;
+    out << "  \"masses\": ";
+    if (input.masses.empty()) {
+        out << "null";
+    } else {
+        out << "{\"table\": " << quoted(input.masses) << ", \"lab_to_cm\": " << (input.massesUsed ? "true" : "false") << "}";
+    }
+    out << ",\n  \"transfer\": ";
+    if (cc.transfer) {
+        out << "{\"Q\": " << exact(cc.transfer->q) << ", \"F\": " << exact(cc.transfer->strength) << "}";
+    } else {
+        out << "null";
+    }
+    out << ",\n  \"quasi_elastic\": ";
+    if (cc.quasiElastic.enabled) {
+        out << "{\"angle\": " << exact(cc.quasiElastic.angle) << "}";
+    } else {
+        out << "null";
+    }
+    const CcNumerics& n = cc.numerics;
+    out << ",\n  \"numerics\": {\"dr\": " << exact(n.dr) << ", \"r_max\": " << exact(n.rMax)
+        << ", \"j_max\": " << n.jMax << ", \"d_step\": " << exact(n.dStep) << ", \"incoming\": "
+        << quoted(n.incoming == IncomingBasis::Channels ? "channels" : "eigenchannels") << "},\n  \"output\": {\"sigma_j\": "
+        << (input.sigmaJ ? "true" : "false") << ", \"barrier_distribution\": " << (cc.barrierDistribution ? "true" : "false")
+        << "},\n";
     std::vector<std::string> warnings = input.warnings;
     if (run)
         for (const std::string& w : resultWarnings(*run)) warnings.push_back(w);
@@ -229,6 +267,7 @@ std::string jsonOfRun(const ProgramInput& input, const CcResult* run) {
         return out.str();
     }
     const CcResult& result = *run;
+    const bool qel = cc.quasiElastic.enabled;
     auto array = [&](const char* name, auto get) {
         out << ",\n  \"" << name << "\": [";
         for (std::size_t i = 0; i < result.energies.size(); ++i) out << (i ? ", " : "") << exact(get(result.energies[i]));
@@ -240,6 +279,12 @@ std::string jsonOfRun(const ProgramInput& input, const CcResult* run) {
     array("mean_l", [](const CcEnergyResult& r) { return r.meanL; });
     array("D_fus", [](const CcEnergyResult& r) { return r.dFus; });
     array("D_bare", [](const CcEnergyResult& r) { return r.dBare; });
+    if (qel) {
+        array("sigma_el_ratio", [](const CcEnergyResult& r) { return r.ratioEl; });
+        array("sigma_qel_ratio", [](const CcEnergyResult& r) { return r.ratioQel; });
+        array("E_eff", [](const CcEnergyResult& r) { return r.eEff; });
+        array("D_qel", [](const CcEnergyResult& r) { return r.dQel; });
+    }
     out << "\n}\n";
     return out.str();
 }
@@ -279,6 +324,10 @@ std::string ccCsvOfRun(const ProgramInput& input, const CcResult& result) {
     for (const std::string& line : potentialLines(input)) header.push_back(line);
     for (const std::string& line : structureLines(input)) header.push_back(line);
     header.push_back("channels: " + std::to_string(result.channels));
+    if (input.cc.transfer) {
+        header.push_back("transfer channel: Q = " + exact(input.cc.transfer->q) + " MeV, F = " +
+                         exact(input.cc.transfer->strength) + " fm");
+    }
     return ccCsv(result, input.cc.numerics.dStep, header, input.cc.quasiElastic);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "report/csv_row.hpp"
@@ -15,6 +16,7 @@
 #include "scan/csv_output.hpp"
 #include "scan/output_lock.hpp"
 #include "scan/part_trailer.hpp"
+#include "scan/rows.hpp"
 #include "scan/scan.hpp"
 
 namespace hifus::scan {
@@ -26,6 +28,21 @@ struct Part {
     std::string name;
     PartTrailer trailer;
     std::unique_ptr<BoundedLines> in;
+    std::string header;
+    std::optional<std::string> pending;  // a row read past the end of a reaction's rows (--cc)
+
+    // The next row; false at the end of the file, ScanError for a row cut off.
+    bool next(std::string& row) {
+        if (pending) {
+            row = std::move(*pending);
+            pending.reset();
+            return true;
+        }
+        bool terminated = false;
+        if (!in->next(row, terminated)) return false;
+        if (!terminated) throw ScanError(name + " ends before its " + std::to_string(trailer.rows) + " rows");
+        return true;
+    }
 };
 
 // The closing line of a part, read from its end; a part without one did not finish.
@@ -128,10 +145,14 @@ std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& nam
     }
     for (const auto& part : ordered) {
         part->in = std::make_unique<BoundedLines>(part->name, "to merge it");
-        std::string header;
         bool terminated = false;
-        if (!part->in->next(header, terminated) || header != csvHeader()) {
+        if (!part->in->next(part->header, terminated) ||
+            (part->header != scanHeader(false) && part->header != scanHeader(true))) {
             throw ScanError(part->name + " is not a hifus-scan result: its first line is no header");
+        }
+        if (part->header != ordered.front()->header) {
+            throw ScanError(part->name + " and " + ordered.front()->name +
+                            " are parts of different scans (one of them with --cc)");
         }
     }
     return ordered;
@@ -139,16 +160,17 @@ std::vector<std::unique_ptr<Part>> openParts(const std::vector<std::string>& nam
 
 // Round robin over the parts gives the input order back; the line numbers
 // must then rise, row after row.
+// With --cc a reaction's rows are the consecutive rows of its line.
 long mergeRows(std::vector<std::unique_ptr<Part>>& parts, CsvOutput& output) {
     const long reactions = parts.front()->trailer.reactions;
     const std::size_t count = parts.size();
-    output.write(std::string(csvHeader()) + "\n");
+    const bool grouped = parts.front()->header == scanHeader(true);
+    output.write(parts.front()->header + "\n");
     long previous = 0, errorRows = 0;
     std::string row;
-    bool terminated = false;
     for (long k = 0; k < reactions; ++k) {
         Part& part = *parts[static_cast<std::size_t>(k) % count];
-        if (!part.in->next(row, terminated) || !terminated || parseTrailer(row)) {
+        if (!part.next(row) || parseTrailer(row)) {
             throw ScanError(part.name + " ends before its " + std::to_string(part.trailer.rows) + " rows");
         }
         const long line = std::atol(row.c_str());
@@ -156,13 +178,20 @@ long mergeRows(std::vector<std::unique_ptr<Part>>& parts, CsvOutput& output) {
             throw ScanError(part.name + ": row for line " + std::to_string(line) + " is out of input order");
         }
         previous = line;
-        const std::vector<std::string> fields = csvFields(row);
-        if (fields.size() > 6 && fields[6] == "error") ++errorRows;
-        output.write(row);
-        output.write("\n");
+        for (;;) {
+            const std::vector<std::string> fields = csvFields(row);
+            if (fields.size() > 6 && fields[6] == "error") ++errorRows;
+            output.write(row);
+            output.write("\n");
+            if (!grouped || !part.next(row)) break;
+            if (parseTrailer(row) || std::atol(row.c_str()) != line) {
+                part.pending = std::move(row);
+                break;
+            }
+        }
     }
     for (const auto& part : parts) {
-        if (!part->in->next(row, terminated) || !parseTrailer(row)) {
+        if (!part->next(row) || !parseTrailer(row)) {
             throw ScanError(part->name + " holds more rows than its closing line says");
         }
     }

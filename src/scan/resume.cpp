@@ -18,8 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::size_t csvColumn(std::string_view name) {
-    const std::vector<std::string> columns = csvFields(csvHeader());
+void checkOneKeptRow(Resumed& resumed, const std::string& path, const Job& job, const MassTable& table);
+
+std::size_t csvColumn(bool cc, std::string_view name) {
+    const std::vector<std::string> columns = csvFields(scanHeader(cc));
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (columns[i] == name) return i;
     }
@@ -28,23 +30,49 @@ std::size_t csvColumn(std::string_view name) {
 
 }  // namespace
 
-void prepareResume(const std::string& path, Resumed& resumed) {
+void prepareResume(const std::string& path, bool cc, Resumed& resumed) {
+    resumed.cc = cc;
     std::error_code error;
     if (!fs::exists(path, error)) return;
     BoundedLines in(path, "to resume it");
     std::string line;
-    bool terminated = false, header = false;
+    bool terminated = false, header = false, closed = false;
+    std::string group;                  // the line number of the reaction being read (--cc)
+    std::uintmax_t groupStart = 0;      // the offset of its first row
     while (in.next(line, terminated) && terminated) {  // a last line without its end was cut off
         if (!header) {
-            if (line != csvHeader()) throw ScanError(path + " is not a hifus-scan result: its first line is no header");
+            if (line != scanHeader(cc)) {
+                throw ScanError(path + " is not a hifus-scan" + (cc ? " --cc" : "") +
+                                " result: its first line is no header");
+            }
             header = true;
             resumed.keptBytes = in.offset();
             continue;
         }
-        if (parseTrailer(line)) break;  // a complete part: its closing line is written again
-        ++resumed.rows;
+        if (parseTrailer(line)) {  // a complete part: its closing line is written again
+            closed = true;
+            break;
+        }
+        if (!cc) {
+            ++resumed.rows;
+            resumed.keptBytes = in.offset();
+            continue;
+        }
+        std::string number = line.substr(0, line.find(','));
+        if (resumed.groupRows.empty() || number != group) {
+            group = std::move(number);
+            resumed.groupRows.push_back(0);
+            // The reaction before this one is complete.
+            groupStart = resumed.keptBytes;
+        }
+        ++resumed.groupRows.back();
         resumed.keptBytes = in.offset();
     }
+    if (cc && !resumed.groupRows.empty() && !closed) {
+        resumed.groupRows.pop_back();
+        resumed.keptBytes = groupStart;
+    }
+    if (cc) resumed.rows = static_cast<long>(resumed.groupRows.size());
     resumed.reader = std::make_unique<BoundedLines>(path, "to resume it");
     resumed.reader->next(line, terminated);  // the header
 }
@@ -52,13 +80,21 @@ void prepareResume(const std::string& path, Resumed& resumed) {
 // A kept row must be the row this input gives for that line: the same line,
 // the same reaction, and for a line that is no reaction the same message.
 void checkKeptRow(Resumed& resumed, const std::string& path, const Job& job, const MassTable& table) {
+    const long rows = resumed.cc ? resumed.groupRows[static_cast<std::size_t>(job.seq)] : 1;
+    for (long i = 0; i < rows; ++i) checkOneKeptRow(resumed, path, job, table);
+}
+
+namespace {
+
+void checkOneKeptRow(Resumed& resumed, const std::string& path, const Job& job, const MassTable& table) {
+    const bool cc = resumed.cc;
     std::string row;
     bool terminated = false;
     resumed.reader->next(row, terminated);
     const std::vector<std::string> fields = csvFields(row);
-    bool same = fields.size() == csvColumnCount() && fields[0] == std::to_string(job.line);
+    bool same = fields.size() == scanColumnCount(cc) && fields[0] == std::to_string(job.line);
     if (same && job.parsed.kind == ReactionLine::Kind::Error) {
-        same = row + "\n" == csvErrorRow(job.line, job.parsed.error);
+        same = row + "\n" == scanErrorRow(cc, job.line, job.parsed.error);
     } else if (same) {
         const Reaction& r = job.parsed.reaction;
         same = fields[1] == reactionText(r) && fields[2] == csvNumber(r.A1) && fields[3] == csvNumber(r.Z1) &&
@@ -71,10 +107,10 @@ void checkKeptRow(Resumed& resumed, const std::string& path, const Job& job, con
     }
     // Rows of two mass tables or two versions in one file could not be told
     // apart later.
-    static const std::size_t kMassesHash = csvColumn("masses_hash");
-    static const std::size_t kMasses = csvColumn("masses");
-    static const std::size_t kVersion = csvColumn("version");
-    if (job.parsed.kind == ReactionLine::Kind::Error) {
+    const std::size_t kMassesHash = csvColumn(cc, "masses_hash");
+    const std::size_t kMasses = csvColumn(cc, "masses");
+    const std::size_t kVersion = csvColumn(cc, "version");
+    if (job.parsed.kind == ReactionLine::Kind::Error || (fields[6] == "error" && fields[kVersion].empty())) {
         // An error row carries no values.
     } else if (const std::string hash = table.contentHash(); fields[kMassesHash] != hash) {
         throw ScanError(path + " was computed with another mass table (" + fields[kMasses] + ", " +
@@ -86,5 +122,7 @@ void checkKeptRow(Resumed& resumed, const std::string& path, const Job& job, con
     }
     if (fields[6] == "error") ++resumed.errors;
 }
+
+}  // namespace
 
 }  // namespace hifus::scan

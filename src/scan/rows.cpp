@@ -6,6 +6,7 @@
 #include "model/compute_run.hpp"
 #include "report/csv_row.hpp"
 #include "report/run_files.hpp"
+#include "scan/cc_rows.hpp"
 
 namespace hifus::scan {
 namespace {
@@ -32,7 +33,16 @@ std::string energiesRows(long line, const RunResult& run) {
 
 }  // namespace
 
+const std::string& scanHeader(bool cc) { return cc ? ccScanHeader() : csvHeader(); }
+
+std::size_t scanColumnCount(bool cc) { return cc ? ccScanColumnCount() : csvColumnCount(); }
+
+std::string scanErrorRow(bool cc, long line, std::string_view error) {
+    return cc ? ccScanErrorRow(line, error) : csvErrorRow(line, error);
+}
+
 Row computeRow(const Job& job, const MassTable& table, const ScanOptions& options) {
+    if (options.cc) return computeCcRows(job, table, options);
     const std::string& filesDir = options.filesDir;
     if (job.parsed.kind == ReactionLine::Kind::Error) return {csvErrorRow(job.line, job.parsed.error), true, {}};
     try {

@@ -65,7 +65,7 @@ int runScan(const ScanOptions& options, std::ostream& errors) {
         const MassTable table = loadMassTable(options);
 
         Resumed resumed;
-        if (options.resume) prepareResume(options.output, resumed);
+        if (options.resume) prepareResume(options.output, options.cc, resumed);
 
         const std::optional<long> total =
             ::isatty(STDERR_FILENO) == 1 ? countRows(options.input, options.shard) : std::nullopt;
@@ -85,7 +85,7 @@ int runScan(const ScanOptions& options, std::ostream& errors) {
                 output = std::make_unique<CsvOutput>(options.output, true);
             } else {
                 output = std::make_unique<CsvOutput>(options.output, false);
-                output->write(std::string(csvHeader()) + "\n");
+                output->write(scanHeader(options.cc) + "\n");
                 output->flush();
             }
             std::unique_ptr<CsvOutput> energies;

@@ -39,6 +39,12 @@ struct ScanOptions {
     std::string masses;    // empty: the default table search; else a bundled table's name (ame1995, ame2020) or a file
     std::optional<EnergyChoice> energies;  // cross sections at these energies too,
     std::string energiesOutput;            // into this second CSV
+    // --cc: coupled channels, one row per reaction and energy, each reaction
+    // run as `hifus-cc REACTION [--energies] [--lab] [--potential]` runs it.
+    bool cc = false;
+    std::optional<std::vector<double>> ccEnergies;  // MeV; none: the grid around each bare barrier
+    bool ccLab = false;
+    std::optional<std::string> ccPotential;
 };
 
 // Computes every reaction of the input into one CSV; returns the exit code.

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cc/bare_potentials.hpp"
+#include "cc_program/cc_main.hpp"
 #include "model/reaction_input.hpp"
 #include "scan/scan.hpp"
 #include "version/version.hpp"
@@ -17,6 +19,12 @@ constexpr const char* kUsage =
     "usage: hifus-scan [-o OUT.csv] [-j N] [--shard I/N] [--files DIR] [--resume] [--masses NAME|FILE] REACTIONS\n"
     "       hifus-scan [-o OUT.csv] [-j N] [--files DIR] [--masses NAME|FILE] --energies FROM:TO:STEP|E1,E2,...|@FILE\n"
     "                  [--lab] [--energies-output FILE] REACTIONS   (default FILE: OUT-energies.csv)\n"
+    "       hifus-scan --cc [-o OUT.csv] [-j N] [--shard I/N] [--files DIR] [--resume] [--masses NAME|FILE]\n"
+    "                  [--energies FROM:TO:STEP|E1,E2,...|@FILE [--lab]] [--potential NAME] REACTIONS\n"
+    "                  coupled channels as hifus-cc runs a reaction: one row per reaction and energy\n"
+    "                  (E MeV c.m., sigma mb, mean l hbar, the bare barrier, the potential, the number\n"
+    "                  of channels and where each nucleus's structure came from); without --energies\n"
+    "                  the grid around each reaction's bare barrier\n"
     "       hifus-scan --merge [-o OUT.csv] PART.csv...\n"
     "       hifus-scan --help | --version\n";
 
@@ -97,6 +105,10 @@ int scanMain(int argc, const char* const* argv, std::ostream& errors) {
                 lab = true;
             } else if (arg == "--resume" && !hasInline) {
                 options.resume = true;
+            } else if (arg == "--cc" && !hasInline) {
+                options.cc = true;
+            } else if (arg == "--potential") {
+                options.ccPotential = value();
             } else if (arg == "--merge" && !hasInline) {
                 merge = true;
             } else if (arg.size() > 1 && arg.front() == '-') {
@@ -107,7 +119,20 @@ int scanMain(int argc, const char* const* argv, std::ostream& errors) {
         }
         if (lab && !energies) throw ScanError("--lab reads the energies of --energies; give --energies too");
         if (!energies && !options.energiesOutput.empty()) throw ScanError("--energies-output needs --energies");
-        if (energies) {
+        if (options.ccPotential && !options.cc) throw ScanError("--potential goes with --cc");
+        if (options.cc) {
+            if (merge) throw ScanError("--merge reads the parts as they are; give it without --cc");
+            if (!options.energiesOutput.empty()) throw ScanError("--energies-output does not go with --cc: its rows are per energy");
+            if (options.ccPotential && !cc::potentialByName(*options.ccPotential)) {
+                throw ScanError("--potential " + *options.ccPotential + ": no such potential (hifus-cc --help names them)");
+            }
+            try {
+                if (energies) options.ccEnergies = cc::parseCcEnergies(*energies);
+            } catch (const cc::InputError& error) {
+                throw ScanError(error.what());
+            }
+            options.ccLab = lab;
+        } else if (energies) {
             if (merge || options.resume || options.shard.given) {
                 throw ScanError("--energies does not combine with --merge, --resume or --shard");
             }

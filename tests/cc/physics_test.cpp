@@ -53,5 +53,36 @@ TEST(Physics, RotationalCouplingEnhancesSubBarrierFusionAndSplitsTheBarrier) {
     }
 }
 
+// A vibration built on a band is a mode independent of the rotation: the
+// same calculation as the band on the target and the vibration on an
+// (otherwise inert) projectile whose coupling radius r_c A_P^(1/3) is the
+// target's. Only the order of the channels differs (band-major against
+// phonon-major), so sigma agrees to rounding. 16O + 154Sm with its 0+ ... 4+
+// band and the 3- at 1.012 MeV (beta3 = 0.08, Kibedi and Spear 2002), 6
+// channels, at E = 56 and 62 MeV (below and above the bare barrier, about 59
+// MeV); the octupole raises sigma below the barrier.
+TEST(Physics, OctupoleOnABandIsAnIndependentMode) {
+    CcInput onBand = oxygen16Samarium154();
+    onBand.target.band.levels = 3;
+    onBand.numerics.rMax = 30;
+    onBand.barrierDistribution = false;
+    onBand.energies = {56, 62};
+    const VibrationalMode octupole{3, 1.012, 0.08, 0.08, 1};
+    CcInput bandAlone = onBand;
+    onBand.target.modes = {octupole};
+    CcInput apart = bandAlone;
+    apart.projectile.kind = NucleusStructure::Kind::Vibrational;
+    apart.projectile.radiusParameter = onBand.target.radiusParameter * std::cbrt(154.0 / 16.0);
+    apart.projectile.modes = {octupole};
+    const CcResult together = runCc(onBand), separate = runCc(apart), band = runCc(bandAlone);
+    ASSERT_EQ(together.channels, 6);
+    ASSERT_EQ(separate.channels, 6);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(together.energies[i].sigmaFus, separate.energies[i].sigmaFus,
+                    1e-9 * separate.energies[i].sigmaFus);
+    }
+    EXPECT_GT(together.energies[0].sigmaFus, band.energies[0].sigmaFus);
+}
+
 }  // namespace
 }  // namespace hifus::cc

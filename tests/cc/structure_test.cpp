@@ -11,7 +11,7 @@
 namespace hifus::cc {
 namespace {
 
-// 154Sm a rotor (with its 3- listed but not coupled), 152Sm a vibrator with
+// 154Sm a rotor (its 3- a phonon on the band), 152Sm a vibrator with
 // 2+ and 3-, 40Ca a vibrator, 10Be below the light limit.
 constexpr const char* kTable = R"(# comment
 nucleus,A,Z,mode,lambda,energy_MeV,beta,source,flags
@@ -21,7 +21,7 @@ nucleus,A,Z,mode,lambda,energy_MeV,beta,source,flags
 152Sm,152,62,vibration,3,1.041,0.06,"Kibedi, Spear 2002",
 154Sm,154,62,rotation,2,0.082,0.341,Raman et al. 2001,beta2-sign-frdm95
 154Sm,154,62,rotation,4,0.082,0.05,Hendrie et al. 1968,
-154Sm,154,62,vibration,3,1.012,0.08,"Kibedi, Spear 2002",not-coupled-rotor
+154Sm,154,62,vibration,3,1.012,0.08,"Kibedi, Spear 2002",octupole-on-rotor
 )";
 
 struct Case {
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"NoNeighbour", 209, 83, "", "no data", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Lookup, RotorCouplesItsBandAloneAndVibratorItsTwoPhonons) {
+TEST(Lookup, RotorCouplesItsBandWithItsOctupoleAndVibratorItsTwoPhonons) {
     const CollectiveStates table = CollectiveStates::parse(kTable, "fixture");
     const StructureLookup rotor = table.lookup(154, 62);
     ASSERT_EQ(rotor.structure.kind, NucleusStructure::Kind::Rotational);
@@ -69,9 +69,14 @@ TEST(Lookup, RotorCouplesItsBandAloneAndVibratorItsTwoPhonons) {
     EXPECT_EQ(rotor.structure.band.beta2Nuclear, 0.341);
     EXPECT_EQ(rotor.structure.band.beta4Coulomb, 0.05);
     EXPECT_EQ(rotor.structure.band.levels, kTableBandLevels);
-    EXPECT_EQ(rotor.rows.size(), 2u);
-    ASSERT_EQ(rotor.notes.size(), 1u);  // the 3- is named, not coupled
-    EXPECT_THAT(rotor.notes[0], testing::HasSubstr("not coupled"));
+    EXPECT_EQ(rotor.rows.size(), 3u);
+    EXPECT_TRUE(rotor.notes.empty());
+    ASSERT_EQ(rotor.structure.modes.size(), 1u);  // the 3-, one phonon on every band member
+    EXPECT_EQ(rotor.structure.modes[0].lambda, 3);
+    EXPECT_EQ(rotor.structure.modes[0].energy, 1.012);
+    EXPECT_EQ(rotor.structure.modes[0].betaNuclear, 0.08);
+    EXPECT_EQ(rotor.structure.modes[0].phonons, 1);
+    EXPECT_EQ(rotor.rows.back().flags, "octupole-on-rotor");
 
     const StructureLookup vibrator = table.lookup(152, 62);
     ASSERT_EQ(vibrator.structure.kind, NucleusStructure::Kind::Vibrational);

@@ -26,7 +26,9 @@ TEST(WorkEstimate, StateCountIsTheChannelSpacesSize) {
     NucleusStructure band;
     band.kind = NucleusStructure::Kind::Rotational;
     band.band = RotationalBand{0.08, 0.3, 0.3, 0.05, 0.05, 6};
-    for (const NucleusStructure* n : {&inert, &one, &two, &mutual, &band}) {
+    NucleusStructure bandWithPhonons = band;
+    bandWithPhonons.modes = {mode(3, 2)};
+    for (const NucleusStructure* n : {&inert, &one, &two, &mutual, &band, &bandWithPhonons}) {
         EXPECT_EQ(stateCount(*n), static_cast<double>(nucleusSpace(*n, 154).thresholds.size()));
     }
     EXPECT_EQ(stateCount(mutual), 12);  // (2 + 1)(3 + 1)

@@ -201,4 +201,90 @@ TEST(CcProgram, ReactionAloneEqualsItsWrittenToml) {
     EXPECT_EQ(hifus::test::readFile(dir.path() / "hifus-cc.csv"), first);
 }
 
+// A run with a transfer channel and the quasi-elastic output: its --json
+// holds every setting (transfer Q and F, the angle, the masses, the
+// potential, the numerics), and the TOML it writes reruns it: the same
+// hifus-cc.csv to the byte and the same JSON but for where the structure
+// came from.
+TEST(CcProgram, EverySettingIsInTheJsonAndTheWrittenToml) {
+    const hifus::test::TempDir dir;
+    hifus::test::writeFile(dir.path() / "Mexcess95.dat", "16 8 0 -4.737\n144 62 0 -81.97\n");
+    hifus::test::writeFile(dir.path() / "t.toml", "reaction = \"16O + 144Sm\"\n[potential]\nname = \"aw\"\n"
+                                                  "[projectile]\ninert = true\n[transfer]\nq = 2.5\nstrength = 0.3\n"
+                                                  "[energies]\nlist = [64.0]\n[numerics]\ndr = 0.1\n");
+    ASSERT_EQ(run(dir.path(), "t.toml --qel --angle 170 --json --write-toml run.toml >a.json 2>a.err"), 0)
+        << hifus::test::readFile(dir.path() / "a.err");
+    const std::string json = hifus::test::readFile(dir.path() / "a.json");
+    for (const char* setting :
+         {"\"transfer\": {\"Q\": 2.5, \"F\": 0.3}", "\"quasi_elastic\": {\"angle\": 170}", "\"masses\": null",
+          "\"name\": \"aw\"", "\"numerics\": {\"dr\": 0.1, \"r_max\": 50,", "\"sigma_qel_ratio\": ["}) {
+        EXPECT_THAT(json, testing::HasSubstr(setting));
+    }
+    const std::string first = hifus::test::readFile(dir.path() / "hifus-cc.csv");
+    EXPECT_THAT(first, testing::HasSubstr("# transfer channel: Q = 2.5 MeV, F = 0.3 fm\n"));
+    ASSERT_EQ(run(dir.path(), "run.toml --json >b.json 2>b.err"), 0);
+    EXPECT_EQ(hifus::test::readFile(dir.path() / "hifus-cc.csv"), first);
+    // The same run but for the structure's origin: the written TOML gives it.
+    const std::string rerun = hifus::test::readFile(dir.path() / "b.json");
+    EXPECT_EQ(rerun.substr(rerun.find("\"potential\"")), json.substr(json.find("\"potential\"")));
+}
+
+// 154Sm is a rotor with its 3- as a phonon on every band member: 16O's 2+
+// and 3- (3 states) times 5 band levels times 2 = 30 channels. The TOML it
+// writes describes the same run; `vibration = []` leaves the band alone (15
+// channels).
+// --describe solves nothing, so this costs no coupled-channels run.
+TEST(CcProgram, RotorWithItsOctupoleRoundTripsThroughTheWrittenToml) {
+    const hifus::test::TempDir dir;
+    ASSERT_EQ(run(dir.path(), "16O+154Sm --energies 60 --potential aw --describe --write-toml r.toml >a.json 2>a.err"), 0);
+    const std::string json = hifus::test::readFile(dir.path() / "a.json");
+    EXPECT_THAT(json, testing::HasSubstr("\"channels\": 30,"));
+    EXPECT_THAT(json, testing::HasSubstr("\"lambda\": 3, \"energy\": 1.0124, \"beta\": 0.0803, \"beta_coulomb\": 0.0803, "
+                                         "\"phonons\": 1, \"source\": \"E(3-) RIPL-3 levels 2020; beta3 Kibedi, Spear 2002\", "
+                                         "\"flags\": \"octupole-on-rotor\""));
+    ASSERT_EQ(run(dir.path(), "r.toml --describe >b.json 2>b.err"), 0);
+    const std::string rerun = hifus::test::readFile(dir.path() / "b.json");
+    EXPECT_THAT(rerun, testing::HasSubstr("\"channels\": 30,"));
+    // The same but for the structure's origin and the warning on r_max (the
+    // written TOML gives it).
+    auto settings = [](const std::string& text) {
+        const std::size_t from = text.find("\"potential\"");
+        return text.substr(from, text.find("\"warnings\"") - from);
+    };
+    EXPECT_EQ(settings(rerun), settings(json));
+    hifus::test::writeFile(dir.path() / "band.toml", "reaction = \"16O + 154Sm\"\n[target]\nrotation = {}\nvibration = []\n"
+                                                     "[energies]\nlist = [60]\n");
+    ASSERT_EQ(run(dir.path(), "band.toml --describe >c.json 2>c.err"), 0);
+    EXPECT_THAT(hifus::test::readFile(dir.path() / "c.json"), testing::HasSubstr("\"channels\": 15,"));
+}
+
+// --masses chooses the table of the laboratory conversion, as hifus's does.
+// 132Sn + 64Ni at E_lab = 600 MeV, E_cm = E_lab M_T / (M_P + M_T) with M = A u
+// + D - Z m_e (CODATA 2018 u = 931.49410242 MeV, m_e = 0.51099895 MeV) and the
+// mass excesses D of the two bundled tables (data/Mexcess95.dat: 132Sn
+// -76.620970, 64Ni -67.095885 MeV; data/ame2020.dat: -76.546554, -67.099034):
+// 195.84776756 MeV with ame1995, 195.84768068 MeV with ame2020, 8.7e-5 MeV
+// apart. A table that is not there stops the run.
+TEST(CcProgram, MassesChooseTheLabConversion) {
+    const hifus::test::TempDir dir;
+    const struct {
+        const char* masses;
+        double ecm;
+    } cases[] = {{"ame1995", 195.8477675601339}, {"ame2020", 195.84768067521617}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(run(dir.path(), std::string("132Sn+64Ni --energies 600 --lab --potential aw --describe --masses ") +
+                                      c.masses + " >d.json 2>d.err"),
+                  0)
+            << hifus::test::readFile(dir.path() / "d.err");
+        const std::string json = hifus::test::readFile(dir.path() / "d.json");
+        EXPECT_THAT(json, testing::HasSubstr(std::string("\"masses\": {\"table\": \"") + c.masses +
+                                             "\", \"lab_to_cm\": true}"));
+        const std::size_t at = json.find("\"E\": [");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NEAR(std::stod(json.substr(at + 6)), c.ecm, 1e-9) << c.masses;
+    }
+    EXPECT_EQ(run(dir.path(), "132Sn+64Ni --energies 600 --lab --masses none.dat 2>d.err"), 2 << 8);
+    EXPECT_THAT(hifus::test::readFile(dir.path() / "d.err"), testing::HasSubstr("none.dat: no such file"));
+}
+
 }  // namespace

@@ -463,7 +463,7 @@ class CoupledChannels(unittest.TestCase):
             (toml(numerics={"r_max": 1000}), "application/json", 400, "numerics.r_max"),
             (toml(numerics={"r_max": 300, "dr": 0.001}), "application/json", 400, "grid points"),
             # 204 energies computed (48..251 MeV) x 16^3 channels x 6000 grid points = 5e9.
-            (toml(energies={"min": 50, "max": 249, "step": 1}, projectile=None,
+            (toml(energies={"min": 50, "max": 249, "step": 1}, projectile={"inert": True},
                   target={**rotor, "rotation": {**rotor["rotation"], "levels": 16}},
                   numerics={"r_max": 300}), "application/json", 400, "too large"),
             # Counted, not listed: 10^8 and 10^600 energies are refused at once.
@@ -472,7 +472,7 @@ class CoupledChannels(unittest.TestCase):
             (toml(energies={"min": 1, "max": 1e300, "step": 1e-300}), "application/json", 400,
              "more than 10^15 energies"),
             # Partial waves count: 238U + 238U at 1500 MeV, inert, within every other cap.
-            (toml(reaction="238U + 238U", projectile=None, target=None,
+            (toml(reaction="238U + 238U", projectile={"inert": True}, target={"inert": True},
                   energies={"min": 1500, "max": 1509, "step": 1}, numerics={"j_max": 1000, "r_max": 500, "dr": 0.025}),
              "application/json", 400, "partial waves"),
             # Values no number of hifus-cc holds, and what JSON or TOML has that an answer cannot echo.
@@ -524,6 +524,21 @@ class CoupledChannels(unittest.TestCase):
 
 
 class Tables(unittest.TestCase):
+    def test_the_channel_count_completes_the_input_from_the_table(self):
+        # hifus-cc fills in what the input leaves out from the table: 16O's 2+ and 3- (3 states), 154Sm's
+        # band of 5 levels with its 3- phonon on it (x 2), as hifus-cc --describe counts them (30 channels).
+        from hifus import structure
+        from hifus.web import cc
+        oxygen, samarium = structure.lookup(16, 8)["arguments"], structure.lookup(154, 62)["arguments"]
+        band = {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 6}}
+        for nucleus, count in ((None, 10), (band, 12), (dict(band, vibration=[]), 6), ({"radius": 1.1}, 10),
+                               ({"inert": True}, 1), (dict(band, vibration=[{"phonons": 2}]), 18)):
+            with self.subTest(nucleus):
+                self.assertEqual(cc.states(nucleus, samarium), count)
+        self.assertEqual(cc.states(None, oxygen), 3)
+        with self.assertRaisesRegex(cc.CcRequestError, "36 channels asked for"):
+            cc.check_work({"reaction": "16O + 154Sm", "energies": {"list": [60.0]}, "target": band})
+
     def test_one_range_rule_for_the_programs_and_the_page(self):
         # 1.99999999 is 1e-7 of a step below 2 (11 energies); 1.9999 is 1e-3 below (10).
         from hifus.web import cc
@@ -645,7 +660,9 @@ class Load(unittest.TestCase):
         server = Server("--workers", "1", "--wait", "0")
         try:
             tables = {"reaction": "16O + 154Sm", "energies": {"min": 50, "max": 70, "step": 1},
-                      "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 6}}}
+                      "projectile": {"inert": True},
+                      "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 6},
+                                 "vibration": []}}  # the band alone, without 154Sm's octupole phonon
             body = json.dumps(tables).encode()
             with concurrent.futures.ThreadPoolExecutor(4) as pool:
                 replies = list(pool.map(lambda _: server.request("POST", "/api/cc", body=body, headers={
@@ -718,7 +735,9 @@ class Guards(unittest.TestCase):
         try:
             # 12 levels of 154Sm at 11 energies (with D, 14 computed): some seconds on one core, within the work cap.
             tables = {"reaction": "16O + 154Sm", "energies": {"min": 50, "max": 70, "step": 2},
-                      "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 12}}}
+                      "projectile": {"inert": True},
+                      "target": {"radius": 1.2, "rotation": {"e2": 0.082, "beta2": 0.34, "levels": 12},
+                                 "vibration": []}}
             started = time.monotonic()
             status, _, body = server.request("POST", "/api/cc", body=json.dumps(tables).encode(),
                                              headers={"Content-Type": "application/json"})

@@ -16,6 +16,7 @@ import tomllib
 import hifus
 from hifus.constants import COUPLED_CHANNELS
 
+from .. import structure
 from .energies import range_count
 
 BODY_LIMIT = 64 * 1024
@@ -186,27 +187,41 @@ def energy_values(energies):
     return list(hifus.energy_grid(float(energies["min"]), float(energies["max"]), float(energies["step"])))
 
 
-def states(nucleus):
-    """Channels of one nucleus: 1 inert, `levels` of a band, the phonon states
-    of one or two vibrations (all combinations with `mutual`)."""
-    if not isinstance(nucleus, dict):
-        return 1
-    rotation = nucleus.get("rotation")
-    if isinstance(rotation, dict):
-        levels = rotation.get("levels")
-        return levels if isinstance(levels, int) and not isinstance(levels, bool) and levels > 0 else 1
-    modes = nucleus.get("vibration")
+def _whole(value, default=1):
+    return value if isinstance(value, int) and not isinstance(value, bool) and value > 0 else default
+
+
+def _phonon_states(modes, mutual=False):
     if isinstance(modes, dict):
         modes = [modes]
     if not isinstance(modes, list):
         return 1
-    phonons = []
-    for mode in modes:
-        n = mode.get("phonons", 1) if isinstance(mode, dict) else 1
-        phonons.append(n if isinstance(n, int) and not isinstance(n, bool) and n > 0 else 1)
-    if nucleus.get("mutual") is True:
+    phonons = [_whole(mode.get("phonons", 1)) if isinstance(mode, dict) else 1 for mode in modes]
+    if mutual:
         return math.prod(n + 1 for n in phonons)
     return 1 + sum(phonons)
+
+
+def states(nucleus, looked_up=None):
+    """Channels of one nucleus: 1 inert, `levels` of a band times the states
+    of the vibration on it, the phonon states of one or two vibrations (all
+    combinations with `mutual`). What the input leaves out hifus-cc takes
+    from the table, `looked_up` (hifus.structure.lookup's arguments): the
+    whole nucleus when it is not given, a rotor's levels and its phonon when
+    only some keys of the band are."""
+    base = looked_up if isinstance(looked_up, dict) else {}
+    if nucleus is None or (isinstance(nucleus, dict) and "rotation" not in nucleus and "vibration" not in nucleus
+                           and nucleus.get("inert") is not True):
+        nucleus = base
+    if not isinstance(nucleus, dict) or nucleus.get("inert") is True:
+        return 1
+    base_band = base.get("rotation") if isinstance(base.get("rotation"), dict) else None
+    rotation = nucleus.get("rotation")
+    if isinstance(rotation, dict):
+        levels = _whole(rotation.get("levels", base_band.get("levels") if base_band else 1))
+        modes = nucleus.get("vibration", base.get("vibration") if base_band else None)
+        return levels * _phonon_states(modes)
+    return _phonon_states(nucleus.get("vibration"), nucleus.get("mutual") is True)
 
 
 # The solver's own constants (the coupled-channels set of physics_constants.hpp),
@@ -264,7 +279,15 @@ def check_work(tables, limit=MAX_WORK, advice="or run hifus-cc on your machine")
     values = energy_values(tables["energies"])
     if values is not None and any(_number(e) and e > MAX_ENERGY for e in values):
         raise CcRequestError(400, f"energies: above {MAX_ENERGY:g} MeV; this server computes below that")
-    channels = states(tables.get("projectile")) * states(tables.get("target"))
+    reaction = masses_and_charges(tables.get("reaction"))
+    looked_up = [None, None]
+    if reaction is not None:
+        try:
+            looked_up = [structure.lookup(reaction[0], reaction[1])["arguments"],
+                         structure.lookup(reaction[2], reaction[3])["arguments"]]
+        except (ValueError, TypeError, OverflowError):
+            pass  # hifus.cc says what is wrong with the reaction
+    channels = states(tables.get("projectile"), looked_up[0]) * states(tables.get("target"), looked_up[1])
     if channels > MAX_CHANNELS:
         raise CcRequestError(400, f"{channels} channels asked for (the product of the states of projectile and "
                                   f"target); this server couples at most {MAX_CHANNELS}")
@@ -280,7 +303,6 @@ def check_work(tables, limit=MAX_WORK, advice="or run hifus-cc on your machine")
                                   f"{MAX_GRID_POINTS} (e.g. dr = {r_max / MAX_GRID_POINTS:.3g} fm or more)")
     if _number(j_max) and j_max > MAX_J_MAX:
         raise CcRequestError(400, f"numerics.j_max = {j_max}; this server sums at most {MAX_J_MAX} partial waves")
-    reaction = masses_and_charges(tables.get("reaction"))
     if values is not None and points is not None and reaction is not None and _number(j_max) \
             and all(_number(e) for e in values):
         energies = computed_energies(tables, values, numerics.get("d_step", DEFAULT_D_STEP)) or []

@@ -35,6 +35,10 @@ struct ProgramInput {
     StructureLookup projectileLookup, targetLookup;
     bool projectileGiven = false, targetGiven = false;  // the input's own table changed the lookup
     BareBarrier bareBarrier;              // of the bare potential used
+    // The mass table of the run (its bundled name or file; empty when none was
+    // read) and whether it converted laboratory energies.
+    std::string masses;
+    bool massesUsed = false;
     bool energiesDefault = false;         // the grid around the barrier, none given
     bool rMaxGiven = false;               // numerics.r_max in the input
     std::vector<std::string> warnings;    // printed as "hifus-cc: warning: ..."

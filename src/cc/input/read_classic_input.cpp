@@ -188,7 +188,9 @@ ProgramInput readClassicInput(const std::string& text) {
     const auto second = lines.read(4, 4, "second mode of the target: hbar omega, beta, lambda, N");
     const int secondPhonons = wholeNumber(second[3], 4, "the number of phonons", 0, limits::kMaxPhonons);
     if (secondPhonons > 0) {
-        if (targetKind != 0) bad(4, "a second mode needs a vibrational target (mode 0 on line 2)");
+        // On a rotor (mode 1) it is the vibration built on every member of
+        // the band, as the looked-up octupole of a deformed nucleus is.
+        if (targetKind < 0) bad(4, "a second mode needs a vibrational or rotational target (mode 0 or 1 on line 2)");
         excitation(second[0], 4, "hbar omega");
         deformation(second[1], 4);
         cc.target.modes.push_back(VibrationalMode{wholeNumber(second[2], 4, "lambda", limits::kMinLambda, limits::kMaxLambda), second[0], second[1],

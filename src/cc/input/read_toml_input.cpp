@@ -130,7 +130,6 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name, 
     NucleusStructure n;
     const toml::node* vib = t.get("vibration");
     const toml::table* rot = subtable(t, p, "rotation");
-    if (vib && rot) fail(vib, p + "vibration", "a nucleus is either vibrational or rotational");
     if (!vib && !rot) {
         if (base.kind == Kind::Inert) {
             if (t.get("radius")) fail(t.get("radius"), p + "radius", "an inert nucleus has no coupling radius");
@@ -162,22 +161,32 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name, 
         b.beta4Coulomb = number(*rot, q, "beta4_coulomb", false, b.beta4Nuclear, kDeformation);
         b.levels = integer(*rot, q, "levels", !same, from.levels, 1, limits::kMaxLevels);
         if (t.get("mutual")) fail(t.get("mutual"), p + "mutual", "applies to two vibrational modes");
-        return n;
+        // The vibration built on the band (a deformed nucleus's octupole
+        // phonon): the input's, else the looked-up rotor's; [] for none.
+        if (!vib) {
+            if (same) n.modes = base.modes;
+            return n;
+        }
+    } else {
+        n.kind = Kind::Vibrational;
     }
-    n.kind = Kind::Vibrational;
+    const bool onBand = n.kind == Kind::Rotational;
     std::vector<const toml::table*> modes;
     if (vib->is_table()) {
         modes.push_back(vib->as_table());
-    } else if (auto array = vib->as_array(); array && array->is_array_of_tables() && !array->empty()) {
+    } else if (auto array = vib->as_array(); array && (array->empty() ? onBand : array->is_array_of_tables())) {
         for (auto&& mode : *array) modes.push_back(mode.as_table());
     } else {
-        fail(vib, p + "vibration", "must be a table or an array of tables ([[" + p + "vibration]])");
+        fail(vib, p + "vibration",
+             "must be a table or an array of tables ([[" + p + "vibration]])" + (onBand ? ", or [] for none" : ""));
     }
     if (modes.size() > 2) fail(vib, p + "vibration", "at most two modes per nucleus");
+    if (onBand && modes.size() > 1) fail(vib, p + "vibration", "a rotational band carries at most one vibrational mode");
+    const Kind baseKind = base.kind;
     for (std::size_t i = 0; i < modes.size(); ++i) {
         const std::string q = p + "vibration[" + std::to_string(i) + "].";
         onlyKeys(*modes[i], q, {"energy", "beta", "lambda", "phonons", "beta_coulomb"});
-        const bool same = base.kind == Kind::Vibrational && i < base.modes.size();
+        const bool same = baseKind == n.kind && i < base.modes.size();
         const VibrationalMode from = same ? base.modes[i] : VibrationalMode{};
         VibrationalMode m;
         m.energy = number(*modes[i], q, "energy", !same, from.energy, kExcitation);
@@ -187,6 +196,7 @@ NucleusStructure Reader::nucleus(const toml::table& t, const std::string& name, 
         m.phonons = integer(*modes[i], q, "phonons", false, same ? from.phonons : 1, 1, limits::kMaxPhonons);
         n.modes.push_back(m);
     }
+    if (onBand) return n;
     n.mutualExcitation = flag(t, p, "mutual");
     if (n.mutualExcitation && n.modes.size() < 2) fail(t.get("mutual"), p + "mutual", "needs two vibrational modes");
     return n;

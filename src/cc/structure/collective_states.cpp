@@ -150,9 +150,16 @@ StructureLookup CollectiveStates::lookup(int A, int Z) const {
     bool rotor = false;
     for (const CollectiveRow& row : rows) rotor = rotor || row.rotation;
     for (const CollectiveRow& row : rows) {
-        if (rotor && !row.rotation) {
+        // A rotor's octupole vibration is built on every member of its band
+        // (channel_space.cpp); any other vibration of a rotor is listed only.
+        if (rotor && !row.rotation && (row.lambda != 3 || !s.modes.empty())) {
             found.notes.push_back(found.takenFrom + " lambda = " + std::to_string(row.lambda) + " at " +
-                                  std::to_string(row.energy) + " MeV not coupled: a band is coupled alone");
+                                  std::to_string(row.energy) + " MeV not coupled: a band carries its octupole alone");
+            continue;
+        }
+        if (rotor && !row.rotation) {
+            s.modes.push_back(VibrationalMode{row.lambda, row.energy, row.beta, row.beta, 1});
+            found.rows.push_back(row);
             continue;
         }
         if (rotor) {

@@ -43,7 +43,8 @@ public:
     // Rules, in this order (docs/coupled-channels.md):
     //  - A < 12: inert (light nuclei have no collective low-lying states);
     //  - even-even: the nucleus's own rows: a rotor's band (0+ ... 8+, beta2
-    //    and beta4), or its 2+ and 3- as one-phonon vibrations;
+    //    and beta4) with its 3- as one octupole phonon on every band member,
+    //    or its 2+ and 3- as one-phonon vibrations;
     //  - odd-A: the even-even core without the odd nucleon, else the
     //    even-even nucleus with one more (A+1);
     //  - odd-odd: the core without both odd nucleons (A-2, Z-1), else

@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"AngleAlone", "[energies]", "[output]\nangle = 170\n[energies]", "case.toml:22: output.angle: needs quasi_elastic = true"},
                     BadInput{"AngleRange", "[energies]", "[output]\nquasi_elastic = true\nangle = 190\n[energies]",
                              "case.toml:23: output.angle: must be positive, at most 180 (degrees, c.m.)"},
-                    BadInput{"BothKinds", "[target]\nradius = 1.06\n", "[target]\nradius = 1.06\nrotation = { e2 = 0.1, beta2 = 0.2, levels = 3 }\n",
-                             "target.vibration: a nucleus is either vibrational or rotational"},
+                    BadInput{"TwoModesOnABand", "[target]\nradius = 1.06\n", "[target]\nradius = 1.06\nrotation = { e2 = 0.1, beta2 = 0.2, levels = 3 }\n",
+                             "target.vibration: a rotational band carries at most one vibrational mode"},
                     // Values that are no numbers of this physics: once accepted, they gave an empty row.
                     BadInput{"InfiniteEnergy", "min = 58\nmax = 64\nstep = 3\n", "list = [60, inf]\n",
                              "case.toml:22: energies.list: every energy must be a number, positive, at most 10000 (MeV)"},
@@ -255,6 +255,25 @@ TEST(CcInput, ClassicNRotIsLevelsAboveTheGroundState) {
     const ProgramInput input = readClassicInput(test::readFile(HIFUS_SOURCE_DIR "/examples/o16sm154.inp"));
     EXPECT_EQ(input.cc.target.band.levels, 6);
     EXPECT_EQ(input.reaction, "16O + 154Sm");
+    EXPECT_TRUE(input.cc.target.modes.empty());
+    // Line 4 on a rotor is the vibration built on its band (154Sm's 3-), as the
+    // TOML's rotation with one vibration reads it.
+    std::string text = test::readFile(HIFUS_SOURCE_DIR "/examples/o16sm154.inp");
+    text.replace(text.find("0, 0, 0, 0              ! a second"), 10, "1.012, 0.08, 3, 1");
+    const ProgramInput octupole = readClassicInput(text);
+    ASSERT_EQ(octupole.cc.target.modes.size(), 1u);
+    EXPECT_EQ(octupole.cc.target.modes[0].lambda, 3);
+    EXPECT_EQ(octupole.cc.target.modes[0].betaNuclear, 0.08);
+    const ProgramInput toml = readTomlInput("reaction = \"16O + 154Sm\"\n[potential]\nV0 = 165.0\nr0 = 0.95\na = 1.05\n"
+                                            "[projectile]\ninert = true\n[target]\nradius = 1.06\n"
+                                            "rotation = { e2 = 0.082, beta2 = 0.322, beta4 = 0.05, levels = 6 }\n"
+                                            "vibration = [{ energy = 1.012, beta = 0.08, lambda = 3 }]\n"
+                                            "[energies]\nlist = [60]\n",
+                                            "case.toml");
+    ASSERT_EQ(toml.cc.target.modes.size(), 1u);
+    EXPECT_EQ(toml.cc.target.modes[0].energy, octupole.cc.target.modes[0].energy);
+    EXPECT_EQ(toml.cc.target.modes[0].phonons, octupole.cc.target.modes[0].phonons);
+    EXPECT_EQ(toml.cc.target.band.levels, octupole.cc.target.band.levels);
 }
 
 // A byte-order mark, as editors on some systems write, starts either form.
