@@ -13,6 +13,7 @@ enum class PotentialName {
     Calibrated,     // "calibrated": Akyuz-Winther's shape, depth set by the fitted barrier formula
     AkyuzWinther,   // "aw"
     Hifus,          // "hifus": the Woods-Saxon of hifus's own barrier search
+    BrogliaWinther, // "bw"
 };
 // The default, chosen by measurement (docs/agreement.md): with Akyuz-Winther
 // coupled channels predict the 35 shown excitation functions best (median
@@ -38,6 +39,13 @@ BarePotential namedPotential(PotentialName name, double AP, double ZP, double AT
 // V0 = 16 pi gamma a R_P R_T / (R_P + R_T), gamma = 0.95 [1 - 1.8 I_P I_T]
 // MeV/fm^2, I = (N - Z)/A.
 BarePotential akyuzWinther(double AP, double ZP, double AT, double ZT);
+
+// Broglia-Winther (Broglia and Winther, Heavy Ion Reactions, Addison-Wesley
+// 1991; as written out by Dutt and Puri, Phys. Rev. C 81, 044615 (2010),
+// "BW 91"): R = R_P + R_T + 0.29 fm with R_i = 1.233 A_i^(1/3) - 0.98
+// A_i^(-1/3) fm; a = 0.63 fm; V0 = 16 pi gamma a R_P R_T / (R_P + R_T),
+// gamma = 0.95 [1 - 1.8 I_P I_T] MeV/fm^2, I = (N - Z)/A.
+BarePotential brogliaWinther(double AP, double ZP, double AT, double ZT);
 
 // The fitted barrier formula of the measured mean barriers (MeV):
 // B = c0 + c1 x + c2 x^2 with x = Z_P Z_T / (A_P^(1/3) + A_T^(1/3)); the
