@@ -13,7 +13,7 @@ enum class PotentialName {
     Calibrated,     // "calibrated": Akyuz-Winther's shape, depth set by the fitted barrier formula
     AkyuzWinther,   // "aw"
     Hifus,          // "hifus": the Woods-Saxon of hifus's own barrier search
-    BrogliaWinther, // "bw"
+    BrogliaWinther, // "bw": Broglia-Winther
 };
 // The default, chosen by measurement (docs/agreement.md): with Akyuz-Winther
 // coupled channels predict the 35 shown excitation functions best (median
