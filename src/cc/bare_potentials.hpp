@@ -17,9 +17,11 @@ enum class PotentialName {
 };
 // The default, chosen by measurement (docs/agreement.md): with Akyuz-Winther
 // coupled channels predict the 35 shown excitation functions best (median
-// calc/measured 1.5 below the barrier, 1.6 around, 1.2 above); the calibrated
-// one, whose bare barrier is the measured mean barrier, overshoots below the
-// barrier 4-fold, since the couplings put the centroid of the barrier
+// calc/measured 1.5 below the barrier, 1.6 around, 1.2 above); Broglia-
+// Winther's barrier lies nearer the measured ones (bias +0.7 MeV against
+// Akyuz-Winther's +1.2) but overshoots below the barrier 2.4-fold in the
+// median, and the calibrated one, whose bare barrier is the measured mean
+// barrier, 4-fold, since the couplings put the centroid of the barrier
 // distribution below the bare barrier.
 inline constexpr PotentialName kDefaultPotential = PotentialName::AkyuzWinther;
 
