@@ -44,7 +44,7 @@ import numpy as np
 
 from ..errors import HifusError
 from . import priors as priors_module
-from .fitting import FitError, weights
+from .likelihood import FitError, weights
 
 # The chain stops once it is longer than this many autocorrelation times...
 TAU_FACTOR = 50
@@ -105,7 +105,7 @@ def model_curves(model, grid, step, parameters):
         # <l> of the shifted model taken at E - dB, as sigma and D (the shift moves every barrier).
         dB = float(parameters.get("dB", 0.0))
         x = grid - dB
-        result = model._run(x, step, parameters)
+        result = model.solve(x, step, parameters)
         return np.stack([x / grid * result.sigma_fus, result.D_fus, result.mean_l])
     sigma, D, L = model.curve(grid, step, **parameters)
     return np.stack([sigma, D, L])
