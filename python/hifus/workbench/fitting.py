@@ -171,7 +171,7 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space=N
             options.setdefault("prior_table", getattr(chosen.model, "prior_table", None))
             chosen.posterior = sample([measurement], chosen.model, free=chosen.free, fixed=fixed,
                                       space=chosen.space, fit_values=chosen.values,
-                                      reference_errors=chosen.errors, **options)
+                                      reference_errors=chosen.errors, fit_covariance=chosen.covariance, **options)
         return chosen
     if profile is not None and profile not in free:
         raise FitError(f"profile {profile!r} is not a free parameter")
@@ -288,7 +288,7 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space=N
         options = dict(posterior_options or {})
         options.setdefault("prior_table", getattr(model, "prior_table", None))
         sampled = sample([measurement], model, free=free, fixed=fixed, space=space, fit_values=values,
-                         reference_errors=errors, **options)
+                         reference_errors=errors, fit_covariance=covariance, **options)
     return FitResult(posterior=sampled, measurement=measurement, model=model, free=free, values=values, errors=errors,
                      minos=minos_errors, fixed={k: v for k, v in held.items() if k not in free}, start=starting,
                      covariance=covariance, correlation=correlation, chi2=chi2_min, ndof=ndof,
