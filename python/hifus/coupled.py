@@ -73,7 +73,7 @@ def cc(reaction, *, energies=None, potential=None, projectile=None, target=None,
                     for laboratory energies, converted as hifus does, with the
                     nuclear masses of the default table), or a list of c.m.
                     energies; None: hifus-cc's grid around the bare barrier
-        potential   "aw" | "calibrated" | "hifus", or {"name"} and/or {"V0",
+        potential   "aw" | "bw" | "calibrated" | "hifus", or {"name"} and/or {"V0",
                     "r0", "a"}; None: Akyuz-Winther's
         projectile, target
                     {"radius", "vibration": {"energy", "beta", "lambda",

@@ -26,6 +26,7 @@ std::optional<PotentialName> potentialByName(std::string_view name) {
     if (name == "calibrated") return PotentialName::Calibrated;
     if (name == "aw") return PotentialName::AkyuzWinther;
     if (name == "hifus") return PotentialName::Hifus;
+    if (name == "bw") return PotentialName::BrogliaWinther;
     return std::nullopt;
 }
 
@@ -34,6 +35,7 @@ std::string_view potentialName(PotentialName name) {
     case PotentialName::Calibrated: return "calibrated";
     case PotentialName::AkyuzWinther: return "aw";
     case PotentialName::Hifus: return "hifus";
+    case PotentialName::BrogliaWinther: return "bw";
     }
     return "";
 }
@@ -45,6 +47,7 @@ std::string_view potentialDescription(PotentialName name) {
                "formula fitted to 122 measured mean barriers";
     case PotentialName::AkyuzWinther: return "Akyuz-Winther (Akyuz and Winther 1981; Broglia and Winther 1991)";
     case PotentialName::Hifus: return "hifus's own Woods-Saxon of the barrier search (its barrier lies ~4 MeV high)";
+    case PotentialName::BrogliaWinther: return "Broglia-Winther (Broglia and Winther, Heavy Ion Reactions, 1991)";
     }
     return "";
 }
@@ -56,6 +59,16 @@ BarePotential akyuzWinther(double AP, double ZP, double AT, double ZT) {
     const double gamma = 0.95 * (1 - 1.8 * IP * IT);
     const double V0 = 16 * std::numbers::pi * gamma * a * RP * RT / (RP + RT);
     return BarePotential{V0, RP + RT, a};
+}
+
+BarePotential brogliaWinther(double AP, double ZP, double AT, double ZT) {
+    auto radius = [](double A) { return 1.233 * std::cbrt(A) - 0.98 / std::cbrt(A); };
+    const double RP = radius(AP), RT = radius(AT);
+    const double a = 0.63;
+    const double IP = (AP - 2 * ZP) / AP, IT = (AT - 2 * ZT) / AT;
+    const double gamma = 0.95 * (1 - 1.8 * IP * IT);
+    const double V0 = 16 * std::numbers::pi * gamma * a * RP * RT / (RP + RT);
+    return BarePotential{V0, RP + RT + 0.29, a};
 }
 
 double barrierFormula(double AP, double ZP, double AT, double ZT) {
@@ -112,6 +125,7 @@ BareBarrier bareBarrier(const BarePotential& p, double AP, double ZP, double AT,
 
 BarePotential namedPotential(PotentialName name, double AP, double ZP, double AT, double ZT) {
     if (name == PotentialName::AkyuzWinther) return akyuzWinther(AP, ZP, AT, ZT);
+    if (name == PotentialName::BrogliaWinther) return brogliaWinther(AP, ZP, AT, ZT);
     if (name == PotentialName::Hifus) {
         const WoodsSaxonPotential hifusPotential(Reaction{AP, ZP, AT, ZT});
         return BarePotential{-hifusPotential.depth(), hifusPotential.radius(), WoodsSaxonPotential::kDiffuseness};

@@ -13,12 +13,15 @@ enum class PotentialName {
     Calibrated,     // "calibrated": Akyuz-Winther's shape, depth set by the fitted barrier formula
     AkyuzWinther,   // "aw"
     Hifus,          // "hifus": the Woods-Saxon of hifus's own barrier search
+    BrogliaWinther, // "bw": Broglia-Winther
 };
 // The default, chosen by measurement (docs/agreement.md): with Akyuz-Winther
 // coupled channels predict the 35 shown excitation functions best (median
-// calc/measured 1.5 below the barrier, 1.6 around, 1.2 above); the calibrated
-// one, whose bare barrier is the measured mean barrier, overshoots below the
-// barrier 4-fold, since the couplings put the centroid of the barrier
+// calc/measured 1.5 below the barrier, 1.6 around, 1.2 above); Broglia-
+// Winther's barrier lies nearer the measured ones (bias +0.7 MeV against
+// Akyuz-Winther's +1.2) but overshoots below the barrier 2.4-fold in the
+// median, and the calibrated one, whose bare barrier is the measured mean
+// barrier, 4-fold, since the couplings put the centroid of the barrier
 // distribution below the bare barrier.
 inline constexpr PotentialName kDefaultPotential = PotentialName::AkyuzWinther;
 
@@ -38,6 +41,13 @@ BarePotential namedPotential(PotentialName name, double AP, double ZP, double AT
 // V0 = 16 pi gamma a R_P R_T / (R_P + R_T), gamma = 0.95 [1 - 1.8 I_P I_T]
 // MeV/fm^2, I = (N - Z)/A.
 BarePotential akyuzWinther(double AP, double ZP, double AT, double ZT);
+
+// Broglia-Winther (Broglia and Winther, Heavy Ion Reactions, Addison-Wesley
+// 1991; as written out by Dutt and Puri, Phys. Rev. C 81, 044615 (2010),
+// "BW 91"): R = R_P + R_T + 0.29 fm with R_i = 1.233 A_i^(1/3) - 0.98
+// A_i^(-1/3) fm; a = 0.63 fm; V0 = 16 pi gamma a R_P R_T / (R_P + R_T),
+// gamma = 0.95 [1 - 1.8 I_P I_T] MeV/fm^2, I = (N - Z)/A.
+BarePotential brogliaWinther(double AP, double ZP, double AT, double ZT);
 
 // The fitted barrier formula of the measured mean barriers (MeV):
 // B = c0 + c1 x + c2 x^2 with x = Z_P Z_T / (A_P^(1/3) + A_T^(1/3)); the

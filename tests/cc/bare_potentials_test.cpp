@@ -32,7 +32,10 @@ Deviation againstMeasured(PotentialName name) {
 // potential (+4.04, 4.59 MeV) and of Akyuz-Winther's (+1.22, 1.75 MeV) as the
 // issue that asked for named potentials measured them; the calibrated one's
 // are those of its barrier formula's fit (0, 1.214 MeV, tools/fit-barrier-formula),
-// since its depth is set to reach that formula. Tolerance 0.04 MeV: the
+// since its depth is set to reach that formula. Broglia-Winther's (+0.68,
+// 1.37 MeV) come from a separate evaluation of its formula with a 0.002 fm
+// grid scanned inward for the outermost maximum (a Python script, e^2 =
+// 197.327/137.036 MeV fm), not from hifus-cc. Tolerance 0.04 MeV: the
 // issue's figures are rounded to 0.01 MeV and hifus-cc's e^2 = hbar c / 137 =
 // 1.44036 MeV fm lifts a 100 MeV barrier by about 0.03 MeV against 1.44.
 TEST(BarePotentials, BarriersAgainstTheMeasuredOnes) {
@@ -40,7 +43,7 @@ TEST(BarePotentials, BarriersAgainstTheMeasuredOnes) {
         PotentialName name;
         double bias, rms;
     } cases[] = {{PotentialName::Hifus, 4.04, 4.59}, {PotentialName::AkyuzWinther, 1.22, 1.75},
-                 {PotentialName::Calibrated, 0.0, 1.214}};
+                 {PotentialName::Calibrated, 0.0, 1.214}, {PotentialName::BrogliaWinther, 0.68, 1.37}};
     for (const auto& c : cases) {
         const Deviation d = againstMeasured(c.name);
         EXPECT_NEAR(d.bias, c.bias, 0.04) << potentialName(c.name);
@@ -57,6 +60,20 @@ TEST(BarePotentials, AkyuzWintherWorkedExample) {
     EXPECT_NEAR(p.radius, 2.93381 + 7.01999, 1e-4);
     EXPECT_NEAR(p.diffuseness, 0.657573, 1e-5);
     EXPECT_NEAR(p.depth, 64.970, 2e-3);
+}
+
+// Broglia-Winther worked by hand. 16O + 208Pb: R_P = 1.233 * 16^(1/3) - 0.98 /
+// 16^(1/3) = 2.718052, R_T = 1.233 * 208^(1/3) - 0.98 / 208^(1/3) = 7.140114
+// fm, R = R_P + R_T + 0.29 = 10.148166 fm; I_P = 0 so gamma = 0.95 and V0 =
+// 16 pi 0.95 0.63 R_P R_T / (R_P + R_T) = 59.2244 MeV. 48Ca + 208Pb, where
+// the isospin term acts: I_P = 8/48, I_T = 44/208, gamma = 0.95 (1 - 1.8 I_P
+// I_T) = 0.889712 MeV/fm^2, R_P = 4.211362 fm, V0 = 74.6337 MeV.
+TEST(BarePotentials, BrogliaWintherWorkedExamples) {
+    const BarePotential oxygen = brogliaWinther(16, 8, 208, 82);
+    EXPECT_NEAR(oxygen.radius, 10.148166, 1e-5);
+    EXPECT_DOUBLE_EQ(oxygen.diffuseness, 0.63);
+    EXPECT_NEAR(oxygen.depth, 59.2244, 1e-3);
+    EXPECT_NEAR(brogliaWinther(48, 20, 208, 82).depth, 74.6337, 1e-3);
 }
 
 // The s-wave barrier of a pure Coulomb plus Woods-Saxon potential satisfies

@@ -23,7 +23,7 @@ from .base import ValidationError, reaction_text
 REGIONS = ("below", "around", "above")
 # Half the width of "around" (MeV): about one barrier-distribution width of a medium system.
 AROUND = 2.0
-POTENTIALS = ("calibrated", "aw", "hifus")
+POTENTIALS = ("aw", "bw", "calibrated", "hifus")
 # The potential whose barrier stands in for a measured one.
 CALIBRATED = "calibrated"
 

@@ -30,7 +30,7 @@ struct ProgramInput {
     bool labEnergies = false;
     // Where the numbers came from (the TOML form; the classic form gives all
     // of them, so its lookups stay empty and its potential is "given").
-    std::string potentialName = "given";  // "calibrated", "aw", "hifus" or "given"
+    std::string potentialName = "given";  // "aw", "bw", "calibrated", "hifus" or "given"
     std::string potentialChanged;         // the keys of [potential] that replaced the named one's, e.g. "a"
     StructureLookup projectileLookup, targetLookup;
     bool projectileGiven = false, targetGiven = false;  // the input's own table changed the lookup

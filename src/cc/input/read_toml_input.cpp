@@ -278,7 +278,7 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
         if (const toml::node* name = pot->get("name")) {
             const auto text = name->value<std::string>();
             const auto found = text ? potentialByName(*text) : std::nullopt;
-            if (!found) r.fail(name, "potential.name", "must be \"calibrated\", \"aw\" or \"hifus\"");
+            if (!found) r.fail(name, "potential.name", "must be \"bw\", \"aw\", \"calibrated\" or \"hifus\"");
             named = *found;
         }
     }
