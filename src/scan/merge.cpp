@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 
+#include "format/csv_fields.hpp"
 #include "report/csv_row.hpp"
 #include "scan/bounded_lines.hpp"
 #include "scan/csv_output.hpp"

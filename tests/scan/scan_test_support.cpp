@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "scan/part_trailer.hpp"
+#include "format/csv_fields.hpp"
 
 namespace hifus::test {
 namespace {
@@ -29,7 +29,10 @@ ProcessResult runScanBinary(const std::filesystem::path& workDir, const std::vec
     TempDir io;
     writeFile(io.path() / "stdin", input);
     std::string command = "cd " + quoted(workDir.string()) + " && " + quoted(HIFUS_SCAN_BINARY);
-    for (const std::string& arg : args) command += " " + quoted(arg);
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += quoted(arg);
+    }
     command += " < " + quoted((io.path() / "stdin").string()) + " > " + quoted((io.path() / "stdout").string()) +
                " 2> " + quoted((io.path() / "stderr").string());
     const int status = std::system(command.c_str());
@@ -45,7 +48,7 @@ void copyMassTable(const std::filesystem::path& dir) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-std::vector<std::string> fields(const std::string& row) { return scan::csvFields(row); }
+std::vector<std::string> fields(const std::string& row) { return csvFields(row); }
 
 }  // namespace hifus::test
 
