@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Usage: bench/posterior-emulator.py [--build DIR] [--data FILE] [--free V0,beta2_T,beta4_T] [--points 50]
-                                     [--seed 0]
+                                     [--seed 0] [--emulator RUN/emulator.npz]
 
 The emulator of the coupled-channels posterior against the full solver, as
 hifus-fit --posterior --model cc builds it: the maximum of the posterior for
@@ -12,6 +12,11 @@ the data's energies) at them, and the time per evaluation of each, the full
 solver one call at a time, the emulator in batches of 256 as the sampler calls
 it. Exit status 1 when the largest error is 1 % or more. Needs a build with
 the Python module (default build/).
+
+--emulator: measure instead the emulator a posterior run used (its box
+shaped by the pilot chains, as hifus-fit --posterior --out RUN saved it in
+RUN/emulator.npz, refitted with the runs of its growth), with the same DATA
+and parameters; no training here.
 """
 
 import argparse
@@ -30,6 +35,7 @@ def main():
     parser.add_argument("--free", default="V0,beta2_T,beta4_T")
     parser.add_argument("--points", type=int, default=50)
     parser.add_argument("--seed", type=int, default=0)
+    parser.add_argument("--emulator")
     options = parser.parse_args()
     sys.path.insert(0, os.path.join(options.build, "python"))
     import numpy as np
@@ -42,13 +48,20 @@ def main():
     model = hifus.workbench.make_model("cc", m.reaction)
     free = options.free.split(",")
     problem = posterior.Problem([m], model, free, None, "log", getattr(model, "prior_table", None))
+    k = len(free)
+    limits = ([problem.priors[n].box[0] for n in free], [problem.priors[n].box[1] for n in free])
+    if options.emulator:
+        em = emulation.Emulator.load(options.emulator)
+        if em.names != free:
+            print(f"{options.emulator}: an emulator of {','.join(em.names)}, not of {options.free}")
+            return 2
+        print(f"emulator of {options.emulator}: {len(em.x)} training runs, box of +-{em.half_width:g}")
+        return measure(em, problem, k, limits, options, np)
     t0 = time.perf_counter()
     best = posterior.maximum(problem, posterior.start_values(problem))
     print(f"maximum: {dict(zip(problem.names, np.round(best['values'], 5)))} "
           f"({best['evaluations']} evaluations, {time.perf_counter() - t0:.1f} s)")
-    k = len(free)
     transform = posterior.box_transform(problem, best)
-    limits = ([problem.priors[n].box[0] for n in free], [problem.priors[n].box[1] for n in free])
     pool = pools.make_pool("cores", problem.evaluator)
     try:
         t0 = time.perf_counter()
@@ -62,6 +75,11 @@ def main():
     if em is None:
         print("the emulator did not reach 1 % within its budget")
         return 1
+    return measure(em, problem, k, limits, options, np)
+
+
+def measure(em, problem, k, limits, options, np):
+    from hifus.workbench import emulator as emulation
     rng = np.random.default_rng(options.seed + 1000)
     # Fresh points uniform in the emulator's box (within the priors), none used in training.
     fresh = []
@@ -70,16 +88,18 @@ def main():
         if all(lo <= v <= hi for v, lo, hi in zip(x, *limits)):
             fresh.append(x)
     fresh = np.array(fresh)
-    t0 = time.perf_counter()
+    t0, c0 = time.perf_counter(), time.process_time()
     full = [problem.evaluator(("lnsigma", tuple(x))) for x in fresh]
     full_time = (time.perf_counter() - t0) / len(fresh)
+    full_cpu = (time.process_time() - c0) / len(fresh)
     keep = [i for i, a in enumerate(full) if a is not None]
     errors = emulation.relative_errors(em(fresh[keep]), np.array([full[i] for i in keep]))
     batch = em.point(rng.random((256, k)))
-    t0 = time.perf_counter()
+    t0, c0 = time.perf_counter(), time.process_time()
     for _ in range(50):
         em(batch)
     em_time = (time.perf_counter() - t0) / (50 * len(batch))
+    em_cpu = (time.process_time() - c0) / (50 * len(batch))
     print("box reaches " + ", ".join(f"{n} {lo:.4g}..{hi:.4g}" for n, (lo, hi) in em.describe().items()))
     print(f"{len(keep)} fresh points (of {len(fresh)}; the others without a pocket): |sigma_em/sigma_full - 1| "
           f"median {100 * np.median(errors):.3g} %, 90 % {100 * np.quantile(errors, 0.9):.3g} %, "
@@ -87,6 +107,9 @@ def main():
     print("  sorted (%): " + " ".join(f"{100 * e:.3f}" for e in np.sort(errors)))
     print(f"time per evaluation: full solver {1e3 * full_time:.1f} ms (one call, all threads), emulator "
           f"{1e6 * em_time:.1f} us: ratio {full_time / em_time:.0f}")
+    # On a shared machine the wall times carry the other processes; CPU seconds (user + sys, all threads) less so.
+    print(f"CPU time per evaluation: full solver {1e3 * full_cpu:.1f} ms, emulator {1e6 * em_cpu:.1f} us: "
+          f"ratio {full_cpu / em_cpu:.0f}; load average {os.getloadavg()[0]:.1f}")
     return 0 if np.max(errors) < 0.01 else 1
 
 

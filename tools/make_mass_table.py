@@ -47,7 +47,13 @@ DATA_DIR = Path(__file__).resolve().parent.parent / "data"
 TABLE_PATHS = {"ame1995": DATA_DIR / "Mexcess95.dat", "ame2020": DATA_DIR / "ame2020.dat"}
 AME2020_PATH = DATA_DIR / "ame2020" / "mass.mas20.txt"
 
-MEV_PER_U = 931.494
+# The factor (MeV per u) with which the bundled ame1995 table was made from the
+# atomic masses in u. It is none of the named constant sets of
+# src/physics_constants.hpp (the model's 931.4943, CODATA 2018's 931.49410242):
+# with either, `--check ame1995` fails (the sixth decimal of heavy nuclei moves)
+# and with it every golden file. This script runs on Debian's interpreter without
+# a build, so it cannot read the sets from the hifus module.
+AME1995_MEV_PER_U = 931.494
 
 # Model-only rows: Z = 1..MAX_Z, max(0, Z - 10) <= N <= 1.6 Z + 10.
 MAX_Z = 130
@@ -109,8 +115,8 @@ def load_evaluation_1995():
         mass_u = float(value_text)
         if (Z, A) in nuclides:
             sys.exit("make_mass_table: nuclide Z=%d A=%d listed twice" % (Z, A))
-        nuclides[(Z, A)] = Nuclide(Z, A, (mass_u - A) * MEV_PER_U, systematic)
-    return Evaluation(nuclides, nuclides[(1, 1)].mass_excess, (mass_module.neutron_mass - 1.0) * MEV_PER_U)
+        nuclides[(Z, A)] = Nuclide(Z, A, (mass_u - A) * AME1995_MEV_PER_U, systematic)
+    return Evaluation(nuclides, nuclides[(1, 1)].mass_excess, (mass_module.neutron_mass - 1.0) * AME1995_MEV_PER_U)
 
 
 # Fixed columns of mass.mas20 (0-based, end exclusive), from its Fortran format

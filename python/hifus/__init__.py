@@ -30,6 +30,7 @@ of its line or column gives the program's text.
 """
 
 from .errors import HifusError
+from . import constants
 from .fields import DEFF_DTYPE, ENERGIES_DTYPE, FIELDS, POTENTIAL_DTYPE, XSEC_DTYPE, Field
 from .reactions import ELEMENT_SYMBOLS, MEASURED_REACTIONS, parse_reaction
 from .masses import BUNDLED_TABLES, DEFAULT_TABLE, MassTable, MassTableError, bundled_table_path

@@ -3,10 +3,10 @@ file's tables as keyword arguments."""
 
 import json
 
-from ._cc import CcInputError, run as run_cc
+from ._cc import CcInputError, describe as describe_cc, run as run_cc
 from .masses import bundled_table_path
 
-__all__ = ["cc", "CcResult", "CcInputError"]
+__all__ = ["cc", "describe", "CcResult", "CcInputError"]
 
 CcInputError.__doc__ = ("A coupled-channels input that cannot run: the message names the key "
                         "as hifus-cc's TOML input spells it. A hifus.HifusError (so a ValueError).")
@@ -97,17 +97,7 @@ def cc(reaction, *, energies=None, potential=None, projectile=None, target=None,
                     D_qel at angle (degrees c.m., default 180)
 
     Returns a CcResult; a bad input raises CcInputError naming the key."""
-    if energies is not None and not isinstance(energies, dict):
-        energies = {"list": [float(e) for e in energies]}
-    if isinstance(potential, str):
-        potential = {"name": potential}
-    tables = {"reaction": reaction}
-    if energies is not None:
-        tables["energies"] = energies
-    for name, value in (("potential", potential), ("projectile", projectile), ("target", target),
-                        ("transfer", transfer), ("numerics", numerics)):
-        if value is not None:
-            tables[name] = value
+    tables = _tables(reaction, energies, potential, projectile, target, transfer, numerics)
     output = {}
     if per_j:
         output["sigma_j"] = True
@@ -121,5 +111,35 @@ def cc(reaction, *, energies=None, potential=None, projectile=None, target=None,
         raise CcInputError("hifus.cc: angle needs quasi_elastic=True")
     if output:
         tables["output"] = output
-    lab = isinstance(energies, dict) and bool(energies.get("lab", False))
-    return CcResult(run_cc(tables, str(bundled_table_path()) if lab else ""))
+    return CcResult(run_cc(tables, _lab_table(tables)))
+
+
+def describe(reaction, *, energies=None, potential=None, projectile=None, target=None, numerics=None,
+             transfer=None):
+    """What cc would run with these arguments, nothing solved: hifus-cc
+    --describe's JSON as a dict (structure, potential, bare_barrier {"B" MeV,
+    "R" fm, "hbar_omega" MeV} or None, warnings, energies)."""
+    tables = _tables(reaction, energies, potential, projectile, target, transfer, numerics)
+    return json.loads(describe_cc(tables, _lab_table(tables)))
+
+
+def _tables(reaction, energies, potential, projectile, target, transfer, numerics):
+    """The input file's tables of the keyword arguments."""
+    if energies is not None and not isinstance(energies, dict):
+        energies = {"list": [float(e) for e in energies]}
+    if isinstance(potential, str):
+        potential = {"name": potential}
+    tables = {"reaction": reaction}
+    if energies is not None:
+        tables["energies"] = energies
+    for name, value in (("potential", potential), ("projectile", projectile), ("target", target),
+                        ("transfer", transfer), ("numerics", numerics)):
+        if value is not None:
+            tables[name] = value
+    return tables
+
+
+def _lab_table(tables):
+    """The mass table for laboratory energies ("" when they are c.m.)."""
+    energies = tables.get("energies")
+    return str(bundled_table_path()) if isinstance(energies, dict) and energies.get("lab", False) else ""

@@ -32,7 +32,9 @@ POTENTIAL_COLUMNS = "R(fm),     Vprox,      Vmws,       Vbass"
 POTENTIAL_ROWS = 160
 
 # The energy grid ends within one step (0.1 MeV) below 1.3*B0; B0 is printed
-# with four decimals, so its rounding allows 1.3 * 0.00005 MeV more.
+# with four decimals, so its rounding allows 1.3 * 0.00005 MeV more. 1.3 and
+# 0.1 are the model's (src/model/model_parameters.hpp), written here for the
+# same reason as GAUSSIAN_NORM.
 HIGHEST_ENERGY_FACTOR = 1.3
 ENERGY_STEP = 0.1
 B0_ROUNDING_SLACK = 1.3 * 0.00005 + 1e-9
@@ -294,6 +296,8 @@ def deff_start_tolerance(B0):
 # W = B0 - f B0, Bc1 = f B0 + W/4, S1 = (W/2)^2 and N1 = 2 sqrt(pi) W/4. B0, f and gamma are printed with four
 # decimals and D_1 with six: above a barrier of 1 MeV their rounding moves D_1 by less than 1e-4 (4e-5 at most
 # in the golden runs), so 0.2 % tells a gamma 0.4 % away.
+# 2 sqrt(pi) as the model holds it (kGaussianNorm of src/xsec/barrier_distribution.cpp, the same double): this
+# file is installed alone for hifus-plot and cannot import the compiled module to read it.
 GAUSSIAN_NORM = 3.5449076166207742
 D1_TOLERANCE = 2e-3
 D1_LOWEST_B0 = 1.0

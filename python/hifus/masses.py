@@ -4,7 +4,8 @@ loaded once and shared read-only by every run."""
 import os
 import threading
 
-from ._core import MassTable as CoreMassTable, MassTableError, bundled_mass_table, constants as _core_constants
+from ._core import MassTable as CoreMassTable, MassTableError, bundled_mass_table
+from .constants import CODATA
 from .reactions import real
 
 __all__ = ["MassTable", "MassTableError", "BUNDLED_TABLES", "DEFAULT_TABLE", "mass_table", "atomic_masses"]
@@ -18,7 +19,7 @@ BUNDLED_TABLES = {"ame1995": "Mexcess95.dat", "ame2020": "ame2020.dat"}
 DEFAULT_TABLE = "ame1995"
 
 # Atomic mass unit (MeV), CODATA 2018, for atomic masses A u + mass excess.
-AMU_MEV = _core_constants["codata"]["amu"]
+AMU_MEV = CODATA["amu"]
 
 
 class MassTable:

@@ -11,8 +11,6 @@ import os
 from . import _cc
 
 TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "collective-states.csv")
-# beta of the table is defined with R = 1.2 A^(1/3).
-RADIUS = 1.2
 
 
 def lookup(A, Z):

@@ -541,14 +541,21 @@ class Tables(unittest.TestCase):
             ({"min": 60, "max": 70, "step": 2}, 2.0, [58, 60, 62, 64, 66, 68, 70, 72]),
             ({"list": [60, 61.1]}, 2.0, [58, 59.1, 60, 61.1, 62, 63.1]),   # each with its own two neighbours
             ({"list": [1.5]}, 2.0, [1.5]),                                   # 1.5 - 2 <= 0: no D there
-            # Lab energies at c.m. E_lab A2 / (A1 + A2): 224 -> 208 MeV.
-            ({"list": [224], "lab": True}, 2.0, [206, 208, 210]),
+            # Lab energies by hifus's rule, E_cm = E_lab M_T / (M_P + M_T) with nuclear masses A u + D - Z m_e
+            # (CODATA 2018 u = 931.49410242 MeV, m_e = 0.51099895 MeV; D(16O) = -4.736999, D(208Pb) = -21.763426
+            # MeV of data/Mexcess95.dat): 224 * 193687.10796 / 208582.18861 = 208.003916694 MeV, where mass
+            # numbers would give 208.
+            ({"list": [224], "lab": True}, 2.0, [206.003916694, 208.003916694, 210.003916694]),
         )
         for energies, d_step, expected in cases:
             with self.subTest(energies):
-                tables = {"energies": energies}
-                got = cc.computed_energies(tables, cc.energy_values(energies), d_step, oxygen_lead)
+                tables = {"reaction": "16O + 208Pb", "energies": energies}
+                got = cc.computed_energies(tables, cc.energy_values(energies), d_step)
                 self.assertEqual(got, [round(e, 9) for e in expected])
+        # The one rule: what hifus computes from the same laboratory energy.
+        self.assertEqual(cc.computed_energies({"reaction": "16O + 208Pb", "energies": {"list": [224], "lab": True}},
+                                              [224.0], 0.0),
+                         [round(hifus.run(*oxygen_lead).cross_sections([224.0], lab=True)["Ecm"][0], 9)])
         # Counted, not listed: 10^8 or 10^608 energies are a number at once.
         self.assertEqual(cc.energy_count({"min": 1, "max": 100000001, "step": 1}), 100000001)
         self.assertEqual(cc.energy_count({"min": 1, "max": 1e300, "step": 1e-300}), math.inf)

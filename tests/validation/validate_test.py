@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Tests of tools/validate.
+"""Tests of tools/validate and its package tools/validation.
 
   validate_test.py guard    the bundled measurements against the committed report in validation/report
   validate_test.py inputs   a folder the project has never seen (unseen/), interpolation, bad input
@@ -8,12 +8,10 @@ Environment: HIFUS_BINARY, HIFUS_SOURCE_DIR, HIFUS_WORK_DIR (a scratch folder in
 """
 
 import csv
-import importlib.machinery
-import importlib.util
+import json
 import math
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -27,16 +25,9 @@ REFERENCE = os.path.join(SOURCE_DIR, "validation", "report")
 UNSEEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "unseen")
 
 
-def load_validate_module():
-    sys.dont_write_bytecode = True  # the script has no .py name; leave no cache beside it
-    loader = importlib.machinery.SourceFileLoader("validate", VALIDATE)
-    spec = importlib.util.spec_from_loader("validate", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
-
-
-validate = load_validate_module()
+sys.dont_write_bytecode = True  # leave no cache beside the package in the source tree
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
+from validation import cc, compare  # noqa: E402
 
 
 def run_validate(arguments):
@@ -204,9 +195,9 @@ class Interpolation(unittest.TestCase):
         )
         for name, energy, column, expected in cases:
             with self.subTest(name):
-                self.assertAlmostEqual(validate.interpolate(self.TABLE, energy, column), expected, places=9)
+                self.assertAlmostEqual(compare.interpolate(self.TABLE, energy, column), expected, places=9)
         for energy in (9.99, 10.11):
-            self.assertIsNone(validate.interpolate(self.TABLE, energy, 1))
+            self.assertIsNone(compare.interpolate(self.TABLE, energy, 1))
 
 
 class BadInput(unittest.TestCase):
@@ -254,41 +245,62 @@ class BadInput(unittest.TestCase):
 
 
 class CoupledChannels(unittest.TestCase):
-    """--cc on 16O + 154Sm beside 16O + 92Zr of unseen/: both nuclei of each are looked up in hifus-cc's table, so
-    both get coupled channels, at the energies of their used points."""
+    """--cc on three points of 16O + 144Sm, one in each region of its measured mean barrier B_m = 61.02 MeV (hifus's
+    table): 57.5713 MeV is below B_m - 2, 61.1082 within 2 MeV, 64.6991 above B_m + 2."""
 
-    def test_only_systems_with_a_tabled_target_and_their_medians(self):
+    def test_one_system_through_the_coupled_channels_table(self):
         data = scratch("validation-cc-data")
         os.makedirs(data)
-        shutil.copy(os.path.join(SOURCE_DIR, "validation", "data", "16O+154Sm.csv"), data)
-        shutil.copy(os.path.join(UNSEEN, "16O+92Zr.csv"), data)
+        with open(os.path.join(SOURCE_DIR, "validation", "data", "16O+144Sm.csv"), encoding="utf-8") as file:
+            lines = file.read().splitlines()
+        kept = [line for line in lines if not line[:1].isdigit()]
+        kept += [line for line in lines if line.split(",")[0] in ("57.5713", "61.1082", "64.6991")]
+        with open(os.path.join(data, "16O+144Sm.csv"), "w", encoding="utf-8") as file:
+            file.write("\n".join(kept) + "\n")
         out = scratch("validation-cc")
         result = run_validate(["--data", data, "--out", out, "--no-figures", "--cc"])
         self.assertEqual(result.returncode, 0, result.stderr)
         rows = read_csv(os.path.join(out, "cc-points.csv"))
-        used = [row for row in read_csv(os.path.join(out, "excitation-points.csv")) if row["status"] == "used"]
-        self.assertEqual({row["system"] for row in rows}, {"16O+154Sm", "16O+92Zr"})
-        for system in ("16O+154Sm", "16O+92Zr"):
-            self.assertEqual([row["Ecm_MeV"] for row in rows if row["system"] == system],
-                             [row["Ecm_MeV"] for row in used if row["system"] == system])
+        self.assertEqual([(row["E"], row["Bm"], row["region"]) for row in rows],
+                         [("57.5713", "61.02", "below"), ("61.1082", "61.02", "around"),
+                          ("64.6991", "61.02", "above")])
+        # The default model's column is the program's own sigma_fus at the energy.
+        printed = subprocess.run([HIFUS, "16O+144Sm", "--energies", "57.5713,61.1082,64.6991", "--json"],
+                                 capture_output=True, text=True, timeout=120, cwd=WORK_DIR)
+        self.assertEqual(printed.returncode, 0, printed.stderr)
+        energies = json.loads(printed.stdout)["energies"]
+        sigfus = [row[energies["columns"].index("sigfus")] for row in energies["rows"]]
+        self.assertEqual([float(row["default"]) for row in rows], sigfus)
         for row in rows:
-            self.assertAlmostEqual(float(row["ratio_cc"]), float(row["sigma_cc"]) / float(row["sigma_mb"]),
-                                   delta=1e-5 * float(row["ratio_cc"]))
-        # The pooled row of the report: the median of the points' ratios in each region, CC then default.
+            self.assertGreater(float(row["cc"]), 0)  # no silent zero, not even below the barrier
         with open(os.path.join(out, "report.md"), encoding="utf-8") as file:
-            section = file.read().split("## Coupled channels", 1)[1].splitlines()
-        pooled = next(line for line in section if line.startswith("| all |"))
-        expected = ["all"]
-        for region in ("below", "around", "above"):
-            for key in ("ratio_cc", "ratio"):
-                values = [float(row[key]) for row in rows if row["region"] == region]
-                expected.append(f"{statistics.median(values):.3g} ({len(values)})" if values else "–")
-        self.assertEqual([cell.strip() for cell in pooled.strip().strip("|").split("|")], expected)
+            section = file.read().split("## Coupled channels", 1)[1]
+        # 16O's 3- and 144Sm's 2+ and 3- are coupled.
+        self.assertIn("1 systems, 1 with couplings", section)
+        # One point per region: the median is that point's ratio and the rms of log10 its |log10|.
+        table = {line.split("|")[1].strip(): [cell.strip() for cell in line.strip().strip("|").split("|")[1:]]
+                 for line in section.splitlines() if line.startswith("| default") or line.startswith("| cc ")}
+        for model in ("default", "cc"):
+            expected = []
+            for row in rows:
+                ratio = float(row[model]) / float(row["measured"])
+                expected.append(f"{ratio:.3g}, {abs(math.log10(ratio)):.2f} (1, 0)")
+            self.assertEqual(table[model], expected, model)
+
+
+class CoupledChannelsStatistics(unittest.TestCase):
+    def test_zeros_are_counted_and_left_out_of_the_rms_not_the_median(self):
+        # ratios 0, 1, 100: median 1; rms of log10 over 1 and 100: sqrt((0 + 4) / 2) = 1.414; 3 points, 1 zero.
+        self.assertEqual(cc.statistics_of([0.0, 1.0, 100.0]), (1.0, math.sqrt(2), 3, 1))
+        self.assertIsNone(cc.statistics_of([]))
+        regions = [(58.9, "below"), (59.0, "around"), (63.0, "around"), (63.1, "above")]  # B_m = 61 MeV
+        self.assertEqual([cc.region_of(energy, 61.0) for energy, _ in regions], [name for _, name in regions])
 
 
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else ""
-    cases = {"guard": [RegressionGuard], "inputs": [UnseenFolder, Fits, Interpolation, BadInput, CoupledChannels]}.get(mode)
+    cases = {"guard": [RegressionGuard], "inputs": [UnseenFolder, Fits, Interpolation, BadInput, CoupledChannels,
+                                                                         CoupledChannelsStatistics]}.get(mode)
     if cases is None:
         raise SystemExit(__doc__)
     os.makedirs(WORK_DIR, exist_ok=True)

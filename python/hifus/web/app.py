@@ -21,6 +21,7 @@ import hifus
 from hifus import _cc
 from hifus import structure as collective
 from hifus.workbench import quantities
+from hifus.workbench.models import CoupledChannelsModel
 
 from . import cc as cc_web
 from . import data
@@ -486,7 +487,6 @@ class Application:
             return  # the fit itself says the target is not in the table
         name = " + ".join(collective.nucleus_name(A, Z, hifus.ELEMENT_SYMBOLS)
                           for A, Z in (reaction[:2], reaction[2:]))
-        from hifus.workbench.models import CoupledChannelsModel
         curve = worker_processes.curve_energies(energies, CoupledChannelsModel.grid)
         for values, limit, what in ((energies, cc_web.MAX_WORK / 20, "each calculation of the fit: "),
                                     (curve.tolist(), cc_web.MAX_WORK, "the fitted curve: ")):

@@ -14,6 +14,7 @@ import re
 import tomllib
 
 import hifus
+from hifus.constants import COUPLED_CHANNELS
 
 from .energies import range_count
 
@@ -210,15 +211,17 @@ def states(nucleus):
 
 # The solver's own constants (the coupled-channels set of physics_constants.hpp),
 # so that the count follows what hifus.cc solves.
-_CC_CONSTANTS = hifus._core.constants["coupled_channels"]
-HBARC = _CC_CONSTANTS["hbar_c"]           # MeV fm
-NUCLEON_MASS = _CC_CONSTANTS["nucleon_mass"]  # MeV
-COULOMB = _CC_CONSTANTS["e2"]             # e^2 in MeV fm
+HBARC = COUPLED_CHANNELS["hbar_c"]           # MeV fm
+NUCLEON_MASS = COUPLED_CHANNELS["nucleon_mass"]  # MeV
+COULOMB = COUPLED_CHANNELS["e2"]             # e^2 in MeV fm
 # Above the barrier B_J = V_B + J(J+1) (hbar c)^2 / (2 mu R_B^2) of partial wave J,
 # the share (2J+1) P_J falls under 1e-9 of the sum (where hifus.cc stops) once
 # B_J is some 3.3 hbar omega above E (P_J ~ exp(-2 pi (B_J - E) / hbar omega),
 # hbar omega 3 to 6 MeV): J is counted up to B_J = E + J_MARGIN.
 J_MARGIN = 25.0            # MeV
+# The radius parameter (fm) of the estimate's barrier, R_B = r0 (A1^1/3 + A2^1/3) + 3 fm: at the small end of
+# the bare potentials' (Akyuz-Winther's is 1.18 fm for 16O+144Sm), so that the barrier lies low and far out.
+ESTIMATE_R0 = 1.2
 
 
 def masses_and_charges(reaction):
@@ -235,10 +238,10 @@ def partial_waves(reaction, energy, j_max, potential=None):
     """How many partial waves hifus.cc solves at c.m. energy `energy` (MeV), an
     upper estimate: J from 0 to where the barrier of partial wave J is J_MARGIN
     above the energy, with a barrier low and far out for any nuclear potential
-    (R_B = r0 (A1^1/3 + A2^1/3) + 3 fm with r0 = 1.2 fm or the potential's own
-    when larger, V_B the Coulomb energy there), and never more than j_max + 1."""
+    (R_B = r0 (A1^1/3 + A2^1/3) + 3 fm with r0 = ESTIMATE_R0 or the potential's
+    own when larger, V_B the Coulomb energy there), and never more than j_max + 1."""
     A1, Z1, A2, Z2 = reaction
-    r0 = 1.2
+    r0 = ESTIMATE_R0
     if isinstance(potential, dict) and _number(potential.get("r0")):
         r0 = max(r0, float(potential["r0"]))
     radius = r0 * (A1 ** (1 / 3) + A2 ** (1 / 3)) + 3.0
@@ -280,7 +283,7 @@ def check_work(tables, limit=MAX_WORK, advice="or run hifus-cc on your machine")
     reaction = masses_and_charges(tables.get("reaction"))
     if values is not None and points is not None and reaction is not None and _number(j_max) \
             and all(_number(e) for e in values):
-        energies = computed_energies(tables, values, numerics.get("d_step", DEFAULT_D_STEP), reaction)
+        energies = computed_energies(tables, values, numerics.get("d_step", DEFAULT_D_STEP)) or []
         waves = sum(partial_waves(reaction, e, j_max, tables.get("potential")) for e in energies)
         work = waves * (channels ** 3 + WORK_PER_STEP_OFFSET) * points
         if work > limit:
@@ -292,14 +295,17 @@ def check_work(tables, limit=MAX_WORK, advice="or run hifus-cc on your machine")
                                       f"coarser grid, {advice}")
 
 
-def computed_energies(tables, values, d_step, reaction):
+def computed_energies(tables, values, d_step):
     """The c.m. energies hifus.cc solves at: those asked for and, for D, E +-
-    d_step where E - d_step > 0. Laboratory energies are converted with mass
-    numbers (near enough for a count) and then treated alike."""
+    d_step where E - d_step > 0. Laboratory energies are converted first by
+    hifus.cc's own rule (nuclear masses of the default table, as hifus does);
+    None when they cannot be (hifus.cc then says why)."""
     energies = tables["energies"]
     if energies.get("lab") not in (None, False):
-        A1, _, A2, _ = reaction
-        values = [e * A2 / (A1 + A2) for e in values]
+        try:
+            values = hifus.coupled.describe(tables.get("reaction"), energies={"list": values, "lab": True})["E"]
+        except hifus.HifusError:
+            return None
     with_d = tables.get("output", {}).get("barrier_distribution", True) and _number(d_step)
     wanted = set()
     for e in values:

@@ -13,7 +13,8 @@
 Fits need iminuit (Debian python3-iminuit), figures matplotlib, posteriors emcee, h5py and scipy.
 """
 
-from .fitting import FitError, FitResult, NotDetermined, fit
+from .fitting import FitResult, NotDetermined, fit
+from .likelihood import FitError
 from .measurement import Measurement, MeasurementError
 from .posterior import PosteriorError, PosteriorResult
 from .posterior import sample as sample_posterior

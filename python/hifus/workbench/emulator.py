@@ -102,7 +102,7 @@ def relative_errors(emulated, full):
 
 
 def train(full, names, centre, transform, limits, rng, tolerance=0.01, half_widths=(4.0, 3.0, 2.5), start=None,
-          checks=50, budget=None, progress=None, known=None):
+          checks=50, budget=None, progress=None, known=None, keep=False):
     """Trains an emulator of ``full`` (a function mapping a list of parameter
     vectors to a list of ln sigma arrays, None where the model cannot be
     computed) over the box |L^-1 (theta - centre)| <= h, L = ``transform``,
@@ -114,6 +114,7 @@ def train(full, names, centre, transform, limits, rng, tolerance=0.01, half_widt
     checks       fresh points at which the error is measured each round
     budget       most full runs for one h (default 150 per dimension)
     known        (x, y): full runs made before; those in the box are training points
+    keep         return the last emulator even where it missed the tolerance
 
     Returns (emulator or None, study): study holds the errors at the last
     round's fresh points, the number of full runs and their time. None when
@@ -196,7 +197,7 @@ def train(full, names, centre, transform, limits, rng, tolerance=0.01, half_widt
         "used": ok,
         "box": emulator.describe(),
     }
-    return (emulator if ok else None), study
+    return (emulator if ok or keep else None), study
 
 
 class Growth:

@@ -25,19 +25,15 @@ import math
 
 import numpy as np
 
-from ..errors import HifusError
 from . import quantities
+from .likelihood import FitError, weights
 from .measurement import MAX_POINTS
 from .models import make_model
+from .posterior import sample
 
 
 # chi^2 where the model cannot be computed: above any real one, finite for Migrad.
 UNCOMPUTABLE = 1e12
-
-
-class FitError(HifusError, RuntimeError):
-    """A fit that cannot be set up (no usable points, unknown parameters): an
-    input error (hifus.HifusError), and a RuntimeError as it was before."""
 
 
 class NotDetermined(FitError):
@@ -103,24 +99,6 @@ class FitResult:
         shown = ", ".join(f"{k} = {self.values[k]:.4g} ± {self.errors[k]:.2g}" for k in self.values)
         chi = "n/a" if self.chi2_ndof is None else f"{self.chi2_ndof:.3g}"
         return f"<hifus fit of {self.measurement.name} ({self.model.name}): {shown}; chi2/ndof = {chi}>"
-
-
-def weights(measurement):
-    """Relative errors ds/s per point and the policy in words."""
-    m = measurement
-    given = m.has_errors & (m.sigma > 0)
-    relative = np.full(len(m), np.nan)
-    relative[given] = m.dsigma[given] / m.sigma[given]
-    if np.all(given):
-        return relative, "as given in the file", False
-    if np.any(given):
-        median = float(np.median(relative[given]))
-        relative[~given] = median
-        return relative, (f"as given for {int(given.sum())} points; the {int((~given).sum())} without an error "
-                          f"take the median relative error of those, {100 * median:.3g} %"), False
-    relative[:] = 1.0
-    return relative, ("none given: every point has the same relative error, estimated from the scatter "
-                      "about the best fit"), True
 
 
 def fit(measurement, model="default", free=None, fixed=None, start=None, space=None, minos=False,
@@ -189,12 +167,11 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space=N
                                   + (f"; {second.message}" if second.message else ""))
                 chosen = second
         if posterior:
-            from .posterior import sample
             options = dict(posterior_options or {})
             options.setdefault("prior_table", getattr(chosen.model, "prior_table", None))
             chosen.posterior = sample([measurement], chosen.model, free=chosen.free, fixed=fixed,
                                       space=chosen.space, fit_values=chosen.values,
-                                      reference_errors=chosen.errors, **options)
+                                      reference_errors=chosen.errors, fit_covariance=chosen.covariance, **options)
         return chosen
     if profile is not None and profile not in free:
         raise FitError(f"profile {profile!r} is not a free parameter")
@@ -308,11 +285,10 @@ def fit(measurement, model="default", free=None, fixed=None, start=None, space=N
     chi2_min = float(minuit.fval) / (scale * scale)
     sampled = None
     if posterior:
-        from .posterior import sample
         options = dict(posterior_options or {})
         options.setdefault("prior_table", getattr(model, "prior_table", None))
         sampled = sample([measurement], model, free=free, fixed=fixed, space=space, fit_values=values,
-                         reference_errors=errors, **options)
+                         reference_errors=errors, fit_covariance=covariance, **options)
     return FitResult(posterior=sampled, measurement=measurement, model=model, free=free, values=values, errors=errors,
                      minos=minos_errors, fixed={k: v for k, v in held.items() if k not in free}, start=starting,
                      covariance=covariance, correlation=correlation, chi2=chi2_min, ndof=ndof,

@@ -15,12 +15,11 @@ parameters apart, and D(E; dB) = D(E - dB; 0) exactly.
 """
 
 import copy
-import math
 import tomllib
 
 import numpy as np
 
-from ..structure import TABLE, cc_arguments, nucleus_name, reaction_name, read_table
+from ..structure import TABLE, cc_arguments, reaction_name, read_table
 from .. import _cc
 from ..coupled import cc
 from ..errors import HifusError
@@ -65,17 +64,25 @@ class DefaultModel:
     def defaults(self):
         return {name: p.default for name, p in self.parameters.items()}
 
-    def sigma(self, E, dB=0.0, gamma=None):
-        """Sigfus (mb) at the c.m. energies E (MeV) with the barriers shifted by dB."""
+    def _shifted(self, E, dB, gamma, column, fill):
+        """The core's ``column`` (a name of XSEC_DTYPE) at the c.m. energies E - dB
+        (MeV) with width ``gamma`` (None: the run's), ``fill`` where E - dB <= 0;
+        and E - dB, E and where E - dB > 0."""
         E = np.asarray(E, dtype=np.float64).reshape(-1)
         gamma = self.result.gamma if gamma is None else float(gamma)
         shifted = E - dB
-        out = np.zeros(len(E))
+        out = np.full(len(E), fill)
         valid = shifted > 0
         if np.any(valid):
-            # The core's columns: E, sigfus, sigfus_gamma1, sigel, sigqel.
-            columns = self.result.cross_sections(shifted[valid], gamma=gamma)
-            out[valid] = shifted[valid] / E[valid] * columns["sigfus"]
+            out[valid] = self.result.cross_sections(shifted[valid], gamma=gamma)[column]
+        return out, shifted, E, valid
+
+    def sigma(self, E, dB=0.0, gamma=None):
+        """Sigfus (mb) at the c.m. energies E (MeV) with the barriers shifted by dB:
+        sigma(E; dB) = (E - dB)/E sigma(E - dB; 0), the transmissions shifted, pi
+        lambda-bar^2 that of E."""
+        out, shifted, E, valid = self._shifted(E, dB, gamma, "sigfus", 0.0)
+        out[valid] *= shifted[valid] / E[valid]
         return out
 
     def curve(self, E, step, **parameters):
@@ -87,14 +94,7 @@ class DefaultModel:
         """The model's quasi-elastic function Sigqel (the core's sigqel: elastic
         plus neutron transfer over Rutherford, 1 far below the barrier) at the
         c.m. energies E (MeV), its barriers shifted by dB: R(E; dB) = R(E - dB; 0)."""
-        E = np.asarray(E, dtype=np.float64).reshape(-1)
-        gamma = self.result.gamma if gamma is None else float(gamma)
-        shifted = E - dB
-        out = np.ones(len(E))
-        valid = shifted > 0
-        if np.any(valid):
-            out[valid] = self.result._run.cross_sections(shifted[valid], gamma)[:, 4]
-        return out
+        return self._shifted(E, dB, gamma, "sigqel", 1.0)[0]
 
     def qel_curve(self, E, step, **parameters):
         return _qel_curve(self, E, step, parameters)
@@ -259,7 +259,10 @@ class CoupledChannelsModel:
         B, R, _ = _cc.bare_barrier(V0, r0 * self.radii, a, A1, Z1, A2, Z2)
         return B, R
 
-    def _run(self, energies, step, parameters, quasi_elastic=False):
+    def solve(self, energies, step, parameters, quasi_elastic=False):
+        """One hifus.cc call (CcResult) at the c.m. energies with the parameters (the
+        defaults where not given); D at step (None: sigma alone). The last few are
+        kept: a fit asks for the same point more than once."""
         values = self.defaults()
         unknown = set(parameters) - set(values)
         if unknown:
@@ -291,7 +294,7 @@ class CoupledChannelsModel:
         valid = shifted > 0
         if np.any(valid):
             # sigma alone: hifus.cc solves at these energies only, not also at E +- d_step for D.
-            result = self._run(shifted[valid], None, parameters)
+            result = self.solve(shifted[valid], None, parameters)
             out[valid] = shifted[valid] / E[valid] * result.sigma_fus
         return out
 
@@ -303,7 +306,7 @@ class CoupledChannelsModel:
         out = np.ones(len(E))
         valid = shifted > 0
         if np.any(valid):
-            out[valid] = self._run(shifted[valid], None, parameters, quasi_elastic=True).sigma_qel_ratio
+            out[valid] = self.solve(shifted[valid], None, parameters, quasi_elastic=True).sigma_qel_ratio
         return out
 
     def qel_curve(self, E, step, **parameters):
@@ -319,7 +322,7 @@ class CoupledChannelsModel:
         sigma, D, L = np.zeros(n), np.full(n, np.nan), np.full(n, np.nan)
         energies = np.concatenate([x - step, x, x + step])
         valid = energies > 0
-        result = self._run(energies[valid], step, parameters)
+        result = self.solve(energies[valid], step, parameters)
         s_all = np.zeros(3 * n)
         D_all = np.full(3 * n, np.nan)
         s_all[valid], D_all[valid] = result.sigma_fus, result.D_fus

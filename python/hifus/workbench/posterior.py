@@ -44,7 +44,7 @@ import numpy as np
 
 from ..errors import HifusError
 from . import priors as priors_module
-from .fitting import FitError, weights
+from .likelihood import FitError, weights
 
 # The chain stops once it is longer than this many autocorrelation times...
 TAU_FACTOR = 50
@@ -105,7 +105,7 @@ def model_curves(model, grid, step, parameters):
         # <l> of the shifted model taken at E - dB, as sigma and D (the shift moves every barrier).
         dB = float(parameters.get("dB", 0.0))
         x = grid - dB
-        result = model._run(x, step, parameters)
+        result = model.solve(x, step, parameters)
         return np.stack([x / grid * result.sigma_fus, result.D_fus, result.mean_l])
     sigma, D, L = model.curve(grid, step, **parameters)
     return np.stack([sigma, D, L])
@@ -269,7 +269,7 @@ class LogPosterior:
         return out
 
 
-def maximum(problem, start, progress=None):
+def maximum(problem, start, progress=None, log_sigma=None):
     """Migrad on -2 ln posterior with the model itself, then Hesse: the
     start of the walkers and the Hesse errors beside the posterior."""
     from iminuit import Minuit
@@ -284,7 +284,7 @@ def maximum(problem, start, progress=None):
         lp = problem.log_prior(x)[0]
         if not np.isfinite(lp):
             return 1e12
-        a = problem.evaluator(("lnsigma", tuple(x[0, :m])))
+        a = (log_sigma(x[0, :m]) if log_sigma is not None else problem.evaluator(("lnsigma", tuple(x[0, :m]))))
         if a is None:
             return 1e12
         value = -2 * (lp + problem.log_likelihood(x, a[None, :])[0])
@@ -309,6 +309,57 @@ def maximum(problem, start, progress=None):
     cov = None if minuit.covariance is None else np.array(minuit.covariance, dtype=np.float64)
     return {"values": values, "errors": errors, "covariance": cov, "valid": bool(minuit.valid),
             "evaluations": count[0], "minus2lnp": float(minuit.fval)}
+
+
+def usable_covariance(cov, m):
+    if cov is None:
+        return False
+    cov = np.asarray(cov, dtype=np.float64)
+    if cov.shape != (m, m) or not np.all(np.isfinite(cov)):
+        return False
+    try:
+        np.linalg.cholesky(cov)
+    except np.linalg.LinAlgError:
+        return False
+    return True
+
+
+def full_maximum(problem, start, say):
+    say(f"hifus-fit: posterior: maximum of the posterior ({len(problem.names)} parameters, the full model)")
+    best = maximum(problem, start, progress=lambda count, value: count % 20 or say(
+        f"hifus-fit: posterior: maximum, evaluation {count}: -2 ln P = {value:.6g}"))
+    say("hifus-fit: posterior: maximum at " + ", ".join(
+        f"{n} = {v:.5g} ± {e:.2g}" for n, v, e in zip(problem.names, best["values"], best["errors"]))
+        + f" ({best['evaluations']} evaluations)")
+    return best
+
+
+def emulated_maximum(problem, emulator, start, say):
+    """Migrad and Hesse on the emulator (the full model outside its box),
+    from the pilots' best point; the full model's ln sigma at the maximum
+    gives the emulator's error there (``error``)."""
+    m = len(problem.model_names)
+    full = [0]
+
+    def log_sigma(theta):
+        t = np.asarray(theta, dtype=np.float64)[None, :]
+        if emulator.inside(t)[0]:
+            return emulator(t)[0]
+        full[0] += 1
+        return problem.evaluator(("lnsigma", tuple(theta)))
+
+    best = maximum(problem, start, log_sigma=log_sigma)
+    exact = problem.evaluator(("lnsigma", tuple(best["values"][:m])))
+    from .emulator import relative_errors
+    best["error"] = None if exact is None else float(relative_errors(log_sigma(best["values"][:m])[None, :],
+                                                                     exact[None, :])[0])
+    best["emulated_evaluations"] = best["evaluations"]
+    best["evaluations"] = full[0] + 1
+    say("hifus-fit: posterior: maximum (on the emulator) at " + ", ".join(
+        f"{n} = {v:.5g} ± {e:.2g}" for n, v, e in zip(problem.names, best["values"], best["errors"]))
+        + ("" if best["error"] is None
+           else f"; the emulator there within {100 * best['error']:.2g} % of the full model"))
+    return best
 
 
 def start_values(problem, fit_values=None):
@@ -382,7 +433,7 @@ def _progress_line(step, total, tau, need, acceptance, elapsed, rate, converged_
 def sample(measurements, model, free=None, fixed=None, space="log", prior_table=None, out=None, walkers=None,
            steps=None, seed=0, resume=False, pool="cores", processes=None, use_emulator=None, progress=None,
            fit_values=None, reference_errors=None, draws=DRAWS, curve_step=2.0, emulator_options=None, growth=None,
-           scatter="sample"):
+           scatter="sample", pilot=None, fit_covariance=None):
     """The posterior of ``model``'s parameters ``free`` given ``measurements``
     (one or more Measurement of one reaction).
 
@@ -399,6 +450,12 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
     fit_values   start of the maximum search (e.g. a fit's best values)
     reference_errors
                  {name: error} to compare with (Hesse errors of a fit)
+    fit_covariance
+                 that fit's covariance of the model's free parameters: the
+                 pilots' first box, and the maximum is then found on the emulator
+    pilot        options of the pilot chains that shape the emulator's box
+                 (steps, rounds, outside, first_tolerance, first_half_width, reach);
+                 False: the box of the Hesse errors
     scatter      for data without errors: 'sample' their relative error (a
                  parameter), or 'fixed' at the scatter about fit_values,
                  sqrt(sum (ln sigma_model - ln sigma_i)^2/(N - free)), as the
@@ -471,16 +528,20 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
             if walkers < 2 * ndim:
                 raise PosteriorError(f"{walkers} walkers are too few for {ndim} parameters (at least {2 * ndim})")
             rng = np.random.default_rng(seed)
-            say(f"hifus-fit: posterior: maximum of the posterior ({ndim} parameters, the full model)")
-            best = maximum(problem, start_values(problem, fit_values),
-                           progress=lambda count, value: count % 20 or say(
-                               f"hifus-fit: posterior: maximum, evaluation {count}: -2 ln P = {value:.6g}"))
-            say("hifus-fit: posterior: maximum at " + ", ".join(
-                f"{n} = {v:.5g} ± {e:.2g}" for n, v, e in zip(problem.names, best["values"], best["errors"]))
-                + f" ({best['evaluations']} evaluations)")
-            emulator, study = None, {"used": False}
+            start = start_values(problem, fit_values)
+            m = len(problem.model_names)
+            # With a fit's covariance the pilots need no maximum first: the maximum is then found
+            # on the emulator (where it holds; the full model elsewhere) and checked by the full model.
+            on_emulator = bool(use_emulator and pilot is not False and usable_covariance(fit_covariance, m))
+            if on_emulator:
+                cov = np.full((ndim, ndim), np.nan)
+                cov[:m, :m] = np.asarray(fit_covariance, dtype=np.float64)
+                best = {"values": np.array([start[n] for n in problem.names]),
+                        "errors": np.sqrt(np.diag(cov)), "covariance": cov, "evaluations": 0}
+            else:
+                best = full_maximum(problem, start, say)
+            emulator, study, p0 = None, {"used": False}, None
             if use_emulator:
-                m = len(problem.model_names)
                 transform = box_transform(problem, best)
                 limits = ([problem.priors[n].box[0] for n in problem.model_names],
                           [problem.priors[n].box[1] for n in problem.model_names])
@@ -489,10 +550,19 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
                     return pool.map([("lnsigma", tuple(p)) for p in points])
 
                 def told(r):
-                    say(f"hifus-fit: posterior: emulator over ±{r['half_width']:g} Hesse errors, {r['training']} "
+                    say(f"hifus-fit: posterior: emulator over ±{r['half_width']:g} standard deviations, {r['training']} "
                         f"training runs: largest error {100 * r['max_error']:.3g} % at {r['checks']} fresh points")
-                emulator, study = train(full, problem.model_names, best["values"][:m], transform, limits, rng,
-                                        progress=told, **(emulator_options or {}))
+                if pilot is not False:
+                    emulator, study, p0, top = shaped_by_pilots(problem, best, transform, limits, full, rng, walkers,
+                                                                seed, told, say, emulator_options, pilot)
+                    if on_emulator and emulator is not None:
+                        best = emulated_maximum(problem, emulator, dict(zip(problem.names, top)), say)
+                        study["maximum_error"] = best.pop("error")
+                    elif on_emulator:
+                        best = full_maximum(problem, start, say)
+                else:
+                    emulator, study = train(full, problem.model_names, best["values"][:m], transform, limits, rng,
+                                            progress=told, **(emulator_options or {}))
                 # The full solver's own time per evaluation, one at a time as the sampler would call it.
                 t0 = time.perf_counter()
                 for k in range(3):
@@ -505,7 +575,8 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
                     emulator.save(emulator_path)
                 else:
                     say("hifus-fit: posterior: the emulator did not reach 1 %; the full model is used")
-            p0 = initial_walkers(rng, problem, best["values"], best["errors"], walkers, emulator)
+            if p0 is None:
+                p0 = initial_walkers(rng, problem, best["values"], best["errors"], walkers, emulator)
             if os.path.exists(chain_path):
                 os.remove(chain_path)
             setup = {"fingerprint": problem.fingerprint(), "walkers": walkers, "seed": seed,
@@ -674,6 +745,103 @@ def load_chain(path, walkers, ndim):
     backend.iteration = n
     backend.random_state = (str(state[0]), np.asarray(state[1]), int(state[2]), int(state[3]), float(state[4]))
     return backend
+
+
+# Pilot chains: steps each (the second half kept), at most this many rounds, and the share of a
+# pilot's samples that may lie outside the emulator's box for the box to be kept.
+PILOT = {"steps": 400, "rounds": 3, "outside": 0.01, "first_tolerance": 0.05, "first_half_width": 3.0,
+         "half_widths": (4.0, 3.5, 3.0), "reach": 2.0}
+
+
+def pilot_chain(problem, emulator, p0, steps, seed, reach):
+    """A short chain on the emulator alone, within the prior and within
+    ``reach`` times the emulator's box (beyond the box an extrapolation: a
+    pilot only finds where the posterior lies, its samples enter no result;
+    the next box, if needed, reaches further). Returns the chain (steps,
+    walkers, dimensions) and its log posterior."""
+    import emcee
+    m = len(problem.model_names)
+    limit = reach * emulator.half_width
+
+    def log_posterior(x):
+        lp = problem.log_prior(x)
+        ok = np.isfinite(lp) & np.all(np.abs(emulator.z(x[:, :m])) <= limit, axis=1)
+        out = np.full(len(x), -np.inf)
+        if np.any(ok):
+            out[ok] = lp[ok] + problem.log_likelihood(x[ok], emulator(x[ok, :m]))
+        return out
+
+    sampler = emcee.EnsembleSampler(len(p0), p0.shape[1], log_posterior, vectorize=True)
+    sampler._random = np.random.mtrand.RandomState(seed)
+    sampler.run_mcmc(p0, steps, progress=False)
+    return sampler.get_chain(), sampler.get_log_prob()
+
+
+def shaped_by_pilots(problem, best, transform, limits, full, rng, walkers, seed, told, say, emulator_options,
+                     pilot):
+    """The emulator over a box along the principal axes of the posterior
+    itself, found by pilot chains.
+
+    Hesse's quadratic about the maximum misses a posterior that runs along a
+    curved valley (beta2 against beta4) or has heavy tails (a scatter
+    sampled from 8 points): walkers leave a box of Hesse errors and each step
+    waits for the full model. So: a first, coarse emulator (first_tolerance)
+    over first_half_width Hesse errors; a pilot chain on it; the emulator
+    trained to 1 % over |C^-1/2 (theta - mean)| <= h, C the covariance of the
+    pilot's second half (its full runs reused); again, until a pilot on the
+    current emulator leaves less than ``outside`` of its samples outside the
+    box. The sampler's walkers start where the last pilot ended (its
+    burn-in done), the emulator still checked and widened by the full runs
+    outside its box (Growth), and against the full model at the end.
+
+    Returns (emulator or None, study, start of the walkers or None, the
+    last pilot's most probable point)."""
+    from .emulator import train
+    options = dict(PILOT, **(pilot if isinstance(pilot, dict) else {}))
+    m = len(problem.model_names)
+    trained = dict(emulator_options or {})
+    first = dict(trained, tolerance=options["first_tolerance"], half_widths=(options["first_half_width"],),
+                 keep=True)
+    first.setdefault("budget", 40 * m)
+    emulator, study = train(full, problem.model_names, best["values"][:m], transform, limits, rng, progress=told,
+                            **first)
+    coarse = emulator
+    runs, seconds = study["full_runs"], study["full_seconds"]
+    p0 = initial_walkers(rng, problem, best["values"], best["errors"], walkers, None)
+    rounds = []
+    accurate = None
+    current = coarse
+    for k in range(options["rounds"]):
+        chain, log_prob = pilot_chain(problem, current, p0, options["steps"], seed + 7 + k, options["reach"])
+        p0 = chain[-1]
+        top = chain.reshape(-1, chain.shape[2])[int(np.argmax(log_prob))]
+        kept = chain[options["steps"] // 2:].reshape(-1, chain.shape[2])
+        outside = float(1 - np.mean(current.inside(kept[:, :m])))
+        rounds.append({"steps": options["steps"], "walkers": walkers, "outside_box": outside,
+                       "box": current.describe(), "accurate": current is accurate})
+        say(f"hifus-fit: posterior: pilot chain {k + 1}: {100 * outside:.3g} % of its samples outside the "
+            f"emulator's box")
+        if current is accurate and outside <= options["outside"]:
+            break
+        theta = kept[:, :m]
+        centre = np.median(theta, axis=0)
+        try:
+            shape = np.linalg.cholesky(np.atleast_2d(np.cov(theta.T)))
+        except np.linalg.LinAlgError:
+            break
+        known = (current.x, current.y)
+        emulator, study = train(full, problem.model_names, centre, shape, limits, rng, progress=told, known=known,
+                                **dict({"half_widths": options["half_widths"]}, **trained))
+        runs += study["full_runs"]
+        seconds += study["full_seconds"]
+        if emulator is None:
+            accurate = None
+            break
+        accurate = current = emulator
+    study = dict(study, pilots=rounds, full_runs=runs, full_seconds=seconds, box_from="pilot chains")
+    if accurate is None:
+        return None, dict(study, used=False), None, None
+    return accurate, study, p0, top
 
 
 def box_transform(problem, best):

@@ -173,9 +173,19 @@ def markdown(result, command=None, reference=None):
     lines += ["", comparison(r, reference), ""]
     em = r.emulator or {}
     if em.get("used") or em.get("rounds"):
+        pilots = em.get("pilots") or []
+        if pilots:
+            where = (f"±{em['half_width']:g} standard deviations of a pilot chain about its median, along the "
+                     "axes of its covariance")
+            shaped = (" The box is shaped by pilot chains on the emulator alone (" + "; ".join(
+                f"{p['walkers']} walkers × {p['steps']} steps, {100 * p['outside_box']:.2g} % of the second half "
+                "outside the box" for p in pilots) + "); the last one's end starts the walkers.")
+        else:
+            where = f"±{em['half_width']:g} Hesse errors about the maximum along the axes of its covariance"
+            shaped = ""
         lines += ["## Emulator", "",
                   "A cubic radial-basis interpolant of ln σ at the data's energies over the box of "
-                  f"±{em['half_width']:g} Hesse errors about the maximum along the axes of its covariance "
+                  f"{where} "
                   "(within the priors; it reaches "
                   + ", ".join(f"{n} {lo:.4g}…{hi:.4g}" for n, (lo, hi) in em["box"].items())
                   + f"), from {em['training_points']} "
@@ -185,7 +195,7 @@ def markdown(result, command=None, reference=None):
                   f"(tolerance {100 * em['tolerance']:g} %; {'met, used' if em['used'] else 'NOT met, not used'}). "
                   f"Time per evaluation: full model {1e3 * em.get('full_seconds_single', float('nan')):.3g} ms, "
                   f"emulator {1e6 * em['emulator_seconds_per_point']:.3g} µs: {em.get('speed_ratio', 0):.0f}× "
-                  "cheaper. Outside the box the full model is used.", ""]
+                  "cheaper. Outside the box the full model is used." + shaped, ""]
     if r.check:
         c = r.check
         lines += [f"Check at {c['draws']} random posterior samples ({c['inside_box']} inside the box), against the "

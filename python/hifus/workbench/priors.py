@@ -18,7 +18,6 @@ posterior.
 """
 
 import math
-import tomllib
 
 import numpy as np
 
@@ -113,19 +112,6 @@ NORM_PRIOR = (1.0, 0.1)
 NORM_LIMITS = (0.2, 5.0)
 # The relative error of points without one: 0.1 % to 100 %.
 SCATTER_LIMITS = (1e-3, 1.0)
-
-
-def read_priors(path):
-    """The [priors] table of a TOML file ({} without one)."""
-    with open(path, "rb") as stream:
-        try:
-            tables = tomllib.load(stream)
-        except tomllib.TOMLDecodeError as error:
-            raise PriorError(f"{path}: {error}") from None
-    table = tables.get("priors", {})
-    if not isinstance(table, dict):
-        raise PriorError(f"{path}: [priors] must be a table")
-    return table
 
 
 def make_prior(name, entry, limits, where="[priors]"):

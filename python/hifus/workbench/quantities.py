@@ -17,7 +17,7 @@ import math
 
 import numpy as np
 
-from .. import _core
+from ..constants import CODATA
 from ..errors import HifusError
 from ..masses import atomic_masses
 
@@ -26,7 +26,7 @@ from ..masses import atomic_masses
 DEFAULT_STEP = 2.0
 
 # The fine-structure constant (CODATA 2018), for the Sommerfeld parameter of the S-factor.
-ALPHA = 1 / _core.constants["codata"]["fine_structure_inverse"]
+ALPHA = 1 / CODATA["fine_structure_inverse"]
 
 DERIVATIVE_DTYPE = np.dtype([("E", "f8"), ("value", "f8"), ("error", "f8"),
                              ("E0", "f8"), ("E1", "f8"), ("E2", "f8"),
