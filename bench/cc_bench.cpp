@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "cc/gsl_errors.hpp"
 #include "cc/oxygen_samarium.hpp"
 #include "cc/run_cc.hpp"
 
 int main(int argc, char** argv) {
     using namespace hifus::cc;
+    turnOffGslErrorHandler();
     CcInput in = oxygen16Samarium154();
     for (int e = 50; e <= 75; ++e) in.energies.push_back(e);
     in.numerics.threads = argc > 1 ? std::atoi(argv[1]) : 0;

@@ -46,6 +46,7 @@ std::string readFile(const std::string& path) {
 
 int main(int argc, char** argv) {
     using namespace hifus::cc;
+    turnOffGslErrorHandler();
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::vector<std::string> files(argv + std::min(argc, 2), argv + argc);
     if (files.empty()) {

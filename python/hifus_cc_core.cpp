@@ -14,6 +14,7 @@
 
 #include "cc/bare_potentials.hpp"
 #include "cc/constants.hpp"
+#include "cc/gsl_errors.hpp"
 #include "cc/run_cc.hpp"
 #include "cc/input/limits.hpp"
 #include "cc/work_estimate.hpp"
@@ -67,12 +68,26 @@ void insert(toml::table& table, const std::string& key, const py::handle& value)
 
 py::array_t<double> vector(std::size_t size) { return py::array_t<double>(static_cast<py::ssize_t>(size)); }
 
-// `massTable`: the table for laboratory energies (the module's default), read
-// only when the energies are laboratory ones.
-py::dict run(const py::dict& arguments, const std::string& massTable) {
-    ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
+// hifus.cc's keyword arguments as hifus-cc's TOML input, read by its reader,
+// with laboratory energies converted to c.m. by the table at `massTable` (the
+// module's default), which is read only then; the conversion's warnings
+// apart, so that each caller places them.
+struct ReadArguments {
+    ProgramInput input;
     std::vector<std::string> labWarnings;
-    if (input.labEnergies) labWarnings = convertLabEnergies(input, MassTable::load(massTable));
+};
+
+ReadArguments readArguments(const py::dict& arguments, const std::string& massTable) {
+    ReadArguments read{readTomlTable(table(arguments), "hifus.cc"), {}};
+    if (read.input.labEnergies) {
+        if (massTable.empty()) throw InputError("hifus.cc: laboratory energies need a mass table");
+        read.labWarnings = convertLabEnergies(read.input, MassTable::load(massTable));
+    }
+    return read;
+}
+
+py::dict run(const py::dict& arguments, const std::string& massTable) {
+    auto [input, labWarnings] = readArguments(arguments, massTable);
     // What would exhaust the memory or run for weeks is refused as hifus-cc
     // refuses it, on the c.m. energies that will be solved.
     if (const std::string why = refusal(estimateWork(input.cc), physicalMemory()); !why.empty()) {
@@ -231,11 +246,8 @@ py::tuple bareBarrierOf(double V0, double R, double a, double AP, double ZP, dou
 // hifus-cc --describe of the input's tables: the run as JSON without solving.
 // Laboratory energies are converted with the table at `massTable`, as run does.
 std::string describe(const py::dict& arguments, const std::string& massTable) {
-    ProgramInput input = readTomlTable(table(arguments), "hifus.cc");
-    if (input.labEnergies) {
-        if (massTable.empty()) throw InputError("hifus.cc: laboratory energies need a mass table");
-        for (const std::string& warning : convertLabEnergies(input, MassTable::load(massTable))) input.warnings.push_back(warning);
-    }
+    auto [input, labWarnings] = readArguments(arguments, massTable);
+    input.warnings.insert(input.warnings.end(), labWarnings.begin(), labWarnings.end());
     return describeJson(input);
 }
 
@@ -244,6 +256,7 @@ std::string describe(const py::dict& arguments, const std::string& massTable) {
 
 PYBIND11_MODULE(_cc, m) {
     m.doc() = "Coupled-channels fusion of hifus-cc; use hifus.cc.";
+    hifus::cc::turnOffGslErrorHandler();  // at import, before any calculation's threads
     // Both are input errors: hifus.HifusError (a ValueError) is their base.
     const py::object base = py::module_::import("hifus._core").attr("HifusError");
     py::register_exception<hifus::cc::InputError>(m, "CcInputError", base);

@@ -63,11 +63,11 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::string& input,
-                             const std::vector<std::string>& arguments) {
+ProcessResult runBinary(const std::filesystem::path& binary, const std::filesystem::path& workDir,
+                        const std::string& input, const std::vector<std::string>& arguments) {
     TempDir io;
     writeFile(io.path() / "stdin", input);
-    std::string commandLine = quoted(HIFUS_BINARY);
+    std::string commandLine = quoted(binary);
     for (const std::string& argument : arguments) {
         commandLine += ' ';
         commandLine += quoted(std::filesystem::path(argument));
@@ -81,6 +81,11 @@ ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::st
     result.out = readFile(io.path() / "stdout");
     result.err = readFile(io.path() / "stderr");
     return result;
+}
+
+ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::string& input,
+                             const std::vector<std::string>& arguments) {
+    return runBinary(HIFUS_BINARY, workDir, input, arguments);
 }
 
 int startHifusBinary(const std::filesystem::path& workDir, const std::string& input, const std::filesystem::path& io) {

@@ -36,6 +36,11 @@ struct ProcessResult {
     std::string err;
 };
 
+// Runs `binary` in `workDir` with `input` on its standard input and
+// `arguments` on its command line, through the shell, every word quoted.
+ProcessResult runBinary(const std::filesystem::path& binary, const std::filesystem::path& workDir,
+                        const std::string& input, const std::vector<std::string>& arguments);
+
 // Runs the real hifus binary in `workDir` with `input` on its standard input
 // and `arguments` on its command line.
 ProcessResult runHifusBinary(const std::filesystem::path& workDir, const std::string& input,

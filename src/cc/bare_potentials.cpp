@@ -6,6 +6,7 @@
 
 #include "barrier/ws_potential.hpp"
 #include "cc/constants.hpp"
+#include "nuclear_radii.hpp"
 
 namespace hifus::cc {
 namespace {
@@ -53,7 +54,7 @@ std::string_view potentialDescription(PotentialName name) {
 }
 
 BarePotential akyuzWinther(double AP, double ZP, double AT, double ZT) {
-    const double RP = 1.20 * std::cbrt(AP) - 0.09, RT = 1.20 * std::cbrt(AT) - 0.09;
+    const double RP = radii::akyuzWintherRadius(AP), RT = radii::akyuzWintherRadius(AT);
     const double a = 1.0 / (1.17 * (1 + 0.53 * (1 / std::cbrt(AP) + 1 / std::cbrt(AT))));
     const double IP = (AP - 2 * ZP) / AP, IT = (AT - 2 * ZT) / AT;
     const double gamma = 0.95 * (1 - 1.8 * IP * IT);
@@ -72,7 +73,7 @@ BarePotential brogliaWinther(double AP, double ZP, double AT, double ZT) {
 }
 
 double barrierFormula(double AP, double ZP, double AT, double ZT) {
-    const double x = ZP * ZT / (std::cbrt(AP) + std::cbrt(AT));
+    const double x = ZP * ZT / radii::cubeRootSum(AP, AT);
     return kFormulaC0 + kFormulaC1 * x + kFormulaC2 * x * x;
 }
 

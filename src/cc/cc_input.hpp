@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "nuclear_radii.hpp"
 
 namespace hifus::cc {
 
@@ -36,7 +37,7 @@ struct RotationalBand {
 struct NucleusStructure {
     enum class Kind { Inert, Vibrational, Rotational };
     Kind kind = Kind::Inert;
-    double radiusParameter = 1.2;  // r_c (fm): R_c = r_c A^(1/3)
+    double radiusParameter = radii::kSharpRadiusParameter;  // r_c (fm): R_c = r_c A^(1/3)
     std::vector<VibrationalMode> modes;  // Vibrational: one or two; Rotational: none or one, built on every band member
     bool mutualExcitation = false;       // two modes: also the states with both excited
     RotationalBand band;                 // Rotational

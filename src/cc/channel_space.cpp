@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include "cc/cc_input.hpp"
+#include "nuclear_radii.hpp"
 
 #include <gsl/gsl_sf_coupling.h>
 
@@ -94,7 +95,7 @@ ChannelSpace rotationalSpace(const RotationalBand& band, double Rc) {
 }  // namespace
 
 ChannelSpace nucleusSpace(const NucleusStructure& nucleus, double A) {
-    const double Rc = nucleus.radiusParameter * std::cbrt(A);
+    const double Rc = radii::sharpRadius(nucleus.radiusParameter, A);
     switch (nucleus.kind) {
     case NucleusStructure::Kind::Vibrational:
         return vibrationalSpace(nucleus, Rc);

@@ -1,9 +1,8 @@
 #include "cc/coulomb_matching.hpp"
 
 #include <cmath>
-#include <mutex>
 
-#include <gsl/gsl_errno.h>
+#include <gsl/gsl_errno.h>  // status codes; the handler is off (gsl_errors.hpp)
 #include <gsl/gsl_sf_coulomb.h>
 #include <gsl/gsl_sf_hyperg.h>
 
@@ -11,12 +10,6 @@ namespace hifus::cc {
 namespace {
 
 constexpr double kUnderBarrier = 1e-6;
-
-// GSL's default handler aborts; its status codes are checked here instead.
-void quietGsl() {
-    static std::once_flag once;
-    std::call_once(once, [] { gsl_set_error_handler_off(); });
-}
 
 // The WKB ratio of the decaying solution over one step, where the special
 // functions fail: the local decay constant includes Coulomb and centrifugal terms.
@@ -117,14 +110,12 @@ bool openChannelAllJ(const CoupledSystem& s, double E, int jMax, int n, std::vec
 }  // namespace
 
 std::vector<ChannelMatch> coulombMatching(const CoupledSystem& s, double E, int J) {
-    quietGsl();
     std::vector<ChannelMatch> match(s.channels);
     for (int n = 0; n < s.channels; ++n) match[n] = matchChannel(s, E, J, n);
     return match;
 }
 
 std::vector<std::vector<ChannelMatch>> coulombMatchingUpTo(const CoupledSystem& s, double E, int jMax) {
-    quietGsl();
     std::vector<std::vector<ChannelMatch>> out(static_cast<std::size_t>(jMax) + 1,
                                                std::vector<ChannelMatch>(s.channels));
     for (int n = 0; n < s.channels; ++n) {

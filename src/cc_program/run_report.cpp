@@ -7,6 +7,7 @@
 
 #include "cc/channel_space.hpp"
 #include "cc/input/cc_csv.hpp"
+#include "nuclear_radii.hpp"
 #include "version/version.hpp"
 
 namespace hifus::cc {
@@ -177,7 +178,7 @@ std::vector<std::string> structureLines(const ProgramInput& input) {
 
 std::vector<std::string> potentialLines(const ProgramInput& input) {
     const BarePotential& p = *input.cc.potential;
-    const double r0 = p.radius / (std::cbrt(input.cc.AP) + std::cbrt(input.cc.AT));
+    const double r0 = p.radius / radii::cubeRootSum(input.cc.AP, input.cc.AT);
     std::string name = input.potentialName;
     if (const auto named = potentialByName(name)) name += ": " + std::string(potentialDescription(*named));
     if (!input.potentialChanged.empty()) name += "; " + input.potentialChanged + " from the input";
@@ -221,7 +222,7 @@ std::string jsonOfRun(const ProgramInput& input, const CcResult* run) {
         << ",\n                \"target\": " << nucleusJson(input.cc.target, input.targetLookup, input.targetGiven)
         << "},\n  \"potential\": {\"name\": " << quoted(input.potentialName) << ", \"changed\": "
         << quoted(input.potentialChanged) << ", \"V0\": " << exact(p.depth)
-        << ", \"r0\": " << exact(p.radius / (std::cbrt(input.cc.AP) + std::cbrt(input.cc.AT)))
+        << ", \"r0\": " << exact(p.radius / radii::cubeRootSum(input.cc.AP, input.cc.AT))
         << ", \"R\": " << exact(p.radius) << ", \"a\": " << exact(p.diffuseness) << "},\n  \"bare_barrier\": {\"B\": "
         << exact(b.found ? b.height : NAN) << ", \"R\": " << exact(b.found ? b.radius : NAN)
         << ", \"hbar_omega\": " << exact(b.found ? b.hbarOmega : NAN) << "},\n  \"units\": {\"E\": \"MeV (c.m.)\", "
@@ -298,7 +299,7 @@ toml::table resolvedToml(const ProgramInput& input) {
         root.insert("potential", toml::table{{"name", input.potentialName}});
     } else {
         root.insert("potential", toml::table{{"V0", p.depth},
-                                             {"r0", p.radius / (std::cbrt(cc.AP) + std::cbrt(cc.AT))},
+                                             {"r0", p.radius / radii::cubeRootSum(cc.AP, cc.AT)},
                                              {"a", p.diffuseness}});
     }
     root.insert("projectile", nucleusToml(cc.projectile));

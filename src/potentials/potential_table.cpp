@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "barrier/ws_potential.hpp"
+#include "nuclear_radii.hpp"
 #include "physics_constants.hpp"
 #include "potentials/lookup_empirical_barrier.hpp"
 #include "potentials/proximity_potential.hpp"
@@ -18,8 +19,8 @@ constexpr double kGridStep = 0.1f;  // fm
 class BassPotential {
 public:
     explicit BassPotential(const Reaction& reaction)
-        : C1_(centralRadius(reaction.A1)),
-          C2_(centralRadius(reaction.A2)),
+        : C1_(radii::bass80CentralRadius(reaction.A1)),
+          C2_(radii::bass80CentralRadius(reaction.A2)),
           coulomb_(constants::model::kCoulombE2 * reaction.Z1 * reaction.Z2) {}
 
     double operator()(double r) const {
@@ -29,21 +30,10 @@ public:
     }
 
 private:
-    static constexpr double kCubeRootExponent = 0.3333f;
-    static constexpr double kRadiusSlope = 1.28f;        // fm
-    static constexpr double kRadiusOffset = 0.76f;       // fm
-    static constexpr double kRadiusInverse = 0.8f;       // fm
-    static constexpr double kCentralCorrection = 0.98f;  // fm^2
     static constexpr double kLongRange = 0.033f;    // fm/MeV
     static constexpr double kLongLength = 3.5;      // fm
     static constexpr double kShortRange = 0.007f;   // fm/MeV
     static constexpr double kShortLength = 0.65f;   // fm
-
-    static double centralRadius(double A) {
-        const double a = std::pow(A, kCubeRootExponent);
-        const double R = kRadiusSlope * a - kRadiusOffset + kRadiusInverse / a;
-        return R * (1 - kCentralCorrection / (R * R));
-    }
 
     double C1_;
     double C2_;
@@ -57,17 +47,15 @@ struct Bass74Barriers {
 };
 
 Bass74Barriers bass74Barriers(const Reaction& reaction) {
-    constexpr double kCubeRootExponent = 0.33333f;
-    constexpr double kRadiusScale = 1.07f;         // fm
     constexpr double kSurfaceEnergy = 17;          // MeV
     constexpr double kRangeLength = 1.35f;         // fm
     constexpr double kInteractionDistance = 2.7f;  // fm
 
-    const double c1 = std::pow(reaction.A1, kCubeRootExponent);
-    const double c2 = std::pow(reaction.A2, kCubeRootExponent);
-    const double Rs = kRadiusScale * (c1 + c2);
+    const double c1 = radii::bass74CubeRoot(reaction.A1);
+    const double c2 = radii::bass74CubeRoot(reaction.A2);
+    const double Rs = radii::bass74TouchingRadius(c1, c2);
     const double x = constants::model::kCoulombE2 * reaction.Z1 * reaction.Z2 /
-                     (kRadiusScale * kSurfaceEnergy * c1 * c2 * (c1 + c2));
+                     (radii::kBass74RadiusScale * kSurfaceEnergy * c1 * c2 * (c1 + c2));
     const double d = -kRangeLength * std::log(x) / (1 - kInteractionDistance / Rs);
     const double k = kRangeLength / (x * Rs);
     const double coulombAtTouching = constants::model::kCoulombE2 * reaction.Z1 * reaction.Z2 / Rs;

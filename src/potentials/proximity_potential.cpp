@@ -2,29 +2,11 @@
 
 #include <cmath>
 
+#include "nuclear_radii.hpp"
 #include "physics_constants.hpp"
 
 namespace hifus {
 namespace {
-
-// The single-precision third, unlike the 0.3333 of the Woods-Saxon radii.
-constexpr double kCubeRootExponent = 1.0f / 3.0f;
-
-// Droplet-model sharp radius.
-constexpr double kRadiusScale = 1.24f;  // fm
-constexpr double kRadiusCurvature = 1.646f;
-constexpr double kRadiusIsospin = 0.191f;
-
-// Neutron-skin thickness.
-constexpr double kSkinScale = 1.71f;  // fm
-constexpr double kSkinIsospin = 32.65f;
-constexpr double kSkinCoulomb = 0.063157916f;
-constexpr double kSkinSymmetry = 35.4f;
-constexpr double kSkinSurfaceStiffness = 73.4625f;
-
-// Central radius from the sharp one, plus the neutron skin.
-constexpr double kCentralSecondOrder = 3.5f;    // fm^2
-constexpr double kCentralFourthOrder = 6.125f;  // fm^4
 
 // Strength K = 4 pi gamma b Rbar, the surface tension gamma lowered by the neutron skins.
 constexpr double kSurfaceWidth = 1.0;               // b, fm
@@ -59,25 +41,9 @@ double universalFunction(double s) {
 
 }  // namespace
 
-ProximityRadii proximityRadii(double A, double Z) {
-    const double N = A - Z;
-    const double I = (A - 2 * Z) / A;
-    const double cubeRoot = std::pow(A, kCubeRootExponent);
-    const double inverseCubeRoot = std::pow(A, -kCubeRootExponent);
-
-    ProximityRadii radii;
-    radii.R = kRadiusScale * cubeRoot * (1 + kRadiusCurvature / A - kRadiusIsospin * I);
-    radii.t = kSkinScale * (kSkinIsospin * I - kSkinCoulomb * Z * inverseCubeRoot) /
-              (kSkinSymmetry + kSkinSurfaceStiffness * inverseCubeRoot);
-    const double R2 = radii.R * radii.R;
-    const double R4 = R2 * R2;
-    radii.C = radii.R * (1 - kCentralSecondOrder / R2 - kCentralFourthOrder / R4) + (N / A) * radii.t;
-    return radii;
-}
-
 double proximityPotential(double r, const Reaction& reaction) {
-    const ProximityRadii n1 = proximityRadii(reaction.A1, reaction.Z1);
-    const ProximityRadii n2 = proximityRadii(reaction.A2, reaction.Z2);
+    const radii::ProximityRadii n1 = radii::proximityRadii(reaction.A1, reaction.Z1);
+    const radii::ProximityRadii n2 = radii::proximityRadii(reaction.A2, reaction.Z2);
 
     const double s = (r - n1.C - n2.C) / kSurfaceWidth;
     if (s < 0) return 0.0;  // overlapping surfaces: no value, not even the Coulomb term

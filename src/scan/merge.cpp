@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 
+#include "format/csv_fields.hpp"
 #include "report/csv_row.hpp"
 #include "scan/bounded_lines.hpp"
 #include "scan/csv_output.hpp"

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "scan/scan.hpp"
 
@@ -33,9 +32,6 @@ std::optional<PartTrailer> parseTrailer(std::string_view line);
 // Rows of shard `index` of `count` over `reactions` reactions; no overflow
 // for any counts a closing line can hold.
 long shardRows(long reactions, long index, long count);
-
-// Splits one CSV row (without its line end) into its fields.
-std::vector<std::string> csvFields(std::string_view row);
 
 // FNV-1a, 64 bits: a fingerprint of the input, not a defence against forgery.
 class InputHash {

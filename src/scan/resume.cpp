@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "version/version.hpp"
+#include "format/csv_fields.hpp"
 #include "masses/bundled_tables.hpp"
 #include "masses/mass_table.hpp"
 #include "report/csv_row.hpp"

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/csv_fields.hpp"
 #include "model/reaction_input.hpp"
 #include "report/csv_row.hpp"
 #include "scan/part_trailer.hpp"
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
     }
     const std::string field = hifus::csvField(text);
-    const auto fields = hifus::scan::csvFields(field);
+    const auto fields = hifus::csvFields(field);
     if (fields.size() != 1 || fields[0] != field || field.find_first_of(",\"\r\n") != std::string::npos) std::abort();
     if (const auto trailer = hifus::scan::parseTrailer(text)) {
         if (hifus::scan::formatTrailer(*trailer) != std::string(text) + "\n") std::abort();

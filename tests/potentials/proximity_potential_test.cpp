@@ -1,5 +1,7 @@
 #include "potentials/proximity_potential.hpp"
 
+#include "nuclear_radii.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,8 +15,8 @@ constexpr Reaction kOxygenLead{16, 8, 208, 82};
 // potential for 16O + 208Pb (radii to 1e-3 fm, potentials as POTENTIAL.DAT
 // prints them), worked out apart from this code.
 TEST(ProximityPotential, OxygenOnLeadRadii) {
-    const ProximityRadii oxygen = proximityRadii(16, 8);
-    const ProximityRadii lead = proximityRadii(208, 82);
+    const radii::ProximityRadii oxygen = radii::proximityRadii(16, 8);
+    const radii::ProximityRadii lead = radii::proximityRadii(208, 82);
     EXPECT_NEAR(oxygen.C, 2.278, 5e-4);
     EXPECT_NEAR(lead.C, 6.730, 5e-4);
     // 16O has no neutron excess; the Coulomb term makes its skin slightly negative.
@@ -24,7 +26,7 @@ TEST(ProximityPotential, OxygenOnLeadRadii) {
 }
 
 TEST(ProximityPotential, ZeroWhereTheSurfacesOverlap) {
-    const double touching = proximityRadii(16, 8).C + proximityRadii(208, 82).C;
+    const double touching = radii::proximityRadii(16, 8).C + radii::proximityRadii(208, 82).C;
     EXPECT_EQ(proximityPotential(9.0, kOxygenLead), 0.0);
     EXPECT_EQ(proximityPotential(4.0, kOxygenLead), 0.0);
     EXPECT_EQ(proximityPotential(std::nextafter(touching, 0.0), kOxygenLead), 0.0);
@@ -40,8 +42,8 @@ TEST(ProximityPotential, OxygenOnLeadBarrierTop) {
 }
 
 TEST(ProximityPotential, ExponentialTailStartsAtSeparationTwoAndAHalf) {
-    const double C1 = proximityRadii(16, 8).C;
-    const double C2 = proximityRadii(208, 82).C;
+    const double C1 = radii::proximityRadii(16, 8).C;
+    const double C2 = radii::proximityRadii(208, 82).C;
     // The r whose separation r - C1 - C2 comes out as exactly 2.5.
     double r = C1 + C2 + 2.5;
     while (r - C1 - C2 < 2.5) r = std::nextafter(r, 100.0);

@@ -50,7 +50,10 @@ TEST(ResultFields, CsvHeaderAndErrorRowFollowTheTable) {
     for (const ResultField::Part part : {ResultField::Part::Reaction, ResultField::Part::Result}) {
         if (part == ResultField::Part::Result) expected += ",status";
         for (const ResultField& field : resultFields()) {
-            if (field.part == part && !field.column.empty()) expected += "," + std::string(field.column);
+            if (field.part == part && !field.column.empty()) {
+                expected += ',';
+                expected += field.column;
+            }
         }
     }
     expected += ",warnings,error";

@@ -1,43 +1,12 @@
 #include "scan_test_support.hpp"
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-
-#include "scan/part_trailer.hpp"
+#include "format/csv_fields.hpp"
 
 namespace hifus::test {
-namespace {
-
-std::string quoted(const std::string& word) {
-    std::string text = "'";
-    for (const char c : word) {
-        if (c == '\'') {
-            text += "'\\''";
-        } else {
-            text += c;
-        }
-    }
-    text += '\'';
-    return text;
-}
-
-}  // namespace
 
 ProcessResult runScanBinary(const std::filesystem::path& workDir, const std::vector<std::string>& args,
                             const std::string& input) {
-    TempDir io;
-    writeFile(io.path() / "stdin", input);
-    std::string command = "cd " + quoted(workDir.string()) + " && " + quoted(HIFUS_SCAN_BINARY);
-    for (const std::string& arg : args) command += " " + quoted(arg);
-    command += " < " + quoted((io.path() / "stdin").string()) + " > " + quoted((io.path() / "stdout").string()) +
-               " 2> " + quoted((io.path() / "stderr").string());
-    const int status = std::system(command.c_str());
-    ProcessResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readFile(io.path() / "stdout");
-    result.err = readFile(io.path() / "stderr");
-    return result;
+    return runBinary(HIFUS_SCAN_BINARY, workDir, input, args);
 }
 
 void copyMassTable(const std::filesystem::path& dir) {
@@ -45,7 +14,7 @@ void copyMassTable(const std::filesystem::path& dir) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-std::vector<std::string> fields(const std::string& row) { return scan::csvFields(row); }
+std::vector<std::string> fields(const std::string& row) { return csvFields(row); }
 
 }  // namespace hifus::test
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <numbers>
 
 namespace hifus::cc {
@@ -14,27 +15,41 @@ std::string number(double v) {
     return text;
 }
 
+// Appends the values as comma-separated fields, straight into the text: no
+// temporary string per field (and none of the `"," + std::string&&` whose
+// inlined insert GCC 12 misreads as an overlapping memcpy).
+void appendFields(std::string& out, std::initializer_list<double> values) {
+    bool first = true;
+    for (const double v : values) {
+        if (!first) out += ',';
+        out += number(v);
+        first = false;
+    }
+}
+
 }  // namespace
 
 std::string ccCsv(const CcResult& result, double dStep, const QuasiElasticOutput& qel) {
     std::string out = "# E: c.m. energy (MeV); sigma: mb; mean_l: hbar; D = d2(E sigma)/dE2 (mb/MeV), three-point "
-                      "difference at step " + number(dStep) + " MeV";
+                      "difference at step ";
+    out += number(dStep);
+    out += " MeV";
     if (qel.enabled) {
-        out += "; at theta = " + number(qel.angle) +
-               " deg c.m.: sigma_el_ratio = dsigma_el/dsigma_R, sigma_qel_ratio = (dsigma_el + dsigma_inel + "
+        out += "; at theta = ";
+        out += number(qel.angle);
+        out += " deg c.m.: sigma_el_ratio = dsigma_el/dsigma_R, sigma_qel_ratio = (dsigma_el + dsigma_inel + "
                "dsigma_transfer)/dsigma_R; E_eff = 2E/(1 + 1/sin(theta/2)) (MeV); D_qel = -d(sigma_qel_ratio)/dE_eff "
                "(1/MeV) at E_eff, central difference at the same step";
     }
     out += "\nE,sigma_fus,sigma_bare,mean_l,D_fus,D_bare";
     out += qel.enabled ? ",sigma_el_ratio,sigma_qel_ratio,E_eff,D_qel\n" : "\n";
     for (const CcEnergyResult& row : result.energies) {
-        out += number(row.energy) + "," + number(row.sigmaFus) + "," + number(row.sigmaBare) + "," + number(row.meanL) +
-               "," + number(row.dFus) + "," + number(row.dBare);
+        appendFields(out, {row.energy, row.sigmaFus, row.sigmaBare, row.meanL, row.dFus, row.dBare});
         if (qel.enabled) {
-            out += "," + number(row.ratioEl) + "," + number(row.ratioQel) + "," + number(row.eEff) + "," +
-                   number(row.dQel);
+            out += ',';
+            appendFields(out, {row.ratioEl, row.ratioQel, row.eEff, row.dQel});
         }
-        out += "\n";
+        out += '\n';
     }
     return out;
 }

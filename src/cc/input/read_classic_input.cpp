@@ -7,6 +7,7 @@
 #include "cc/input/program_input.hpp"
 #include "format/energy_grid.hpp"
 #include "format/shortest.hpp"
+#include "nuclear_radii.hpp"
 
 namespace hifus::cc {
 namespace {
@@ -206,7 +207,7 @@ ProgramInput readClassicInput(const std::string& text) {
         bad(7, "V0, r0 and a must be positive, at most " + number(kMaxDepth) + " MeV, " + number(kMaxRadiusParameter) +
                    " fm and " + number(kMaxDiffuseness) + " fm");
     }
-    cc.potential = BarePotential{pot[0], pot[1] * (std::cbrt(cc.AP) + std::cbrt(cc.AT)), pot[2]};
+    cc.potential = BarePotential{pot[0], pot[1] * radii::cubeRootSum(cc.AP, cc.AT), pot[2]};
     const auto energies = lines.read(8, 3, "E_min, E_max, dE (c.m., MeV)");
     if (!(energies[0] > 0 && energies[1] >= energies[0] && energies[2] > 0 && energies[1] <= kMaxEnergy &&
           energies[2] <= kMaxEnergy)) {

@@ -12,6 +12,7 @@
 #include "format/energy_grid.hpp"
 #include "format/shortest.hpp"
 #include "model/reaction_input.hpp"
+#include "nuclear_radii.hpp"
 
 namespace hifus::cc {
 namespace {
@@ -282,7 +283,7 @@ ProgramInput readTomlTable(const toml::table& root, const std::string& fileName)
             named = *found;
         }
     }
-    const double radiusSum = std::cbrt(cc.AP) + std::cbrt(cc.AT);
+    const double radiusSum = radii::cubeRootSum(cc.AP, cc.AT);
     if (pot && pot->get("V0") && pot->get("r0") && pot->get("a") && !pot->get("name")) {
         cc.potential = BarePotential{r.number(*pot, "potential.", "V0", true, 0, kDepth),
                                      r.number(*pot, "potential.", "r0", true, 0, kRadiusParameter) * radiusSum,

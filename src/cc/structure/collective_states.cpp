@@ -4,36 +4,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "format/csv_fields.hpp"
 #include "masses/element_tables.hpp"
 
 namespace hifus::cc {
 namespace {
-
-// Splits one CSV line; fields may be quoted ("a, b"), with "" for a quote.
-std::vector<std::string> splitCsv(std::string_view line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
 
 bool toNumber(const std::string& text, double& value) {
     if (text.empty()) return false;
@@ -70,7 +45,7 @@ CollectiveStates CollectiveStates::parse(std::string_view text, const std::strin
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
-        const std::vector<std::string> f = splitCsv(line);
+        const std::vector<std::string> f = csvFields(line);
         auto fail = [&](const std::string& why) {
             throw CcError(name + ":" + std::to_string(lineNumber) + ": " + why);
         };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cc/cc_input.hpp"
+#include "nuclear_radii.hpp"
 
 namespace hifus::cc {
 
@@ -60,7 +61,7 @@ private:
 // Band members coupled for a rotor found in the table: 0+, 2+, ..., 8+.
 inline constexpr int kTableBandLevels = 5;
 // The radius parameter of the table's beta (fm).
-inline constexpr double kTableRadius = 1.2;
+inline constexpr double kTableRadius = radii::kSharpRadiusParameter;
 // Lighter nuclei are inert.
 inline constexpr int kLightestCollective = 12;
 

@@ -127,91 +127,101 @@ TEST(CcInput, LabEnergiesConvertWithNuclearMasses) {
                 testing::ElementsAre(testing::HasSubstr("no mass excess for A = 144, Z = 62")));
 }
 
-struct BadInput {
-    const char* name;
-    std::string from, to;  // replace in the valid input
-    const char* message;
+// One edit of a valid input (replace `from` by `to`) and the words its reader
+// must refuse it with; no message where the fault has no counterpart in
+// that form.
+struct Edit {
+    std::string from, to;
+    const char* message = nullptr;
 };
 
-std::string edited(const std::string& text, const BadInput& c) {
+// One fault, in the TOML form (kToml, line numbers counted after the edit)
+// and in the classic form (kClassic) where that form can hold it: the same
+// fault must be refused in both.
+struct BadInput {
+    const char* name;
+    Edit toml, classic;
+};
+
+std::string edited(const std::string& text, const Edit& e) {
     std::string out = text;
-    const std::size_t at = out.find(c.from);
+    const std::size_t at = out.find(e.from);
     if (at == std::string::npos) return "";  // guards against a case that edits nothing
-    return out.replace(at, c.from.size(), c.to);
+    return out.replace(at, e.from.size(), e.to);
 }
 
-// The line numbers are those of kToml after the edit, counted from line 1.
-class TomlErrors : public testing::TestWithParam<BadInput> {};
+class BadInputs : public testing::TestWithParam<BadInput> {};
 
-TEST_P(TomlErrors, NameTheKeyAndLine) {
-    const std::string text = edited(kToml, GetParam());
-    ASSERT_FALSE(text.empty());
-    try {
-        readTomlInput(text, "case.toml");
-        ADD_FAILURE() << "accepted";
-    } catch (const InputError& e) {
-        EXPECT_THAT(e.what(), testing::HasSubstr(GetParam().message));
+TEST_P(BadInputs, AreRefusedWithTheirPlaceAndWhy) {
+    const auto refused = [](const char* form, const std::string& text, const char* message, auto read) {
+        ASSERT_FALSE(text.empty()) << form << ": the edit changes nothing";
+        try {
+            read(text);
+            ADD_FAILURE() << form << ": accepted";
+        } catch (const InputError& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr(message)) << form;
+        }
+    };
+    const BadInput& c = GetParam();
+    ASSERT_TRUE(c.toml.message || c.classic.message);
+    if (c.toml.message) {
+        refused("TOML", edited(kToml, c.toml), c.toml.message, [](const std::string& t) { readTomlInput(t, "case.toml"); });
+    }
+    if (c.classic.message) {
+        refused("classic", edited(kClassic, c.classic), c.classic.message, [](const std::string& t) { readClassicInput(t); });
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TomlErrors,
-    testing::Values(BadInput{"UnknownKey", "a = 0.75\n", "a = 0.75\ndepth = 3\n", "case.toml:6: potential.depth: unknown key"},
-                    BadInput{"Misspelt", "phonons = 1\n[[", "phonon = 1\n[[", "case.toml:15: target.vibration[0].phonon: unknown key"},
-                    BadInput{"NegativeRadius", "radius = 1.06", "radius = -1", "case.toml:10: target.radius: must be positive"},
-                    BadInput{"NotANumber", "V0 = 105.1", "V0 = \"deep\"", "case.toml:3: potential.V0: must be a number"},
-                    BadInput{"Lambda", "lambda = 2", "lambda = 0", "case.toml:14: target.vibration[0].lambda: must be from 1 to 6"},
-                    BadInput{"Reaction", "16O + 144Sm", "16Q + 144Sm", "case.toml:1: reaction: '16Q' is not a nuclide"},
-                    BadInput{"MaxBelowMin", "max = 64", "max = 50", "case.toml:23: energies.max: must not be below"},
-                    BadInput{"MissingStep", "step = 3\n", "", "energies.step: missing"},
-                    BadInput{"Syntax", "r0 = 1.1", "r0 = = 1.1", "case.toml:4:"},
-                    BadInput{"TransferWithoutQ", "[energies]", "[transfer]\nstrength = 0.3\n[energies]", "case.toml:21: transfer.q: missing"},
-                    BadInput{"AngleAlone", "[energies]", "[output]\nangle = 170\n[energies]", "case.toml:22: output.angle: needs quasi_elastic = true"},
-                    BadInput{"AngleRange", "[energies]", "[output]\nquasi_elastic = true\nangle = 190\n[energies]",
-                             "case.toml:23: output.angle: must be positive, at most 180 (degrees, c.m.)"},
-                    BadInput{"TwoModesOnABand", "[target]\nradius = 1.06\n", "[target]\nradius = 1.06\nrotation = { e2 = 0.1, beta2 = 0.2, levels = 3 }\n",
-                             "target.vibration: a rotational band carries at most one vibrational mode"},
-                    // Values that are no numbers of this physics: once accepted, they gave an empty row.
-                    BadInput{"InfiniteEnergy", "min = 58\nmax = 64\nstep = 3\n", "list = [60, inf]\n",
-                             "case.toml:22: energies.list: every energy must be a number, positive, at most 10000 (MeV)"},
-                    BadInput{"NanEnergy", "min = 58\nmax = 64\nstep = 3\n", "list = [nan]\n", "case.toml:22: energies.list"},
-                    BadInput{"HugeBeta", "beta = 0.11", "beta = 1e300",
-                             "case.toml:13: target.vibration[0].beta: must be from -2 to 2"},
-                    BadInput{"InfiniteCoulombBeta", "beta = 0.73,", "beta = 0.73, beta_coulomb = -inf,",
-                             "case.toml:8: projectile.vibration[0].beta_coulomb: must be from -2 to 2"},
-                    BadInput{"HugeEnergy", "max = 64", "max = 1e20", "case.toml:23: energies.max: must be positive, at most 10000 (MeV)"},
-                    BadInput{"HugeDepth", "V0 = 105.1", "V0 = 1e300", "case.toml:3: potential.V0: must be positive, at most 10000 (MeV)"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-class ClassicErrors : public testing::TestWithParam<BadInput> {};
-
-TEST_P(ClassicErrors, NameTheLineAndToken) {
-    const std::string text = edited(kClassic, GetParam());
-    ASSERT_FALSE(text.empty());
-    try {
-        readClassicInput(text);
-        ADD_FAILURE() << "accepted";
-    } catch (const InputError& e) {
-        EXPECT_THAT(e.what(), testing::HasSubstr(GetParam().message));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClassicErrors,
-    testing::Values(BadInput{"Token", "105.1,1.1", "105.1,1.l", "line 7, column 7: '1.l' is not a number"},
-                    BadInput{"TooFew", "20,0.05\n", "20\n", "line 9: 2 numbers expected (r_max, dr), 1 found"},
-                    BadInput{"Extra", "0,0,0\n", "0,0,0,7\n", "line 6, column 7: unexpected '7'"},
-                    BadInput{"Missing", "58,64,3\n20,0.05\n", "58,64,3\n", "line 9: missing"},
-                    BadInput{"Transfer", "0,0,0\n", "2,2.5,0.3\n", "line 6: N_trans must be a whole number from 0 to 1"},
-                    BadInput{"CoulombLineShort", "20,0.05\n", "20,0.05\n0.11,0.21\n", "line 10: 4 numbers expected"},
-                    BadInput{"CoulombNoSuchMode", "20,0.05\n", "20,0.05\n0.11,0.21,0.73,0.1\n",
-                             "line 10: the projectile has no such mode"},
-                    BadInput{"Mode", "1.2, 0, 1.06, 0", "1.2, 0, 1.06, 2", "line 2: the target's mode"},
-                    BadInput{"Phonons", "1.66 0.11 2 1", "1.66 0.11 2 1.5", "line 3: the number of phonons must be a whole number"},
-                    BadInput{"Energies", "58,64,3", "58,64,0", "line 8: energies need"},
-                    BadInput{"HugeBeta", "1.66 0.11 2 1", "1.66 1e300 2 1", "line 3: a deformation beta must be from -2 to 2"},
-                    BadInput{"InfiniteEnergy", "58,64,3", "58,inf,3", "line 8, column 4: 'inf' is not a number"},
-                    BadInput{"HugeEnergy", "58,64,3", "58,1e9,3", "line 8: energies need 0 < E_min <= E_max <= 10000 MeV"}),
+    Cases, BadInputs,
+    testing::Values(
+        // In both forms.
+        BadInput{"NotANumber", {"V0 = 105.1", "V0 = \"deep\"", "case.toml:3: potential.V0: must be a number"},
+                 {"105.1,1.1", "105.1,1.l", "line 7, column 7: '1.l' is not a number"}},
+        BadInput{"HugeBeta", {"beta = 0.11", "beta = 1e300", "case.toml:13: target.vibration[0].beta: must be from -2 to 2"},
+                 {"1.66 0.11 2 1", "1.66 1e300 2 1", "line 3: a deformation beta must be from -2 to 2"}},
+        // Values that are no numbers of this physics: once accepted, they gave an empty row.
+        BadInput{"InfiniteEnergy",
+                 {"min = 58\nmax = 64\nstep = 3\n", "list = [60, inf]\n",
+                  "case.toml:22: energies.list: every energy must be a number, positive, at most 10000 (MeV)"},
+                 {"58,64,3", "58,inf,3", "line 8, column 4: 'inf' is not a number"}},
+        BadInput{"HugeEnergy", {"max = 64", "max = 1e20", "case.toml:23: energies.max: must be positive, at most 10000 (MeV)"},
+                 {"58,64,3", "58,1e9,3", "line 8: energies need 0 < E_min <= E_max <= 10000 MeV"}},
+        // Keys and forms of TOML alone.
+        BadInput{"UnknownKey", {"a = 0.75\n", "a = 0.75\ndepth = 3\n", "case.toml:6: potential.depth: unknown key"}, {}},
+        BadInput{"Misspelt", {"phonons = 1\n[[", "phonon = 1\n[[", "case.toml:15: target.vibration[0].phonon: unknown key"}, {}},
+        BadInput{"NegativeRadius", {"radius = 1.06", "radius = -1", "case.toml:10: target.radius: must be positive"}, {}},
+        BadInput{"Lambda", {"lambda = 2", "lambda = 0", "case.toml:14: target.vibration[0].lambda: must be from 1 to 6"}, {}},
+        BadInput{"Reaction", {"16O + 144Sm", "16Q + 144Sm", "case.toml:1: reaction: '16Q' is not a nuclide"}, {}},
+        BadInput{"MaxBelowMin", {"max = 64", "max = 50", "case.toml:23: energies.max: must not be below"}, {}},
+        BadInput{"MissingStep", {"step = 3\n", "", "energies.step: missing"}, {}},
+        BadInput{"Syntax", {"r0 = 1.1", "r0 = = 1.1", "case.toml:4:"}, {}},
+        BadInput{"TransferWithoutQ", {"[energies]", "[transfer]\nstrength = 0.3\n[energies]", "case.toml:21: transfer.q: missing"}, {}},
+        BadInput{"AngleAlone", {"[energies]", "[output]\nangle = 170\n[energies]", "case.toml:22: output.angle: needs quasi_elastic = true"}, {}},
+        BadInput{"AngleRange",
+                 {"[energies]", "[output]\nquasi_elastic = true\nangle = 190\n[energies]",
+                  "case.toml:23: output.angle: must be positive, at most 180 (degrees, c.m.)"},
+                 {}},
+        BadInput{"TwoModesOnABand",
+                 {"[target]\nradius = 1.06\n", "[target]\nradius = 1.06\nrotation = { e2 = 0.1, beta2 = 0.2, levels = 3 }\n",
+                  "target.vibration: a rotational band carries at most one vibrational mode"},
+                 {}},
+        BadInput{"NanEnergy", {"min = 58\nmax = 64\nstep = 3\n", "list = [nan]\n", "case.toml:22: energies.list"}, {}},
+        BadInput{"InfiniteCoulombBeta",
+                 {"beta = 0.73,", "beta = 0.73, beta_coulomb = -inf,",
+                  "case.toml:8: projectile.vibration[0].beta_coulomb: must be from -2 to 2"},
+                 {}},
+        BadInput{"HugeDepth", {"V0 = 105.1", "V0 = 1e300", "case.toml:3: potential.V0: must be positive, at most 10000 (MeV)"}, {}},
+        // Lines and counts of the classic form alone.
+        BadInput{"TooFew", {}, {"20,0.05\n", "20\n", "line 9: 2 numbers expected (r_max, dr), 1 found"}},
+        BadInput{"Extra", {}, {"0,0,0\n", "0,0,0,7\n", "line 6, column 7: unexpected '7'"}},
+        BadInput{"Missing", {}, {"58,64,3\n20,0.05\n", "58,64,3\n", "line 9: missing"}},
+        BadInput{"Transfer", {}, {"0,0,0\n", "2,2.5,0.3\n", "line 6: N_trans must be a whole number from 0 to 1"}},
+        BadInput{"CoulombLineShort", {}, {"20,0.05\n", "20,0.05\n0.11,0.21\n", "line 10: 4 numbers expected"}},
+        BadInput{"CoulombNoSuchMode", {}, {"20,0.05\n", "20,0.05\n0.11,0.21,0.73,0.1\n", "line 10: the projectile has no such mode"}},
+        BadInput{"Mode", {}, {"1.2, 0, 1.06, 0", "1.2, 0, 1.06, 2", "line 2: the target's mode"}},
+        BadInput{"Phonons", {}, {"1.66 0.11 2 1", "1.66 0.11 2 1.5", "line 3: the number of phonons must be a whole number"}},
+        BadInput{"Energies", {}, {"58,64,3", "58,64,0", "line 8: energies need"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A TOML with the reaction alone: both nuclei looked up, the Akyuz-Winther
@@ -287,9 +297,9 @@ TEST(CcInput, AByteOrderMarkIsAccepted) {
 // deformations given equal to the nuclear ones change no bit.
 TEST(CcInput, TransferAndCoulombDeformationsInBothForms) {
     // The quasi-elastic sum needs the orbit to 180 degrees inside r_max/2: 26 fm at 56 MeV.
-    const std::string toml = edited(edited(kToml, {"", "[energies]", "[transfer]\nq = 2.5\nstrength = 0.3\n[output]\nquasi_elastic = true\n[energies]", ""}),
-                                    {"", "dr = 0.05\nr_max = 20", "dr = 0.1\nr_max = 26", ""});
-    const std::string classic = edited(edited(kClassic, {"", "0,0,0\n", "1,2.5,0.3\n", ""}), {"", "20,0.05", "26,0.1", ""});
+    const std::string toml = edited(edited(kToml, {"[energies]", "[transfer]\nq = 2.5\nstrength = 0.3\n[output]\nquasi_elastic = true\n[energies]"}),
+                                    {"dr = 0.05\nr_max = 20", "dr = 0.1\nr_max = 26"});
+    const std::string classic = edited(edited(kClassic, {"0,0,0\n", "1,2.5,0.3\n"}), {"20,0.05", "26,0.1"});
     const ProgramInput fromToml = readTomlInput(toml, "case.toml");
     ProgramInput fromClassic = readClassicInput(classic);
     fromClassic.cc.quasiElastic.enabled = true;
