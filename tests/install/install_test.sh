@@ -80,12 +80,10 @@ if [ -f "$build/hifus-fit" ] && [ -z "$consumer_flags" ]; then
     [ -s "fit/$file" ] || fail "hifus-fit wrote no fit/$file"
   done
   # Coupled channels with the band of 154Sm from the installed table of
-  # collective states and hifus.cc's default numerics. The table's whole
-  # structure (16O's 2+ and 3-, the octupole on every band member: 30 channels)
-  # costs minutes per fit; the band alone (5 channels) shows the same lookup.
-  printf '%s\n' "reaction = '16O + 154Sm'" "[projectile]" "inert = true" "[target]" "rotation = {}" "vibration = []" >band.toml
-  env -u PYTHONPATH "$prefix/bin/hifus-fit" "$source/validation/data/16O+154Sm.csv" --model cc --cc band.toml \
-    --out fit-cc >out 2>err || fail "hifus-fit --model cc failed: $(cat err)"
+  # collective states and hifus.cc's default numerics (the shipped example: 5
+  # channels; the table's whole structure, 30 channels, costs minutes per fit).
+  env -u PYTHONPATH "$prefix/bin/hifus-fit" "$source/validation/data/16O+154Sm.csv" --model cc \
+    --cc "$source/examples/16O+154Sm-band.toml" --out fit-cc >out 2>err || fail "hifus-fit --model cc failed: $(cat err)"
   for file in report.md model-curves.csv fit-results.csv cross-sections.png barrier-distribution.pdf \
               log-slope.png; do
     [ -s "fit-cc/$file" ] || fail "hifus-fit --model cc wrote no fit-cc/$file"

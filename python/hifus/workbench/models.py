@@ -174,7 +174,7 @@ class CoupledChannelsModel:
     The structure comes from a hifus-cc TOML input (cc_file; its energies and
     output tables are ignored; its [priors] are those of a posterior) or from the table of collective states
     (hifus.structure); the start potential from that input or, without one,
-    hifus's own nuclear potential as the Woods-Saxon hifus.cc uses for it. A
+    hifus.cc's default bare potential (Akyuz-Winther, "aw"). A
     beta fitted moves the nuclear deformation, and the Coulomb one where the
     input gives none of its own. Each evaluation is one hifus.cc call at the
     energies asked for."""
@@ -223,7 +223,9 @@ class CoupledChannelsModel:
         if potential is None:
             V0, R, a = probe.potential
             potential = {"V0": V0, "r0": R / self.radii, "a": a}
-            self.potential_source = "hifus's own nuclear potential as a Woods–Saxon"
+            name = probe.bare_potential.get("name", "")
+            self.potential_source = f"hifus.cc's default bare potential ({name})" if name else \
+                "hifus.cc's default bare potential"
         else:
             self.potential_source = f"the input {cc_file}"
         self.parameters = {
