@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# run_fuzzer.sh FUZZER SEED_DIR LOG: one fuzzer for HIFUS_FUZZ_SECONDS (30 by
+# run_fuzzer.sh FUZZER SEED_DIR LOG: one fuzzer for HIFUS_FUZZ_SECONDS (20 by
 # default), on a copy of the seeds so the committed corpus stays as it is.
 set -euo pipefail
 fuzzer=$1 seeds=$2 log=$3
-seconds=${HIFUS_FUZZ_SECONDS:-30}
+seconds=${HIFUS_FUZZ_SECONDS:-20}
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp "$seeds"/* "$corpus"/

@@ -35,11 +35,15 @@ TEST(ResultFields, NamesAndColumnsAreUniqueAndAbsenceIsAsDeclared) {
     for (const ResultField& field : resultFields()) {
         SCOPED_TRACE(std::string(field.name));
         EXPECT_TRUE(names.insert(std::string(field.name)).second);
-        if (!field.column.empty()) EXPECT_TRUE(columns.insert(std::string(field.column)).second);
+        if (!field.column.empty()) {
+            EXPECT_TRUE(columns.insert(std::string(field.column)).second);
+        }
         EXPECT_FALSE(field.meaning.empty());
         EXPECT_TRUE(present(field, withEverything()));
         EXPECT_EQ(present(field, without), !field.mayBeAbsent);
-        if (field.text) EXPECT_FALSE(field.value(withEverything()).has_value()) << "a text field has no number";
+        if (field.text) {
+            EXPECT_FALSE(field.value(withEverything()).has_value()) << "a text field has no number";
+        }
     }
 }
 
