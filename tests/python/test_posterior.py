@@ -97,6 +97,39 @@ class EmulatorGrowth(unittest.TestCase):
                         self.assertLess(step["shell_max_error"], 0.01)
 
 
+    def test_training_with_known_runs_falls_back_to_smaller_boxes(self):
+        from hifus.workbench import emulator as emulation
+
+        # A step of 0.05 in ln sigma (5 %) at x0 = 3.2: no box of half width 4 or 3.5 can reach
+        # 1 %; the box of 3 holds no step, and ln sigma is smooth there. The known runs (as from
+        # a pilot's coarser emulator) lie in the first box and become training points.
+        def full(points):
+            x = np.asarray(points)
+            return list(np.stack([0.3 * x[:, 0] - 0.1 * x[:, 1] ** 2 + 0.05 * (x[:, 0] > 3.2),
+                                  np.sin(0.5 * x[:, 0])], axis=1))
+
+        known_x = np.random.default_rng(3).uniform(-4, 4, size=(30, 2))
+        known = (known_x, np.array(full(known_x)))
+        cases = [  # (half widths, keep a miss, emulator returned, tolerance met, final half width)
+            ((4.0, 3.0), False, True, True, 3.0),
+            ((4.0, 3.5), False, False, False, 3.5),
+            ((4.0, 3.5), True, True, False, 3.5),
+        ]
+        for widths, keep, returned, used, last in cases:
+            with self.subTest(half_widths=widths, keep=keep):
+                e, study = emulation.train(full, ["a", "b"], np.zeros(2), np.eye(2), ([-10, -10], [10, 10]),
+                                           np.random.default_rng(1), half_widths=widths, known=known, start=20,
+                                           budget=60, checks=20, keep=keep)
+                self.assertEqual(e is not None, returned)
+                self.assertEqual(study["used"], used)
+                self.assertEqual(study["half_width"], last)
+                self.assertEqual(study["check_points"], 20)
+                self.assertEqual(study["error_max"] < 0.01, used)
+                if e is not None:
+                    # Training points of the last box only: the known runs beyond it are left out.
+                    self.assertTrue(np.all(e.inside(e.x)))
+
+
 class CoupledChannelsPosterior(unittest.TestCase):
     def test_truth_inside_the_95_percent_intervals(self):
         # Synthetic 16O+40Ca points from known V0 and beta3 (not the start values), 5 % noise:

@@ -131,9 +131,9 @@ def train(full, names, centre, transform, limits, rng, tolerance=0.01, half_widt
         # The full runs of a larger box that lie in this one are training points already.
         if done_x:
             z = np.abs((np.array(done_x) - centre) @ np.linalg.inv(transform).T)
-            keep = np.all(z <= h, axis=1)
-            xs = [x for x, k in zip(done_x, keep) if k]
-            ys = [y for y, k in zip(done_y, keep) if k]
+            in_box = np.all(z <= h, axis=1)
+            xs = [x for x, k in zip(done_x, in_box) if k]
+            ys = [y for y, k in zip(done_y, in_box) if k]
         else:
             xs, ys = [], []
         spent, n_new = 0, max(start - len(xs), d + 1)
