@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""Usage: bench/posterior-emulator.py [--build DIR] [--data FILE] [--free V0,beta2_T,beta4_T] [--points 50]
-                                     [--seed 0] [--emulator RUN/emulator.npz]
+"""Usage: bench/posterior-emulator.py [--build DIR] [--data FILE] [--cc FILE.toml] [--priors FILE.toml]
+                                     [--free V0,beta2_T,beta4_T] [--points 50] [--seed 0]
+                                     [--emulator RUN/emulator.npz]
 
 The emulator of the coupled-channels posterior against the full solver, as
 hifus-fit --posterior --model cc builds it: the maximum of the posterior for
 the data (default validation/data/16O+154Sm.csv, V0, beta2_T and beta4_T
-free), the emulator trained over a box of +-4 (3, 2.5) Hesse errors about it along the
+free; the structure of --cc, default the table's; the priors of --priors),
+the emulator trained over a box of +-4 (3, 2.5) Hesse errors about it along the
 axes of the covariance, then POINTS fresh parameter points drawn uniformly in that box (another generator than the
 training's): the distribution of |sigma_emulated/sigma_full - 1| (largest over
 the data's energies) at them, and the time per evaluation of each, the full
@@ -32,6 +34,8 @@ def main():
     parser = argparse.ArgumentParser(usage=__doc__.splitlines()[0][len("Usage: "):])
     parser.add_argument("--build", default=str(ROOT / "build"))
     parser.add_argument("--data", default=str(ROOT / "validation" / "data" / "16O+154Sm.csv"))
+    parser.add_argument("--cc")
+    parser.add_argument("--priors")
     parser.add_argument("--free", default="V0,beta2_T,beta4_T")
     parser.add_argument("--points", type=int, default=50)
     parser.add_argument("--seed", type=int, default=0)
@@ -42,12 +46,15 @@ def main():
 
     import hifus
     from hifus.workbench import emulator as emulation
-    from hifus.workbench import pools, posterior
+    from hifus.workbench import pools, posterior, priors
 
     m = hifus.Measurement.load(options.data)
-    model = hifus.workbench.make_model("cc", m.reaction)
+    model = hifus.workbench.make_model("cc", m.reaction, cc_file=options.cc)
     free = options.free.split(",")
-    problem = posterior.Problem([m], model, free, None, "log", getattr(model, "prior_table", None))
+    table = dict(getattr(model, "prior_table", None) or {})
+    if options.priors:
+        table.update(priors.read_priors(options.priors))
+    problem = posterior.Problem([m], model, free, None, "log", table)
     k = len(free)
     limits = ([problem.priors[n].box[0] for n in free], [problem.priors[n].box[1] for n in free])
     if options.emulator:

@@ -63,6 +63,23 @@ class Priors(unittest.TestCase):
                     priors.build_priors(limits, table)
 
 
+    def test_priors_file(self):
+        # hifus-fit --priors FILE.toml: its [priors] table; a file without one, or not TOML, is refused.
+        with tempfile.TemporaryDirectory(prefix="hifus-priors-") as folder:
+            good, bare, broken = (Path(folder) / n for n in ("good.toml", "bare.toml", "broken.toml"))
+            good.write_text("reaction = '16O + 154Sm'\n[priors]\nbeta4_T = { gaussian = [0.05, 0.03] }\n")
+            bare.write_text("reaction = '16O + 154Sm'\n")
+            broken.write_text("[priors\n")
+            self.assertEqual(priors.read_priors(good), {"beta4_T": {"gaussian": [0.05, 0.03]}})
+            shipped = priors.read_priors(SOURCE_DIR / "examples" / "16O+154Sm-priors.toml")
+            self.assertEqual(set(priors.build_priors({"V0": (1.0, 1000.0), "beta4_T": (-0.6, 0.6)}, shipped)),
+                             {"V0", "beta4_T"})
+            for path, words in ((bare, "no \\[priors\\] table"), (broken, "broken.toml")):
+                with self.subTest(path=path.name):
+                    with self.assertRaisesRegex(priors.PriorError, words):
+                        priors.read_priors(path)
+
+
 class EmulatorGrowth(unittest.TestCase):
     def test_box_widens_only_where_fresh_checks_pass(self):
         from hifus.workbench import emulator as emulation

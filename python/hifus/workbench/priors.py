@@ -133,6 +133,21 @@ def make_prior(name, entry, limits, where="[priors]"):
     raise PriorError(f"{where} {name}: unknown kind {kind!r} (uniform or gaussian)")
 
 
+def read_priors(path):
+    """The [priors] table of a TOML file (hifus-fit --priors FILE.toml); other
+    tables in it are ignored, so a hifus-cc input can serve as well."""
+    import tomllib
+    with open(path, "rb") as stream:
+        try:
+            tables = tomllib.load(stream)
+        except tomllib.TOMLDecodeError as error:
+            raise PriorError(f"{path}: {error}") from None
+    table = tables.get("priors")
+    if not isinstance(table, dict):
+        raise PriorError(f"{path}: no [priors] table")
+    return table
+
+
 def build_priors(limits, table=None, defaults=None):
     """{name: prior} for the parameters whose limits are given: the entries of
     ``table`` where present, ``defaults`` (name -> prior) next, else uniform
