@@ -84,35 +84,51 @@ class EmulatorGrowth(unittest.TestCase):
     def test_box_widens_only_where_fresh_checks_pass(self):
         from hifus.workbench import emulator as emulation
 
-        # Two smooth "ln sigma" over two parameters; the second has a step of 0.05 in ln sigma
-        # (5 %) at x0 = 1.4, outside the first box |x| <= 1 and inside the next ones.
+        # Two smooth "ln sigma" over two parameters; the stepped one has a step of 0.05 in ln sigma
+        # (5 %) at x0 = 1.4, the cornered one at x1 = 1.3: both outside the first box |x| <= 1 and
+        # inside the next ones.
         def smooth(x):
             return np.stack([0.3 * x[:, 0] - 0.1 * x[:, 1] ** 2, np.sin(0.5 * x[:, 0] + 0.2 * x[:, 1])], axis=1)
 
         def stepped(x):
             return smooth(x) + 0.05 * (x[:, :1] > 1.4)
 
-        cases = [(smooth, True), (stepped, False)]  # (function, does the box pass x0 = 1.4?)
-        for f, beyond in cases:
-            with self.subTest(step=f is stepped):
+        def cornered(x):
+            return smooth(x) + 0.05 * (x[:, 1:] > 1.3)
+
+        def everywhere(rng, reach):
+            return rng.uniform(-reach, reach, size=(8, 2))
+
+        def along_x0(rng, reach):
+            # Walkers that leave the box along x0 only: they never see x1 > 1.3.
+            return np.stack([rng.uniform(-reach, reach, 8), rng.uniform(-0.5, 0.5, 8)], axis=1)
+
+        cases = [  # (function, where the walkers go, spread checks, does the box pass the step?)
+            (smooth, everywhere, False, True),
+            (stepped, everywhere, False, False),
+            (cornered, along_x0, False, True),   # blind to the corner it never visited
+            (cornered, along_x0, True, False),   # the spread checks find it
+        ]
+        for f, walk, spread, beyond in cases:
+            with self.subTest(function=f.__name__, walkers=walk.__name__, spread=spread):
                 rng = np.random.default_rng(7)
                 x = 2 * emulation.design(rng, 40, 2) - 1
                 e = emulation.Emulator(["a", "b"], np.zeros(2), np.eye(2), 1.0, x, f(x))
-                growth = emulation.Growth(e, every=16, checks=12, factor=1.25)
+                full = (lambda points: list(f(np.asarray(points)))) if spread else None
+                growth = emulation.Growth(e, every=16, checks=12, factor=1.25, full=full, seed=3)
                 # Walkers beyond the box, a batch at a time, moving out to |x| <= 2.
                 for k in range(30):
-                    reach = min(1.0 + 0.05 * (k + 1), 2.0)
-                    batch = rng.uniform(-reach, reach, size=(8, 2))
+                    batch = walk(rng, min(1.0 + 0.05 * (k + 1), 2.0))
                     outside = ~growth.emulator.inside(batch)
                     growth.add(batch[outside], f(batch[outside]))
                 h = growth.emulator.half_width
                 self.assertGreater(h, 1.0)
-                self.assertEqual(h > 1.4, beyond)
+                step_at = 1.3 if f is cornered else 1.4
+                self.assertEqual(h > step_at, beyond)
                 # Every widening was earned by fresh checks below 1 % in its shell.
                 for step in growth.steps:
                     if step["shell_max_error"] is not None:
                         self.assertLess(step["shell_max_error"], 0.01)
-
 
     def test_training_with_known_runs_falls_back_to_smaller_boxes(self):
         from hifus.workbench import emulator as emulation

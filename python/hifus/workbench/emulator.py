@@ -214,16 +214,59 @@ class Growth:
     A shell with an error above the tolerance stays with the full model until
     later checks there (by a refitted emulator) pass.
 
+    The walkers check the shell only where they go; the box is a cube, and
+    its corners there would be used unchecked. So with ``full`` (the model:
+    a list of points -> a list of ln sigma, None where it has no answer) a
+    widening also needs ``checks`` fresh points spread uniformly over the
+    whole new shell (a scrambled Sobol design, within ``limits``) below the
+    tolerance; they join the training either way.
+
     every    full runs outside the box between refits (default 16)
     checks   fresh checks of the shell needed to widen (default 12)
     factor   growth of the half width per step (default 1.25)"""
 
-    def __init__(self, emulator, tolerance=0.01, every=16, checks=12, factor=1.25):
+    def __init__(self, emulator, tolerance=0.01, every=16, checks=12, factor=1.25, full=None, limits=None,
+                 seed=0):
         self.emulator = emulator
         self.tolerance, self.every, self.checks, self.factor = tolerance, every, checks, factor
+        self.full, self.limits = full, limits
+        self.rng = np.random.default_rng(seed)
         self.x, self.y, self.errors, self.reach = [], [], [], []
         self.new = 0
         self.steps = []
+        self.spread_runs = 0
+
+    def _spread_check(self, h):
+        """Fresh full runs uniform over the shell h < max|z_i| <= h factor (within the limits):
+        their largest error by the current emulator (inf where none could be computed); the runs
+        are kept for the training."""
+        e = self.emulator
+        d = len(e.names)
+        outer = h * self.factor
+        points = []
+        for _ in range(64):
+            z = (2 * design(self.rng, 4 * self.checks, d) - 1) * outer
+            z = z[np.max(np.abs(z), axis=1) > h]
+            x = e.centre + z @ e.transform.T
+            if self.limits is not None:
+                low, high = (np.asarray(v, dtype=np.float64) for v in self.limits)
+                x = x[np.all((x >= low) & (x <= high), axis=1)]
+            points.extend(x)
+            if len(points) >= self.checks:
+                break
+        points = np.array(points[:self.checks])
+        if len(points) == 0:
+            return math.inf
+        answers = self.full(list(points))
+        self.spread_runs += len(points)
+        got = [k for k, a in enumerate(answers) if a is not None]
+        if not got:
+            return math.inf
+        x, y = points[got], np.array([answers[k] for k in got])
+        errors = relative_errors(e(x), y)
+        self.x.extend(x)
+        self.y.extend(y)
+        return float(np.max(errors)) if len(got) == len(points) else math.inf
 
     def add(self, x, y):
         """Full runs x (n, dimensions) with their ln sigma y outside the box.
@@ -248,12 +291,18 @@ class Growth:
             latest = errors[shell[-self.checks:]]
             if len(latest) < self.checks or np.max(latest) >= self.tolerance:
                 break
-            passed.append(float(np.max(latest)))
+            worst = float(np.max(latest))
+            if self.full is not None:
+                spread = self._spread_check(h)
+                if not spread < self.tolerance:
+                    break
+                worst = max(worst, spread)
+            passed.append(worst)
             h *= self.factor
         self.emulator = Emulator(e.names, e.centre, e.transform, h, np.vstack([e.x, self.x]),
                                  np.vstack([e.y, self.y]))
         # The runs are training points now; checks from here on are of new runs only.
         self.steps.append({"half_width": h, "training": len(self.emulator.x), "outside_runs": len(self.errors),
-                           "shell_max_error": max(passed) if passed else None})
+                           "shell_max_error": max(passed) if passed else None, "spread_checks": self.spread_runs})
         self.x, self.y = [], []
         return True

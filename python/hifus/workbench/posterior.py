@@ -226,7 +226,14 @@ class LogPosterior:
     def __init__(self, problem, pool, emulator=None, growth=None, on_growth=None):
         from .emulator import Growth
         self.problem, self.pool = problem, pool
-        self.growth = Growth(emulator, **(growth or {})) if emulator is not None and growth is not False else None
+        if emulator is not None and growth is not False:
+            limits = ([problem.priors[n].box[0] for n in problem.model_names],
+                      [problem.priors[n].box[1] for n in problem.model_names])
+            options = dict({"full": lambda points: pool.map([("lnsigma", tuple(p)) for p in points]),
+                            "limits": limits}, **(growth or {}))
+            self.growth = Growth(emulator, **options)
+        else:
+            self.growth = None
         self._emulator = emulator
         self.on_growth = on_growth
         self.emulated = 0
