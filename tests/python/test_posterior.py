@@ -115,7 +115,7 @@ class EmulatorGrowth(unittest.TestCase):
                 x = 2 * emulation.design(rng, 40, 2) - 1
                 e = emulation.Emulator(["a", "b"], np.zeros(2), np.eye(2), 1.0, x, f(x))
                 full = (lambda points: list(f(np.asarray(points)))) if spread else None
-                growth = emulation.Growth(e, every=16, checks=12, factor=1.25, full=full, seed=3)
+                growth = emulation.Growth(e, every=16, checks=12, factor=1.25, full=full, seed=3, spread=12)
                 # Walkers beyond the box, a batch at a time, moving out to |x| <= 2.
                 for k in range(30):
                     batch = walk(rng, min(1.0 + 0.05 * (k + 1), 2.0))

@@ -217,19 +217,24 @@ class Growth:
     The walkers check the shell only where they go; the box is a cube, and
     its corners there would be used unchecked. So with ``full`` (the model:
     a list of points -> a list of ln sigma, None where it has no answer) a
-    widening also needs ``checks`` fresh points spread uniformly over the
+    widening also needs ``spread`` fresh points spread uniformly over the
     whole new shell (a scrambled Sobol design, within ``limits``) below the
-    tolerance; they join the training either way.
+    tolerance, as many as the first box was checked at; they join the
+    training either way. A shell whose spread check failed is not tried
+    again (each try costs that many full runs; its walkers stay with the
+    full model).
 
     every    full runs outside the box between refits (default 16)
     checks   fresh checks of the shell needed to widen (default 12)
-    factor   growth of the half width per step (default 1.25)"""
+    factor   growth of the half width per step (default 1.25)
+    spread   uniform fresh checks of a new shell (default 50)"""
 
     def __init__(self, emulator, tolerance=0.01, every=16, checks=12, factor=1.25, full=None, limits=None,
-                 seed=0):
+                 seed=0, spread=50):
         self.emulator = emulator
         self.tolerance, self.every, self.checks, self.factor = tolerance, every, checks, factor
-        self.full, self.limits = full, limits
+        self.full, self.limits, self.spread = full, limits, spread
+        self.failed = set()
         self.rng = np.random.default_rng(seed)
         self.x, self.y, self.errors, self.reach = [], [], [], []
         self.new = 0
@@ -245,16 +250,16 @@ class Growth:
         outer = h * self.factor
         points = []
         for _ in range(64):
-            z = (2 * design(self.rng, 4 * self.checks, d) - 1) * outer
+            z = (2 * design(self.rng, 4 * self.spread, d) - 1) * outer
             z = z[np.max(np.abs(z), axis=1) > h]
             x = e.centre + z @ e.transform.T
             if self.limits is not None:
                 low, high = (np.asarray(v, dtype=np.float64) for v in self.limits)
                 x = x[np.all((x >= low) & (x <= high), axis=1)]
             points.extend(x)
-            if len(points) >= self.checks:
+            if len(points) >= self.spread:
                 break
-        points = np.array(points[:self.checks])
+        points = np.array(points[:self.spread])
         if len(points) == 0:
             return math.inf
         answers = self.full(list(points))
@@ -293,8 +298,11 @@ class Growth:
                 break
             worst = float(np.max(latest))
             if self.full is not None:
+                if h in self.failed:
+                    break
                 spread = self._spread_check(h)
                 if not spread < self.tolerance:
+                    self.failed.add(h)
                     break
                 worst = max(worst, spread)
             passed.append(worst)
