@@ -220,9 +220,9 @@ class Growth:
     widening also needs ``spread`` fresh points spread uniformly over the
     whole new shell (a scrambled Sobol design, within ``limits``) below the
     tolerance, as many as the first box was checked at; they join the
-    training either way. A shell whose spread check failed is not tried
-    again (each try costs that many full runs; its walkers stay with the
-    full model).
+    training either way. A shell whose spread check failed is tried again
+    only after as many new full runs of the walkers outside the box (each
+    try costs ``spread`` full runs: at most as many as the walkers' own).
 
     every    full runs outside the box between refits (default 16)
     checks   fresh checks of the shell needed to widen (default 12)
@@ -234,7 +234,7 @@ class Growth:
         self.emulator = emulator
         self.tolerance, self.every, self.checks, self.factor = tolerance, every, checks, factor
         self.full, self.limits, self.spread = full, limits, spread
-        self.failed = set()
+        self.failed = {}
         self.rng = np.random.default_rng(seed)
         self.x, self.y, self.errors, self.reach = [], [], [], []
         self.new = 0
@@ -298,11 +298,11 @@ class Growth:
                 break
             worst = float(np.max(latest))
             if self.full is not None:
-                if h in self.failed:
+                if len(self.errors) - self.failed.get(h, -math.inf) < self.spread:
                     break
                 spread = self._spread_check(h)
                 if not spread < self.tolerance:
-                    self.failed.add(h)
+                    self.failed[h] = len(self.errors)
                     break
                 worst = max(worst, spread)
             passed.append(worst)
