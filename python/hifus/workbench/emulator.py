@@ -224,7 +224,9 @@ class Growth:
     only after as many new full runs of the walkers outside the box (each
     try costs ``spread`` full runs: at most as many as the walkers' own).
 
-    every    full runs outside the box between refits (default 16)
+    every    full runs outside the box between refits (default 16; a tenth
+             of the training set once that is larger: a refit is a dense
+             solve of the training size, and the sampler waits for it)
     checks   fresh checks of the shell needed to widen (default 12)
     factor   growth of the half width per step (default 1.25)
     spread   uniform fresh checks of a new shell (default 50)"""
@@ -284,7 +286,7 @@ class Growth:
         self.x.extend(x)
         self.y.extend(y)
         self.new += len(x)
-        if self.new < self.every:
+        if self.new < max(self.every, len(self.emulator.x) // 10):
             return False
         self.new = 0
         e = self.emulator
