@@ -37,18 +37,21 @@ def line_zero(energies, values):
     return mean_e - mean_v / slope, slope
 
 
-def centroids(reaction, potential, offsets=DEFAULT_OFFSETS):
+def centroids(reaction, potential, offsets=DEFAULT_OFFSETS, numerics=None, inert=None):
     """One reaction (text) with one named bare potential: {"B_bare": s-wave barrier (MeV), "coupled", "bare":
     the zeros of the E sigma lines (MeV), "R_coupled" (fm, from the slope pi R^2; 1 fm^2 = 10 mb),
-    "channels"}; None where the bare potential has no barrier."""
+    "channels"}; None where the bare potential has no barrier. numerics: hifus.cc's (None: its defaults);
+    inert: "projectile" or "target" to switch that nucleus's couplings off (None: both coupled)."""
     described = base.hifus.coupled.describe(reaction, potential=potential)
     barrier = described["bare_barrier"]
     if barrier is None:
         return None
     B = barrier["B"]
     energies = [B + offset for offset in offsets]
+    switched_off = {inert: {"inert": True}} if inert else {}
     try:
-        result = base.hifus.cc(reaction, energies=energies, potential=potential, barrier_distribution=False)
+        result = base.hifus.cc(reaction, energies=energies, potential=potential, numerics=numerics,
+                               barrier_distribution=False, **switched_off)
     except base.hifus.HifusError as error:
         raise base.ValidationError(f"{reaction}, potential {potential}: {error}") from None
     coupled, slope = line_zero(energies, [e * float(s) for e, s in zip(energies, result.sigma_fus)])
