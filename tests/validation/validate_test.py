@@ -27,7 +27,7 @@ UNSEEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "unseen")
 
 sys.dont_write_bytecode = True  # leave no cache beside the package in the source tree
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
-from validation import cc, compare  # noqa: E402
+from validation import cc, centroid, compare  # noqa: E402
 
 
 def run_validate(arguments):
@@ -297,10 +297,29 @@ class CoupledChannelsStatistics(unittest.TestCase):
         self.assertEqual([cc.region_of(energy, 61.0) for energy, _ in regions], [name for _, name in regions])
 
 
+class CoupledBarrierCentroid(unittest.TestCase):
+    def test_line_zero_is_the_centroid_above_every_barrier_and_below_it_inside(self):
+        # Two parabolic barriers, 58 and 62 MeV with weights 0.3 and 0.7 (centroid 60.8 MeV), hbar omega 4 MeV,
+        # R 10 fm: E sigma = sum of w (hbar omega R^2 / 2) ln(1 + exp(2 pi (E - B) / hbar omega)) (Wong). Above
+        # both by x >= 3 MeV, ln(1 + e^y) = y + ln(1 + e^-y) differs from the straight line pi R^2 (E - B) by at
+        # most (hbar omega / 2 pi) e^(-2 pi x / hbar omega) = 0.006 MeV, so the zero is 60.8 within 0.02 MeV and
+        # the slope pi R^2 = 314.16 fm^2. Inside the distribution E sigma lies above that line with a smaller
+        # slope, so the zero there falls below the centroid.
+        def e_sigma(energy):
+            return sum(w * 2.0 * 100.0 * math.log1p(math.exp(2 * math.pi * (energy - b) / 4.0))
+                       for w, b in ((0.3, 58.0), (0.7, 62.0)))
+        above = [65.0, 67.0, 69.0, 72.0]
+        zero, slope = centroid.line_zero(above, [e_sigma(e) for e in above])
+        self.assertAlmostEqual(zero, 60.8, delta=0.02)
+        self.assertAlmostEqual(slope, math.pi * 100.0, delta=0.5)
+        inside = [59.0, 60.0, 61.0, 62.0]
+        self.assertLess(centroid.line_zero(inside, [e_sigma(e) for e in inside])[0], 60.8 - 0.5)
+
+
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else ""
     cases = {"guard": [RegressionGuard], "inputs": [UnseenFolder, Fits, Interpolation, BadInput, CoupledChannels,
-                                                                         CoupledChannelsStatistics]}.get(mode)
+                                                    CoupledChannelsStatistics, CoupledBarrierCentroid]}.get(mode)
     if cases is None:
         raise SystemExit(__doc__)
     os.makedirs(WORK_DIR, exist_ok=True)

@@ -63,16 +63,19 @@ def default_model(reaction, energies, masses=None):
     return [float(value) for value in rows["sigfus"]]
 
 
-def compare_system(system, Bm, potentials, masses=None):
+def compare_system(system, Bm, potentials, masses=None, inert=None):
     """One system: (rows, the first potential's run) with a row per measured point: system, E, Bm, region,
-    measured, then sigma_fus (mb) of the default model and of each coupled-channels model."""
+    measured, then sigma_fus (mb) of the default model and of each coupled-channels model. inert: "projectile"
+    or "target" to switch that nucleus's couplings off (None: both coupled, as a run does)."""
     name = reaction_text(system["reaction"])
     energies = [point[0] for point in system["points"]]
     try:
         calc = {"default": default_model(system["reaction"], energies, masses)}
         first = None
         for potential in potentials:
-            result = base.hifus.cc(name, energies=energies, potential=potential, barrier_distribution=False)
+            switched_off = {inert: {"inert": True}} if inert else {}
+            result = base.hifus.cc(name, energies=energies, potential=potential, barrier_distribution=False,
+                                   **switched_off)
             calc[model_name(potential)] = [float(value) for value in result.sigma_fus]
             first = first or result
     except base.hifus.HifusError as error:
@@ -108,17 +111,17 @@ def mode_text(mode):
     return text + (f" ({mode['phonons']} phonons)" if mode.get("phonons", 1) > 1 else "")
 
 
-def agreement(systems, potentials, barriers, masses=None, progress=None):
+def agreement(systems, potentials, barriers, masses=None, progress=None, inert=None):
     """Every system compared: {"rows": a row per point (compare_system), "models": the columns, "systems": per
     system its name, B_m and where it comes from, points, channels and couplings}. barriers: measured mean
-    barriers by reaction (measured_barriers)."""
+    barriers by reaction (measured_barriers); inert as for compare_system."""
     models = ["default"] + [model_name(potential) for potential in potentials]
     rows, summaries = [], []
     for system in systems:
         Bm, source = barriers.get(tuple(system["reaction"])), "measured"
         if Bm is None:
             Bm, source = bare_barrier(reaction_text(system["reaction"]), CALIBRATED), f"{CALIBRATED} bare barrier"
-        system_rows, first = compare_system(system, Bm, potentials, masses)
+        system_rows, first = compare_system(system, Bm, potentials, masses, inert)
         rows += system_rows
         summary = {"system": system["name"], "Bm": Bm, "Bm_source": source, "points": len(system_rows),
                    "potential": first.bare_potential.get("name", "") if first else "",
