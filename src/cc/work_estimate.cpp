@@ -14,15 +14,17 @@
 namespace hifus::cc {
 namespace {
 
-// Seconds on one core of the development machine (x86-64, g++ -O3), measured
-// with hifus-cc on 16O + 154Sm from 1 to 32 channels while other builds shared
-// its two cores, so on a quiet machine a calculation takes less: one Numerov
-// step of one partial wave costs kCubic N^3 + kStep, the preparation of one
-// grid point about kPrepare N^3, the pocket search kPocket per grid point and
-// partial wave.
-constexpr double kCubic = 8e-9;
-constexpr double kStep = 1e-6;
-constexpr double kPrepare = 2e-8;
+// Seconds on one core of the development machine (x86-64, g++ -O3, the
+// kernel it chooses at run time), measured with hifus-cc at three energies on
+// 16O + 154Sm with 1, 5, 10 and 30 channels and on 40Ca + 96Zr and
+// 58Ni + 64Ni with 9: one Numerov step of one partial wave costs kCubic N^3 +
+// kStep, the preparation of one grid point about kPrepare N^3, the pocket
+// search kPocket per grid point and partial wave. Rounded up: the estimate
+// came out 1.3 to 3 times the time measured (30 channels: 13 s for 10 s), as
+// the partial waves it counts bound those the sum solves.
+constexpr double kCubic = 3e-10;
+constexpr double kStep = 2e-8;
+constexpr double kPrepare = 1e-9;
 constexpr double kPocket = 2e-8;
 // MeV above the barrier's top where the partial-wave sum still finds terms
 // above its tolerance, from the partial waves counted at 55, 60 and 65 MeV.

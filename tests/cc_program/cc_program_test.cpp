@@ -146,13 +146,13 @@ TEST(CcProgram, WorkThatCannotFinishIsRefusedWithItsNumbers) {
         {head + "[projectile]\ninert = true\n[target]\ninert = true\n[numerics]\ndr = 1e-9\n",
          "of memory for 1 channels, 5e+10 grid points (r_max / dr)"},
         {head + nucleus("projectile") + nucleus("target"), "of memory for 1.46e+04 channels"},
-        // 2.6 GB, but some 10^6 core-seconds: 89 energies (81 and, for D, 58
-        // to 59.5 and 100.5 to 102 MeV) x about 40 partial waves x 200 grid
-        // points x a Numerov step of 900 channels (8e-9 s x 900^3).
-        {"reaction = \"16O + 208Pb\"\n[energies]\nmin = 60\nmax = 100\nstep = 0.5\n"
+        // 2.6 GB, but some 2e6 core-seconds: 841 energies (801 and, for D,
+        // 38 to 39.9 and 120.1 to 122 MeV) x about 50 partial waves x 200 grid
+        // points x a Numerov step of 900 channels (3e-10 s x 900^3 = 0.22 s).
+        {"reaction = \"16O + 208Pb\"\n[energies]\nmin = 40\nmax = 120\nstep = 0.1\n"
          "[projectile]\nradius = 1.2\nrotation = { e2 = 0.1, beta2 = 0.3, levels = 30 }\n"
          "[target]\nradius = 1.2\nrotation = { e2 = 0.1, beta2 = 0.3, levels = 30 }\n[numerics]\nr_max = 20\ndr = 0.1\n",
-         "on one core for 900 channels, 203 grid points (r_max / dr), 89 energies solved"},
+         "on one core for 900 channels, 203 grid points (r_max / dr), 841 energies solved"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runCcProgram(c.text);
