@@ -57,6 +57,19 @@ def bare_barrier(reaction, potential):
     return math.nan if barrier is None else barrier["B"]
 
 
+def switched_off(inert):
+    """hifus.cc's keyword arguments that switch one nucleus's couplings off: inert "projectile" or "target"
+    (None: none, both coupled as a run takes them)."""
+    return {inert: {"inert": True}} if inert else {}
+
+
+def bias_rms(deviations):
+    """(bias, rms, n) of a list of differences (MeV), NaN left out (barrier_deviations keeps them: a potential
+    without a barrier for some reaction shows as nan in its table)."""
+    d = [x for x in deviations if not math.isnan(x)]
+    return statistics.fmean(d), math.sqrt(statistics.fmean(x * x for x in d)), len(d)
+
+
 def default_model(reaction, energies, masses=None):
     """sigma_fus (mb) of the default model at the c.m. energies, NaN where it has none."""
     rows = base.hifus.run(*reaction, masses=masses).cross_sections(energies, lab=False)
@@ -73,9 +86,8 @@ def compare_system(system, Bm, potentials, masses=None, inert=None):
         calc = {"default": default_model(system["reaction"], energies, masses)}
         first = None
         for potential in potentials:
-            switched_off = {inert: {"inert": True}} if inert else {}
             result = base.hifus.cc(name, energies=energies, potential=potential, barrier_distribution=False,
-                                   **switched_off)
+                                   **switched_off(inert))
             calc[model_name(potential)] = [float(value) for value in result.sigma_fus]
             first = first or result
     except base.hifus.HifusError as error:

@@ -16,9 +16,9 @@ tunnelling tail below each barrier); the difference of the two zeros, Bbar_coupl
 to first order and is the couplings' shift of the barrier."""
 
 import math
-import statistics
 
 from . import base
+from .cc import bare_barrier, switched_off
 
 # MeV above the bare barrier: past the tunnelling tail of a single barrier (exp(-2 pi x / hbar omega) < 1 %
 # from x = 3 MeV for hbar omega <= 4 MeV) and, for most systems, above the coupled distribution's top.
@@ -42,16 +42,13 @@ def centroids(reaction, potential, offsets=DEFAULT_OFFSETS, numerics=None, inert
     the zeros of the E sigma lines (MeV), "R_coupled" (fm, from the slope pi R^2; 1 fm^2 = 10 mb),
     "channels"}; None where the bare potential has no barrier. numerics: hifus.cc's (None: its defaults);
     inert: "projectile" or "target" to switch that nucleus's couplings off (None: both coupled)."""
-    described = base.hifus.coupled.describe(reaction, potential=potential)
-    barrier = described["bare_barrier"]
-    if barrier is None:
+    B = bare_barrier(reaction, potential)
+    if math.isnan(B):
         return None
-    B = barrier["B"]
     energies = [B + offset for offset in offsets]
-    switched_off = {inert: {"inert": True}} if inert else {}
     try:
         result = base.hifus.cc(reaction, energies=energies, potential=potential, numerics=numerics,
-                               barrier_distribution=False, **switched_off)
+                               barrier_distribution=False, **switched_off(inert))
     except base.hifus.HifusError as error:
         raise base.ValidationError(f"{reaction}, potential {potential}: {error}") from None
     coupled, slope = line_zero(energies, [e * float(s) for e, s in zip(energies, result.sigma_fus)])
@@ -59,8 +56,3 @@ def centroids(reaction, potential, offsets=DEFAULT_OFFSETS, numerics=None, inert
     return {"B_bare": B, "coupled": coupled, "bare": bare, "R_coupled": math.sqrt(slope / (10.0 * math.pi)),
             "channels": result.channels}
 
-
-def summary(deviations):
-    """(bias, rms, n) of a list of differences (MeV)."""
-    d = [x for x in deviations if not math.isnan(x)]
-    return statistics.fmean(d), math.sqrt(statistics.fmean(x * x for x in d)), len(d)
