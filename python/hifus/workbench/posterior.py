@@ -184,6 +184,11 @@ class Problem:
         if ndata <= len(self.model_names):
             raise FitError(f"{ndata} points cannot constrain {len(self.model_names)} parameters")
 
+    def model_box(self):
+        """(low, high): the prior's box of the model's parameters, where the model may be computed."""
+        return ([self.priors[n].box[0] for n in self.model_names],
+                [self.priors[n].box[1] for n in self.model_names])
+
     def fingerprint(self):
         """What a resumed run must share with the run it continues."""
         return {"model": self.model.name, "names": self.names, "space": self.space,
@@ -219,6 +224,12 @@ class Problem:
         return total
 
 
+def full_runs(pool):
+    """The full model over the pool: a list of parameter points -> a list of ln sigma at the
+    data's energies (None where the model cannot be computed)."""
+    return lambda points: pool.map([("lnsigma", tuple(p)) for p in points])
+
+
 class LogPosterior:
     """The vectorised log posterior emcee calls: the emulator where it holds,
     the model through the pool elsewhere; counts both."""
@@ -227,10 +238,7 @@ class LogPosterior:
         from .emulator import Growth
         self.problem, self.pool = problem, pool
         if emulator is not None and growth is not False:
-            limits = ([problem.priors[n].box[0] for n in problem.model_names],
-                      [problem.priors[n].box[1] for n in problem.model_names])
-            options = dict({"full": lambda points: pool.map([("lnsigma", tuple(p)) for p in points]),
-                            "limits": limits}, **(growth or {}))
+            options = dict({"full": full_runs(pool), "limits": problem.model_box()}, **(growth or {}))
             self.growth = Growth(emulator, **options)
         else:
             self.growth = None
@@ -550,11 +558,8 @@ def sample(measurements, model, free=None, fixed=None, space="log", prior_table=
             emulator, study, p0 = None, {"used": False}, None
             if use_emulator:
                 transform = box_transform(problem, best)
-                limits = ([problem.priors[n].box[0] for n in problem.model_names],
-                          [problem.priors[n].box[1] for n in problem.model_names])
-
-                def full(points):
-                    return pool.map([("lnsigma", tuple(p)) for p in points])
+                limits = problem.model_box()
+                full = full_runs(pool)
 
                 def told(r):
                     say(f"hifus-fit: posterior: emulator over ±{r['half_width']:g} standard deviations, {r['training']} "
